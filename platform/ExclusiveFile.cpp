@@ -1,0 +1,161 @@
+#include "platform/ExclusiveFile.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+bool FileExists(const std::string& path)
+{
+    struct stat info
+    {
+    };
+    return ::stat(path.c_str(), &info) == 0;
+}
+
+ExclusiveFile::~ExclusiveFile()
+{
+    Close();
+}
+
+ExclusiveFile::ExclusiveFile(ExclusiveFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+ExclusiveFile& ExclusiveFile::operator=(ExclusiveFile&& other) noexcept
+{
+    if (this != &other) {
+        Close();
+        fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+}
+
+bool ExclusiveFile::Open(const std::string& path, Mode mode, mode_t permissions)
+{
+    Close();
+    int flags = O_CLOEXEC;
+    switch (mode) {
+    case Mode::ReadOnly:
+        flags |= O_RDONLY;
+        break;
+    case Mode::WriteExisting:
+        flags |= O_WRONLY;
+        break;
+    case Mode::CreateReadWrite:
+        flags |= O_RDWR | O_CREAT;
+        break;
+    case Mode::CreateNewReadWrite:
+        flags |= O_RDWR | O_CREAT | O_EXCL;
+        break;
+    }
+    int fd;
+    do {
+        fd = ::open(path.c_str(), flags, permissions);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        return false;
+    }
+    struct stat info
+    {
+    };
+    // Only regular files: a folder or a device under the expected name is no file of ours.
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    int locked;
+    do {
+        locked = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (locked != 0 && errno == EINTR);
+    if (locked != 0) {
+        ::close(fd);
+        return false;
+    }
+    fd_ = fd;
+    return true;
+}
+
+void ExclusiveFile::Close()
+{
+    if (fd_ >= 0) {
+        ::close(fd_); // releases the flock
+        fd_ = -1;
+    }
+}
+
+std::size_t ExclusiveFile::Read(void* buffer, std::size_t size)
+{
+    if (fd_ < 0) {
+        return 0;
+    }
+    auto* out = static_cast<char*>(buffer);
+    std::size_t done = 0;
+    while (done < size) {
+        ssize_t got = ::read(fd_, out + done, size - done);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            break;
+        }
+        done += static_cast<std::size_t>(got);
+    }
+    return done;
+}
+
+bool ExclusiveFile::Write(const void* buffer, std::size_t size)
+{
+    if (fd_ < 0) {
+        return false;
+    }
+    const auto* in = static_cast<const char*>(buffer);
+    std::size_t done = 0;
+    while (done < size) {
+        ssize_t put = ::write(fd_, in + done, size - done);
+        if (put < 0 && errno == EINTR) {
+            continue;
+        }
+        if (put <= 0) {
+            return false;
+        }
+        done += static_cast<std::size_t>(put);
+    }
+    return true;
+}
+
+int64_t ExclusiveFile::Size() const
+{
+    struct stat info
+    {
+    };
+    if (fd_ < 0 || ::fstat(fd_, &info) != 0) {
+        return -1;
+    }
+    return info.st_size;
+}
+
+int64_t ExclusiveFile::Seek(int64_t offset, int whence)
+{
+    if (fd_ < 0) {
+        return -1;
+    }
+    return ::lseek(fd_, static_cast<off_t>(offset), whence);
+}
+
+bool ExclusiveFile::Truncate(int64_t size)
+{
+    if (fd_ < 0) {
+        return false;
+    }
+    int result;
+    do {
+        result = ::ftruncate(fd_, static_cast<off_t>(size));
+    } while (result != 0 && errno == EINTR);
+    return result == 0;
+}
+
+bool ExclusiveFile::Sync()
+{
+    return fd_ >= 0 && ::fsync(fd_) == 0;
+}
