@@ -1,0 +1,23 @@
+#include "platform/gui/DesignFont.h"
+
+#include <QFontDatabase>
+
+QFont DesignFont(bool bold)
+{
+    static const QString family = [] {
+        const QStringList wanted{"MS Sans Serif", "Microsoft Sans Serif", "DejaVu Sans",
+                                 "Liberation Sans", "Noto Sans"};
+        const QStringList available = QFontDatabase::families();
+        for (const QString& name : wanted) {
+            if (available.contains(name, Qt::CaseInsensitive)) {
+                return name;
+            }
+        }
+        return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+    }();
+    QFont font(family);
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(11);
+    font.setBold(bold);
+    return font;
+}
