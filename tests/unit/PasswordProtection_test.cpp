@@ -1,0 +1,193 @@
+#include "platform/PasswordProtection.h"
+
+#include "unit/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::size_t Overhead = 4 + 24 + 16; // marker, nonce, tag
+
+std::string Flipped(std::string block, std::size_t index)
+{
+    block.at(index) = static_cast<char>(block.at(index) ^ 1);
+    return block;
+}
+
+mode_t PermissionsOf(const std::string& path)
+{
+    struct stat info
+    {
+    };
+    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+    return info.st_mode & 07777;
+}
+
+class PasswordProtectionTest : public ::testing::Test
+{
+protected:
+    TempFolder temp;
+    std::string keys = temp / "keys";
+};
+
+TEST_F(PasswordProtectionTest, RoundTripsAnyBytes)
+{
+    const std::vector<std::string> plains = {"", "secret", std::string("a\0b", 3),
+                                             "\xE4\xF6\xFC\xDF\xFF\x80", std::string(5000, 'x')};
+    for (const std::string& plain : plains) {
+        std::string block;
+        ASSERT_TRUE(ProtectPassword(plain, block, keys));
+        EXPECT_EQ(block.size(), plain.size() + Overhead);
+        EXPECT_EQ(block.substr(0, 4), "TWP1");
+        if (!plain.empty()) {
+            EXPECT_EQ(block.find(plain), std::string::npos) << "password visible in the block";
+        }
+        std::string back = "unchanged";
+        ASSERT_TRUE(UnprotectPassword(block, back, keys));
+        EXPECT_EQ(back, plain);
+    }
+}
+
+TEST_F(PasswordProtectionTest, SamePasswordGivesDifferentBlocks)
+{
+    std::string first, second;
+    ASSERT_TRUE(ProtectPassword("secret", first, keys));
+    ASSERT_TRUE(ProtectPassword("secret", second, keys));
+    EXPECT_NE(first, second) << "the nonce must be fresh every time";
+}
+
+TEST_F(PasswordProtectionTest, RejectsBlocksThatDoNotAuthenticate)
+{
+    std::string good;
+    ASSERT_TRUE(ProtectPassword("secret", good, keys));
+    struct Case
+    {
+        const char* name;
+        std::function<std::string(std::string)> damage;
+    };
+    const std::vector<Case> cases = {
+        {"empty", [](std::string) { return std::string(); }},
+        {"plain text", [](std::string) { return std::string("secret"); }},
+        {"marker changed", [](std::string b) { return Flipped(b, 3); }},
+        {"nonce changed", [](std::string b) { return Flipped(b, 10); }},
+        {"ciphertext changed", [](std::string b) { return Flipped(b, 28); }},
+        {"tag changed", [](std::string b) { return Flipped(b, b.size() - 1); }},
+        {"cut short", [](std::string b) { return b.substr(0, b.size() - 1); }},
+        {"bytes appended", [](std::string b) { return b + "x"; }},
+        {"header only", [](std::string b) { return b.substr(0, Overhead - 1); }},
+    };
+    for (const Case& c : cases) {
+        std::string plain = "unchanged";
+        EXPECT_FALSE(UnprotectPassword(c.damage(good), plain, keys)) << c.name;
+        EXPECT_EQ(plain, "unchanged") << c.name;
+    }
+}
+
+TEST_F(PasswordProtectionTest, AnotherKeyCannotUnprotect)
+{
+    std::string block, plain;
+    ASSERT_TRUE(ProtectPassword("secret", block, keys));
+    ASSERT_TRUE(ProtectPassword("other", plain, temp / "other-keys"));
+    EXPECT_FALSE(UnprotectPassword(block, plain, temp / "other-keys"));
+}
+
+TEST_F(PasswordProtectionTest, UnprotectNeverCreatesAKey)
+{
+    std::string block, plain;
+    ASSERT_TRUE(ProtectPassword("secret", block, keys));
+    const std::string fresh = temp / "fresh";
+    EXPECT_FALSE(UnprotectPassword(block, plain, fresh));
+    EXPECT_FALSE(std::filesystem::exists(fresh));
+}
+
+TEST_F(PasswordProtectionTest, CreatesPrivateFolderAndKey)
+{
+    const std::string nested = temp / "home/.local/share/tagwise";
+    std::string block;
+    ASSERT_TRUE(ProtectPassword("secret", block, nested));
+    for (const std::string& folder : {temp / "home", temp / "home/.local", nested}) {
+        EXPECT_EQ(PermissionsOf(folder), 0700u) << folder;
+    }
+    const std::string key = nested + "/password.key";
+    EXPECT_EQ(PermissionsOf(key), 0600u);
+    EXPECT_EQ(std::filesystem::file_size(key), 32u);
+    // Nothing else is left behind (no temporary key files).
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(nested), {}), 1);
+}
+
+TEST_F(PasswordProtectionTest, KeyFileOfWrongSizeFailsAndIsKept)
+{
+    std::string block;
+    ASSERT_TRUE(ProtectPassword("secret", block, keys));
+    const std::string key = keys + "/password.key";
+    for (std::size_t size : {0u, 31u, 33u}) {
+        const std::string bad(size, 'k');
+        WriteBytes(key, bad);
+        std::string out = "unchanged";
+        EXPECT_FALSE(ProtectPassword("secret", out, keys)) << size;
+        EXPECT_FALSE(UnprotectPassword(block, out, keys)) << size;
+        EXPECT_EQ(out, "unchanged");
+        EXPECT_EQ(ReadBytes(key), bad) << "a damaged key must not be replaced silently";
+    }
+}
+
+TEST_F(PasswordProtectionTest, ConcurrentFirstUsesAgreeOnOneKey)
+{
+    constexpr int Processes = 6;
+    for (int round = 0; round < 5; ++round) {
+        const std::string folder = temp / ("race" + std::to_string(round));
+        int gate[2];
+        ASSERT_EQ(::pipe(gate), 0);
+        std::vector<pid_t> children;
+        for (int i = 0; i < Processes; ++i) {
+            pid_t pid = ::fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                ::close(gate[1]);
+                char go;
+                // Everyone starts when the parent closes the pipe.
+                (void)!::read(gate[0], &go, 1);
+                std::string block;
+                bool ok = ProtectPassword("pw" + std::to_string(i), block, folder);
+                WriteBytes(folder + "-block" + std::to_string(i), block);
+                ::_exit(ok ? 0 : 1);
+            }
+            children.push_back(pid);
+        }
+        ::close(gate[0]);
+        ::close(gate[1]);
+        for (pid_t pid : children) {
+            int status = 0;
+            ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        }
+        for (int i = 0; i < Processes; ++i) {
+            std::string plain;
+            EXPECT_TRUE(
+                UnprotectPassword(ReadBytes(folder + "-block" + std::to_string(i)), plain, folder))
+                << "round " << round << " process " << i;
+            EXPECT_EQ(plain, "pw" + std::to_string(i));
+        }
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
+    }
+}
+
+TEST(DefaultKeyFolder, ComesFromThePasswordDatabaseNotFromHome)
+{
+    const struct passwd* user = ::getpwuid(::getuid());
+    ASSERT_NE(user, nullptr);
+    const std::string home = user->pw_dir;
+    const std::string expected = (home == "/" ? "" : home) + "/.local/share/tagwise";
+    ::setenv("HOME", "/nonexistent-home", 1);
+    EXPECT_EQ(DefaultKeyFolder(), expected);
+}
+
+} // namespace
