@@ -1,0 +1,234 @@
+#include "storage/Config.h"
+
+#include "platform/ExclusiveFile.h"
+#include "platform/Messages.h"
+#include "platform/PasswordProtection.h"
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr uint8_t OptionBits =
+    Config::AutomaticUpdate | Config::StartWithWindows | Config::DeactivateFeedback;
+
+// --- reading: bounds-checked over the whole file in memory; missing bytes read as zero ---
+
+uint64_t TakeLittleEndian(std::string_view data, std::size_t& pos, std::size_t width)
+{
+    uint64_t value = 0;
+    for (std::size_t i = 0; i < width && pos < data.size(); ++i, ++pos) {
+        value |= uint64_t{static_cast<unsigned char>(data[pos])} << (8 * i);
+    }
+    return value;
+}
+
+int32_t TakeInt32(std::string_view data, std::size_t& pos)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(TakeLittleEndian(data, pos, 4)));
+}
+
+// The n bytes of a counted text. A length past the end takes what is there;
+// a negative one (a damaged file) reads as no bytes.
+std::string TakeCountedBytes(std::string_view data, std::size_t& pos)
+{
+    const int32_t length = TakeInt32(data, pos);
+    if (length <= 0) {
+        return {};
+    }
+    const std::size_t count =
+        std::min<std::size_t>(static_cast<std::size_t>(length), data.size() - pos);
+    std::string bytes(data.substr(pos, count));
+    pos += count;
+    return bytes;
+}
+
+std::string UpToFirstZero(std::string text)
+{
+    text.resize(std::min(text.size(), text.find('\0')));
+    return text;
+}
+
+bool ReadWholeFile(const std::string& fileName, std::string& content)
+{
+    ExclusiveFile file;
+    if (!file.Open(fileName, ExclusiveFile::Mode::ReadOnly)) {
+        return false;
+    }
+    const int64_t size = file.Size();
+    content.assign(size > 0 ? static_cast<std::size_t>(size) : 0, '\0');
+    content.resize(file.Read(content.data(), content.size()));
+    return true;
+}
+
+// --- writing ---
+
+void PutLittleEndian(std::string& out, uint64_t value, std::size_t width)
+{
+    for (std::size_t i = 0; i < width; ++i) {
+        out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+    }
+}
+
+void PutCountedText(std::string& out, const std::string& text)
+{
+    PutLittleEndian(out, static_cast<uint32_t>(static_cast<int32_t>(text.size())), 4);
+    out += text;
+}
+
+bool WriteAll(int fd, const std::string& data)
+{
+    std::size_t done = 0;
+    while (done < data.size()) {
+        ssize_t put = ::write(fd, data.data() + done, data.size() - done);
+        if (put < 0 && errno == EINTR) {
+            continue;
+        }
+        if (put <= 0) {
+            return false;
+        }
+        done += static_cast<std::size_t>(put);
+    }
+    return true;
+}
+
+std::string FolderOf(const std::string& fileName)
+{
+    const std::size_t slash = fileName.rfind('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? "/" : fileName.substr(0, slash);
+}
+
+void SyncFolder(const std::string& folder)
+{
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+enum class ReplaceResult
+{
+    Done,
+    CannotCreate,
+    CannotWrite
+};
+
+// The new content goes into a temporary file beside the target, which then
+// replaces it in one rename: a failed or interrupted save keeps the old file whole.
+ReplaceResult ReplaceFile(const std::string& fileName, const std::string& content,
+                          mode_t permissions)
+{
+    const std::string folder = FolderOf(fileName);
+    std::string pattern = fileName + ".XXXXXX";
+    std::vector<char> temp(pattern.begin(), pattern.end());
+    temp.push_back('\0');
+    int fd = ::mkstemp(temp.data());
+    if (fd < 0) {
+        return ReplaceResult::CannotCreate;
+    }
+    bool ok = ::fchmod(fd, permissions) == 0 && WriteAll(fd, content) && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    if (!ok || ::rename(temp.data(), fileName.c_str()) != 0) {
+        ::unlink(temp.data());
+        return ReplaceResult::CannotWrite;
+    }
+    SyncFolder(folder);
+    return ReplaceResult::Done;
+}
+
+} // namespace
+
+Config::Config() = default;
+
+bool Config::Load(const std::string& fileName)
+{
+    if (!FileExists(fileName)) {
+        ShowMessage("Could not find config file!");
+        return false;
+    }
+    std::string content;
+    if (!ReadWholeFile(fileName, content)) {
+        ShowMessage("Could not open config file!");
+        return false;
+    }
+    const std::string_view data = content;
+    std::size_t pos = 0;
+    mantisUser_ = UpToFirstZero(TakeCountedBytes(data, pos));
+    dbUser_ = UpToFirstZero(TakeCountedBytes(data, pos));
+    // A block that does not unprotect (a plain-text password, another user's key)
+    // is taken as the password itself.
+    std::string block = TakeCountedBytes(data, pos);
+    std::string password;
+    if (!UnprotectPassword(block, password)) {
+        password = block;
+    }
+    dbPassword_ = UpToFirstZero(std::move(password));
+    dbServer_ = UpToFirstZero(TakeCountedBytes(data, pos));
+    dbName_ = UpToFirstZero(TakeCountedBytes(data, pos));
+    dbPort_ = TakeInt32(data, pos);
+    threshold_ = std::bit_cast<double>(TakeLittleEndian(data, pos, 8));
+    flags_ = static_cast<uint8_t>(TakeLittleEndian(data, pos, 1)) & OptionBits;
+    return true;
+}
+
+bool Config::Save(const std::string& fileName)
+{
+    std::string block;
+    if (!ProtectPassword(dbPassword_, block)) {
+        // Never fall back to writing the password in the clear.
+        ShowMessage("Could not protect the database password!");
+        return false;
+    }
+
+    std::string content;
+    PutCountedText(content, mantisUser_);
+    PutCountedText(content, dbUser_);
+    PutCountedText(content, block);
+    PutCountedText(content, dbServer_);
+    PutCountedText(content, dbName_);
+    PutLittleEndian(content, static_cast<uint32_t>(dbPort_), 4);
+    PutLittleEndian(content, std::bit_cast<uint64_t>(threshold_), 8);
+    PutLittleEndian(content, flags_ & OptionBits, 1);
+
+    // An existing file is held without sharing until it has been replaced, so
+    // that a file in use elsewhere, or one that may not be written, stays as it is.
+    ExclusiveFile existing;
+    mode_t permissions = 0600; // it holds the protected password
+    if (FileExists(fileName)) {
+        struct stat info
+        {
+        };
+        // No write bit at all is a read-only file, even for root.
+        if (!existing.Open(fileName, ExclusiveFile::Mode::WriteExisting) ||
+            ::fstat(existing.Handle(), &info) != 0 || (info.st_mode & 0222) == 0) {
+            existing.Close();
+            ShowMessage("Could not open config file!");
+            return false;
+        }
+        permissions = info.st_mode & 07777;
+    }
+    const ReplaceResult result = ReplaceFile(fileName, content, permissions);
+    existing.Close();
+    switch (result) {
+    case ReplaceResult::Done:
+        return true;
+    case ReplaceResult::CannotCreate:
+        ShowMessage("Could not open config file!");
+        return false;
+    case ReplaceResult::CannotWrite:
+        break;
+    }
+    ShowMessage("Could not write config file!");
+    return false;
+}
