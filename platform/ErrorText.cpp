@@ -1,0 +1,9 @@
+#include "platform/ErrorText.h"
+
+std::string ErrorDisplayText(const std::string& message)
+{
+    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') {
+        return message + ".";
+    }
+    return message;
+}
