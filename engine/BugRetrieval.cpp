@@ -1,0 +1,79 @@
+#include "engine/BugRetrieval.h"
+
+#include "db/UnitData.h"
+#include "storage/Config.h"
+
+#include <string>
+
+namespace {
+
+// Both texts are kept exactly as the tracker has always been queried, runs of
+// spaces included.
+const char* const TaggedBugsStatement =
+    "SELECT bug.id, tag.name"
+    "                 FROM    mantis_bug_table bug, mantis_user_table user,"
+    "                         mantis_bug_tag_table bug_tag, mantis_tag_table tag"
+    "                 WHERE   bug.handler_id = user.id AND"
+    "                         bug.id = bug_tag.bug_id AND"
+    "                         bug_tag.tag_id = tag.id";
+
+const char* const HandlerStatement =
+    "SELECT bug.id, user.username, user.email"
+    "                  FROM   mantis_bug_table bug, mantis_user_table user"
+    "                  WHERE  bug.handler_id = user.id AND bug.id = :bug_id";
+
+} // namespace
+
+void AppendTagRuns(TZReadOnlyQuery& query, TaggedBugList& list)
+{
+    while (!query.Eof()) {
+        std::string text = " ";
+        const int32_t groupId = query.FieldAsInteger("id");
+        int32_t id = groupId;
+        while (id == groupId && !query.Eof()) {
+            text += query.FieldAsString("name");
+            text += ' ';
+            query.Next();
+            // Past the last row this still reads the last row's id; Eof ends the loop.
+            id = query.FieldAsInteger("id");
+        }
+        list.Append(std::to_string(groupId), text);
+    }
+}
+
+void LoadTaggedBugs(TaggedBugList& list, bool onlyUsersBugs, int32_t excludedStatus)
+{
+    TZReadOnlyQuery& query = DataModule1->ZReadOnlyQuery1;
+    query.ClearSQL();
+    query.AddSQL(TaggedBugsStatement);
+    if (onlyUsersBugs) {
+        // Read at every call, so a user name saved meanwhile applies at once.
+        Config config;
+        config.Load("mr.cfg");
+        query.AddSQL(" AND user.username = :username");
+        query.SetParamAsString(0, config.MantisUser());
+    }
+    if (excludedStatus != -1) {
+        query.AddSQL(" AND bug.status != :status");
+        // Without the user filter :status is the only parameter.
+        query.SetParamAsInteger(onlyUsersBugs ? 1 : 0, excludedStatus);
+    }
+    list.Clear();
+    query.Open();
+    AppendTagRuns(query, list);
+    query.Close();
+}
+
+void LookupHandler(int32_t bugId, std::string& handlerName, std::string& handlerEmail)
+{
+    TZReadOnlyQuery& query = DataModule1->ZReadOnlyQuery1;
+    query.ClearSQL();
+    query.AddSQL(HandlerStatement);
+    query.SetParamAsInteger(0, bugId);
+    query.Open();
+    if (!query.IsEmpty()) {
+        handlerName = query.FieldAsString("username");
+        handlerEmail = query.FieldAsString("email");
+    }
+    query.Close();
+}

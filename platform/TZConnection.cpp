@@ -1,0 +1,187 @@
+#include "platform/TZConnection.h"
+
+#include "platform/DatabaseError.h"
+#include "platform/TZReadOnlyQuery.h"
+
+#include <algorithm>
+#include <errmsg.h>
+#include <mysql.h>
+
+namespace {
+
+constexpr unsigned DefaultPort = 3306;
+
+bool ServerGone(unsigned code)
+{
+    return code == CR_SERVER_GONE_ERROR || code == CR_SERVER_LOST;
+}
+
+} // namespace
+
+TZConnection::~TZConnection()
+{
+    try {
+        Disconnect();
+    } catch (...) {
+        // Nothing may leave a destructor; the link is closed either way.
+    }
+    CloseLink();
+    for (TZReadOnlyQuery* query : queries_) {
+        query->connection_ = nullptr;
+    }
+}
+
+void TZConnection::Connect()
+{
+    if (connected_) {
+        return;
+    }
+    if (protocol_ != "mysql-5") {
+        throw DatabaseError("Requested database driver is not found");
+    }
+    OpenLink();
+    connected_ = true;
+    if (AfterConnect) {
+        AfterConnect(this);
+    }
+}
+
+void TZConnection::Disconnect()
+{
+    if (!connected_) {
+        return;
+    }
+    for (TZReadOnlyQuery* query : queries_) {
+        query->Close();
+    }
+    CloseLink();
+    connected_ = false;
+    if (AfterDisconnect) {
+        AfterDisconnect(this);
+    }
+}
+
+void TZConnection::OpenLink()
+{
+    MYSQL* link = mysql_init(nullptr);
+    if (link == nullptr) {
+        throw DatabaseError("Out of memory while connecting", CR_OUT_OF_MEMORY);
+    }
+    // TCP always: the client would take "localhost" as its Unix socket and
+    // ignore the port, while the setting names a server and a port.
+    const unsigned protocol = MYSQL_PROTOCOL_TCP;
+    mysql_options(link, MYSQL_OPT_PROTOCOL, &protocol);
+    // The client's own defaults (environment, option files) must not pick the port.
+    const unsigned port = port_ == 0 ? DefaultPort : static_cast<unsigned>(port_);
+    const std::string host = hostName_.empty() ? std::string("localhost") : hostName_;
+    if (mysql_real_connect(link, host.c_str(), user_.c_str(), password_.c_str(),
+                           database_.empty() ? nullptr : database_.c_str(), port, nullptr,
+                           0) == nullptr ||
+        mysql_autocommit(link, 1) != 0) {
+        DatabaseError error(mysql_error(link), mysql_errno(link));
+        mysql_close(link);
+        throw error;
+    }
+    link_ = link;
+}
+
+void TZConnection::CloseLink()
+{
+    if (link_ != nullptr) {
+        mysql_close(link_);
+        link_ = nullptr;
+    }
+}
+
+void TZConnection::RaiseLinkError()
+{
+    throw DatabaseError(mysql_error(link_), mysql_errno(link_));
+}
+
+std::string TZConnection::QuoteText(const std::string& text)
+{
+    if (link_ == nullptr) {
+        throw DatabaseError("Not connected");
+    }
+    std::string quoted(text.size() * 2 + 3, '\0');
+    quoted[0] = '\'';
+    const unsigned long length =
+        mysql_real_escape_string(link_, quoted.data() + 1, text.data(), text.size());
+    if (length == static_cast<unsigned long>(-1)) {
+        RaiseLinkError();
+    }
+    quoted.resize(length + 1);
+    quoted += '\'';
+    return quoted;
+}
+
+ResultTable TZConnection::Select(const std::function<std::string()>& buildStatement)
+{
+    if (!connected_) {
+        throw DatabaseError("Not connected");
+    }
+    // A link lost earlier, whose mending failed then, is mended first.
+    if (link_ == nullptr) {
+        OpenLink();
+    }
+    try {
+        return RunOnce(buildStatement());
+    } catch (const DatabaseError& error) {
+        if (!ServerGone(error.Code())) {
+            throw;
+        }
+    }
+    // Every statement here only reads, so running it again is harmless. The
+    // callers saw no disconnect, so no connect event fires either: it would
+    // re-arm the scan timer in the middle of a scan.
+    CloseLink();
+    OpenLink();
+    return RunOnce(buildStatement());
+}
+
+ResultTable TZConnection::RunOnce(const std::string& statement)
+{
+    if (mysql_real_query(link_, statement.data(), statement.size()) != 0) {
+        RaiseLinkError();
+    }
+    MYSQL_RES* stored = mysql_store_result(link_);
+    if (stored == nullptr) {
+        if (mysql_errno(link_) != 0) {
+            RaiseLinkError();
+        }
+        throw DatabaseError("Can not open a Resultset");
+    }
+    ResultTable table;
+    const unsigned columnCount = mysql_num_fields(stored);
+    const MYSQL_FIELD* fields = mysql_fetch_fields(stored);
+    for (unsigned i = 0; i < columnCount; ++i) {
+        table.columns.emplace_back(fields[i].name, fields[i].name_length);
+    }
+    table.rows.reserve(mysql_num_rows(stored));
+    while (MYSQL_ROW row = mysql_fetch_row(stored)) {
+        const unsigned long* lengths = mysql_fetch_lengths(stored);
+        auto& values = table.rows.emplace_back();
+        values.reserve(columnCount);
+        for (unsigned i = 0; i < columnCount; ++i) {
+            if (row[i] == nullptr) {
+                values.emplace_back();
+            } else {
+                values.emplace_back(std::string(row[i], lengths[i]));
+            }
+        }
+    }
+    mysql_free_result(stored);
+    return table;
+}
+
+void TZConnection::Attach(TZReadOnlyQuery* query)
+{
+    if (std::find(queries_.begin(), queries_.end(), query) == queries_.end()) {
+        queries_.push_back(query);
+    }
+}
+
+void TZConnection::Detach(TZReadOnlyQuery* query)
+{
+    queries_.erase(std::remove(queries_.begin(), queries_.end(), query), queries_.end());
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "platform/ResultTable.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+struct st_mysql;
+class TZReadOnlyQuery;
+
+// The one connection to the tracker's MySQL/MariaDB server, on MariaDB Connector/C.
+// Every failure is raised as DatabaseError.
+class TZConnection
+{
+public:
+    using Event = std::function<void(TZConnection* sender)>;
+
+    TZConnection() = default;
+    // Disconnects (an error of the after-disconnect event is swallowed here).
+    ~TZConnection();
+    TZConnection(const TZConnection&) = delete;
+    TZConnection& operator=(const TZConnection&) = delete;
+
+    std::string Protocol() const { return protocol_; }
+    std::string HostName() const { return hostName_; }
+    int32_t Port() const { return port_; }
+    std::string Database() const { return database_; }
+    std::string User() const { return user_; }
+    std::string Password() const { return password_; }
+
+    void SetProtocol(const std::string& value) { protocol_ = value; }
+    void SetHostName(const std::string& value) { hostName_ = value; }
+    // 0 stands for the MySQL default port 3306.
+    void SetPort(int32_t value) { port_ = value; }
+    void SetDatabase(const std::string& value) { database_ = value; }
+    void SetUser(const std::string& value) { user_ = value; }
+    void SetPassword(const std::string& value) { password_ = value; }
+
+    // Does nothing when connected; fires AfterConnect on success; on failure
+    // raises the library's error text and stays unconnected.
+    void Connect();
+    // When connected: closes the attached queries, ends the connection and
+    // fires AfterDisconnect. Otherwise nothing.
+    void Disconnect();
+    bool Connected() const { return connected_; }
+
+    Event AfterConnect;
+    Event AfterDisconnect;
+
+    // Runs one SELECT and fetches its whole result. buildStatement is called
+    // with the live server link in place, so QuoteText may be used inside it.
+    // A statement that finds the server gone is run once more on a fresh link.
+    ResultTable Select(const std::function<std::string()>& buildStatement);
+    // The text escaped by the server link's own function and put in single quotes.
+    std::string QuoteText(const std::string& text);
+
+private:
+    friend class TZReadOnlyQuery;
+    void Attach(TZReadOnlyQuery* query);
+    void Detach(TZReadOnlyQuery* query);
+
+    void OpenLink();
+    void CloseLink();
+    ResultTable RunOnce(const std::string& statement);
+    [[noreturn]] void RaiseLinkError();
+
+    std::string protocol_;
+    std::string hostName_;
+    int32_t port_ = 0;
+    std::string database_;
+    std::string user_;
+    std::string password_;
+
+    // connected_ is what callers see; link_ may be lost underneath it when the
+    // server drops us, and is mended by the next statement.
+    bool connected_ = false;
+    st_mysql* link_ = nullptr;
+    std::vector<TZReadOnlyQuery*> queries_;
+};

@@ -1,0 +1,202 @@
+#include "platform/TZReadOnlyQuery.h"
+
+#include "platform/DatabaseError.h"
+#include "platform/ParameterMarkers.h"
+#include "platform/TZConnection.h"
+
+#include <charconv>
+#include <limits>
+
+TZReadOnlyQuery::TZReadOnlyQuery(TZConnection* connection)
+{
+    SetConnection(connection);
+}
+
+TZReadOnlyQuery::~TZReadOnlyQuery()
+{
+    SetConnection(nullptr);
+}
+
+void TZReadOnlyQuery::SetConnection(TZConnection* connection)
+{
+    if (connection == connection_) {
+        return;
+    }
+    Close();
+    if (connection_ != nullptr) {
+        connection_->Detach(this);
+    }
+    connection_ = connection;
+    if (connection_ != nullptr) {
+        connection_->Attach(this);
+    }
+}
+
+void TZReadOnlyQuery::ClearSQL()
+{
+    lines_.clear();
+    TextChanged();
+}
+
+void TZReadOnlyQuery::AddSQL(const std::string& line)
+{
+    lines_.push_back(line);
+    TextChanged();
+}
+
+std::string TZReadOnlyQuery::SQLText() const
+{
+    std::string text;
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        if (i > 0) {
+            text += '\n';
+        }
+        text += lines_[i];
+    }
+    return text;
+}
+
+void TZReadOnlyQuery::TextChanged()
+{
+    Close();
+    std::vector<Parameter> rebuilt;
+    for (const std::string& name : DistinctParameterNames(FindParameterMarkers(SQLText()))) {
+        Parameter parameter;
+        parameter.name = name;
+        for (const Parameter& old : params_) {
+            if (EqualIgnoringAsciiCase(old.name, name)) {
+                parameter = old;
+                parameter.name = name;
+                break;
+            }
+        }
+        rebuilt.push_back(std::move(parameter));
+    }
+    params_ = std::move(rebuilt);
+}
+
+TZReadOnlyQuery::Parameter& TZReadOnlyQuery::ParamAt(int index)
+{
+    if (index < 0 || index >= ParamCount()) {
+        throw DatabaseError("List index out of bounds (" + std::to_string(index) + ")");
+    }
+    return params_[static_cast<std::size_t>(index)];
+}
+
+std::string TZReadOnlyQuery::ParamName(int index) const
+{
+    if (index < 0 || index >= ParamCount()) {
+        throw DatabaseError("List index out of bounds (" + std::to_string(index) + ")");
+    }
+    return params_[static_cast<std::size_t>(index)].name;
+}
+
+void TZReadOnlyQuery::SetParamAsString(int index, const std::string& value)
+{
+    Parameter& parameter = ParamAt(index);
+    parameter.kind = Parameter::Kind::Text;
+    parameter.text = value;
+}
+
+void TZReadOnlyQuery::SetParamAsInteger(int index, int32_t value)
+{
+    Parameter& parameter = ParamAt(index);
+    parameter.kind = Parameter::Kind::Integer;
+    parameter.integer = value;
+}
+
+std::string TZReadOnlyQuery::ValueText(const std::string& name) const
+{
+    for (const Parameter& parameter : params_) {
+        if (EqualIgnoringAsciiCase(parameter.name, name)) {
+            switch (parameter.kind) {
+            case Parameter::Kind::Text:
+                return connection_->QuoteText(parameter.text);
+            case Parameter::Kind::Integer:
+                return std::to_string(parameter.integer);
+            case Parameter::Kind::Null:
+                break;
+            }
+            break;
+        }
+    }
+    return "NULL";
+}
+
+void TZReadOnlyQuery::Open()
+{
+    if (active_) {
+        return;
+    }
+    if (connection_ == nullptr) {
+        throw DatabaseError("Database connection component is not assigned");
+    }
+    if (!connection_->Connected()) {
+        connection_->Connect();
+    }
+    const std::string text = SQLText();
+    const std::vector<ParameterMarker> markers = FindParameterMarkers(text);
+    result_ = connection_->Select([&] {
+        return SubstituteParameterMarkers(
+            text, markers, [this](const std::string& name) { return ValueText(name); });
+    });
+    active_ = true;
+    row_ = 0;
+    eof_ = result_.rows.empty();
+}
+
+void TZReadOnlyQuery::Close()
+{
+    active_ = false;
+    eof_ = true;
+    row_ = 0;
+    result_ = ResultTable{};
+}
+
+void TZReadOnlyQuery::Next()
+{
+    if (!active_ || eof_) {
+        return;
+    }
+    if (row_ + 1 < result_.rows.size()) {
+        ++row_;
+    } else {
+        eof_ = true;
+    }
+}
+
+const std::optional<std::string>& TZReadOnlyQuery::FieldValue(const std::string& name) const
+{
+    static const std::optional<std::string> noValue;
+    for (std::size_t column = 0; column < result_.columns.size(); ++column) {
+        if (EqualIgnoringAsciiCase(result_.columns[column], name)) {
+            if (result_.rows.empty()) {
+                return noValue;
+            }
+            return result_.rows[row_][column];
+        }
+    }
+    throw DatabaseError("Field '" + name + "' not found");
+}
+
+std::string TZReadOnlyQuery::FieldAsString(const std::string& name) const
+{
+    const std::optional<std::string>& value = FieldValue(name);
+    return value ? *value : std::string();
+}
+
+int32_t TZReadOnlyQuery::FieldAsInteger(const std::string& name) const
+{
+    const std::optional<std::string>& value = FieldValue(name);
+    if (!value || value->empty()) {
+        return 0;
+    }
+    int64_t number = 0;
+    const char* end = value->data() + value->size();
+    const auto [stop, error] = std::from_chars(value->data(), end, number);
+    if (error != std::errc() || stop != end || number < std::numeric_limits<int32_t>::min() ||
+        number > std::numeric_limits<int32_t>::max()) {
+        throw DatabaseError("'" + *value + "' is not a valid integer value");
+    }
+    return static_cast<int32_t>(number);
+}

@@ -1,0 +1,84 @@
+#include "db/TrackerServer.h"
+#include "db/UnitData.h"
+#include "engine/BugRetrieval.h"
+#include "engine/TaggedBugList.h"
+#include "platform/DatabaseError.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// These tests stop and start their own fixture server by its process id.
+class ServerRestartTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        server.Configure(module.ZConnection1);
+        module.ScanTimerSwitch = [this](bool enabled) { switched.push_back(enabled); };
+        DataModule1 = &module;
+    }
+    void TearDown() override
+    {
+        DataModule1 = nullptr;
+        // Leave the server up for the next test, whatever happened here.
+        server.Sandbox("resume");
+    }
+
+    std::vector<std::string> AllBugKeys()
+    {
+        TaggedBugList list;
+        LoadTaggedBugs(list, false, -1);
+        std::vector<std::string> keys;
+        for (int row = 1; row <= list.Count(); ++row) {
+            keys.push_back(list.Key(row));
+        }
+        return keys;
+    }
+
+    TrackerServer server = TrackerServer::Read(TAGWISE_TRACKER_DIR);
+    TDataModule1 module;
+    std::vector<bool> switched;
+};
+
+TEST_F(ServerRestartTest, RestartBetweenTwoQueriesIsSurvived)
+{
+    module.ZConnection1.Connect();
+    const std::vector<std::string> before = AllBugKeys();
+    ASSERT_FALSE(before.empty());
+
+    server.Sandbox("halt");
+    server.Sandbox("resume");
+
+    EXPECT_EQ(AllBugKeys(), before);
+    std::string name;
+    std::string email;
+    LookupHandler(4, name, email);
+    EXPECT_EQ(name, "alice");
+    EXPECT_TRUE(module.ZConnection1.Connected());
+    // The silent reconnect is no new connection: the scan timer is not re-armed.
+    EXPECT_EQ(switched, std::vector<bool>{true});
+}
+
+TEST_F(ServerRestartTest, ServerStillDownRaisesAndLaterQueriesRecover)
+{
+    module.ZConnection1.Connect();
+    ASSERT_FALSE(AllBugKeys().empty());
+
+    server.Sandbox("halt");
+    EXPECT_THROW(AllBugKeys(), DatabaseError);
+    EXPECT_THROW(AllBugKeys(), DatabaseError);
+    EXPECT_TRUE(module.ZConnection1.Connected());
+
+    server.Sandbox("resume");
+    EXPECT_FALSE(AllBugKeys().empty());
+    EXPECT_EQ(switched, std::vector<bool>{true});
+
+    module.ZConnection1.Disconnect();
+    EXPECT_EQ(switched, (std::vector<bool>{true, false}));
+}
+
+} // namespace
