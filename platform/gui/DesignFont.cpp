@@ -1,6 +1,7 @@
 #include "platform/gui/DesignFont.h"
 
 #include <QFontDatabase>
+#include <QStringList>
 
 QFont DesignFont(bool bold)
 {
