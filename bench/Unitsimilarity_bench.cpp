@@ -1,0 +1,105 @@
+#include "engine/Unitsimilarity.h"
+
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <bitset>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Tag texts as the retrieval builds them: a space, then each tag name and a space.
+const std::vector<std::string>& TagTexts()
+{
+    static const std::vector<std::string> texts = {
+        " ui crash login ",
+        " crash ui ",
+        " performance database slow-query ",
+        " login ldap authentication ",
+        " pdf export ",
+        " export csv encoding utf-8 ",
+        " regression release-2.4 installer windows ",
+        " email notification ",
+        " notification email smtp timeout ",
+        " api rest json documentation ",
+        " ui layout firefox css ",
+        " crash startup plugin ",
+        " security xss input-validation ",
+        " database migration mysql upgrade ",
+        " report graph ",
+        " translation german ui ",
+    };
+    return texts;
+}
+
+// The definition written plainly: sets of two-byte strings.
+float SetSimilarity(const std::string& first, const std::string& second)
+{
+    auto bigrams = [](const std::string& text) {
+        std::set<std::string> result;
+        for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+            result.insert(text.substr(i, 2));
+        }
+        return result;
+    };
+    const auto a = bigrams(first);
+    const auto b = bigrams(second);
+    std::vector<std::string> common;
+    std::set_intersection(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(common));
+    const auto total = static_cast<int>(a.size() + b.size());
+    return total == 0 ? 0.0f : static_cast<float>(2.0 * static_cast<double>(common.size()) / total);
+}
+
+// The alternative layout: two 65536-bit maps instead of sorted arrays.
+float BitmapSimilarity(const std::string& first, const std::string& second)
+{
+    std::bitset<65536> a;
+    std::bitset<65536> b;
+    auto fill = [](const std::string& text, std::bitset<65536>& set) {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+        for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+            set.set((bytes[i] << 8) | bytes[i + 1]);
+        }
+    };
+    fill(first, a);
+    fill(second, b);
+    const auto total = static_cast<int>(a.count() + b.count());
+    const auto common = static_cast<int>((a & b).count());
+    return total == 0 ? 0.0f : static_cast<float>(2.0 * common / total);
+}
+
+template <typename Score> void RunAllPairs(benchmark::State& state, Score score)
+{
+    const auto& texts = TagTexts();
+    for (auto _ : state) {
+        for (const auto& first : texts) {
+            for (const auto& second : texts) {
+                benchmark::DoNotOptimize(score(first, second));
+            }
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(texts.size() * texts.size()));
+}
+
+void BM_BigramSimilarity(benchmark::State& state)
+{
+    RunAllPairs(state,
+                [](const std::string& a, const std::string& b) { return BigramSimilarity(a, b); });
+}
+BENCHMARK(BM_BigramSimilarity);
+
+void BM_SetSimilarity(benchmark::State& state)
+{
+    RunAllPairs(state, SetSimilarity);
+}
+BENCHMARK(BM_SetSimilarity);
+
+void BM_BitmapSimilarity(benchmark::State& state)
+{
+    RunAllPairs(state, BitmapSimilarity);
+}
+BENCHMARK(BM_BitmapSimilarity);
+
+} // namespace
