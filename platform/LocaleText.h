@@ -5,7 +5,9 @@
 // Numbers and dates as the user's locale (QLocale::system()) writes them.
 
 // `value` in the general format: rounded to 15 significant digits, fixed
-// notation, trailing zeros and a bare separator dropped, locale separator.
+// notation, trailing zeros and a bare separator dropped, locale separator, no
+// group separators. Fixed from 0.00001 to below 1E15; beyond that the
+// scientific form 1.5E-6 or 1E20. 0 gives "0".
 std::string GeneralFloatText(double value);
 
 // A similarity fraction as shown to the user: 0.5 -> "50%".
@@ -14,6 +16,7 @@ std::string PercentText(double fraction);
 // Today's local date in the locale's short-date format.
 std::string ShortDateText();
 
-// Reads a number written with the locale's decimal separator (or a point);
-// false when the text holds no complete number.
+// Reads a number written with the locale's decimal separator (or a point),
+// an optional sign and exponent, spaces around it allowed; false (and `value`
+// untouched) when the text holds no complete number.
 bool ParseLocaleNumber(const std::string& text, double& value);
