@@ -1,0 +1,27 @@
+#include "platform/gui/ErrorDisplay.h"
+
+#include "platform/ErrorText.h"
+#include "platform/gui/MessageBox.h"
+
+#include <QMessageBox>
+
+#include <exception>
+
+void ShowErrorDisplay(const std::string& text)
+{
+    QMessageBox box(QMessageBox::Critical, ApplicationCaption(),
+                    QString::fromStdString(ErrorDisplayText(text)), QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+void RunHandler(const std::function<void()>& handler)
+{
+    try {
+        handler();
+    } catch (const std::exception& error) {
+        ShowErrorDisplay(error.what());
+    } catch (...) {
+        ShowErrorDisplay("Unexpected error");
+    }
+}

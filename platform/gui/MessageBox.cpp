@@ -1,0 +1,24 @@
+#include "platform/gui/MessageBox.h"
+
+#include "platform/ApplicationTitle.h"
+#include "platform/Messages.h"
+
+#include <QCoreApplication>
+#include <QMessageBox>
+
+QString ApplicationCaption()
+{
+    return QString::fromStdString(
+        ApplicationTitle(QCoreApplication::applicationFilePath().toStdString()));
+}
+
+void InstallMessageBoxSink()
+{
+    SetMessageSink([](const std::string& text) {
+        QMessageBox box(QMessageBox::NoIcon, ApplicationCaption(), QString::fromStdString(text),
+                        QMessageBox::Ok);
+        // Messages carry outside text (server replies, file names): never markup.
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
+    });
+}

@@ -1,0 +1,122 @@
+#include "platform/gui/TrayIcon.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QWidget>
+
+namespace {
+
+// Qt's own X11 tray window (the XEmbed fallback used without a D-Bus
+// notifier host) opens a context menu and reports clicks on the press.
+// We hold those presses back and act on the release instead.
+constexpr char XEmbedTrayWindowName[] = "QSystemTrayIconSys";
+
+int NextIndex(int index, int count)
+{
+    return ((index + 1) % count + count) % count;
+}
+
+} // namespace
+
+TTrayIcon::TTrayIcon(QObject* parent) : QObject(parent)
+{
+    animation_.setInterval(200);
+    connect(&animation_, &QTimer::timeout, this, [this] {
+        if (!icons_.isEmpty()) {
+            SetIconIndex(NextIndex(iconIndex_, static_cast<int>(icons_.size())));
+        }
+    });
+    // Through a D-Bus notifier host the host decides the mouse action and only
+    // tells us "context menu wanted"; that is the closest Qt gives there.
+    connect(&tray_, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+                if (reason == QSystemTrayIcon::Context && popupMenu_ != nullptr) {
+                    popupMenu_->popup(QCursor::pos());
+                }
+            });
+    if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        application->installEventFilter(this);
+        // The session is ending (log-off, shut-down): leave the tray at once.
+        connect(application, &QGuiApplication::commitDataRequest, this, &TTrayIcon::Remove);
+        connect(application, &QCoreApplication::aboutToQuit, this, &TTrayIcon::Remove);
+    }
+}
+
+TTrayIcon::~TTrayIcon()
+{
+    Remove();
+}
+
+void TTrayIcon::SetIcons(const QList<QIcon>& icons)
+{
+    icons_ = icons;
+    SetIconIndex(iconIndex_);
+}
+
+void TTrayIcon::SetIconIndex(int index)
+{
+    iconIndex_ = index;
+    tray_.setIcon(index >= 0 && index < icons_.size() ? icons_[index] : QIcon());
+    emit IconIndexChanged(index);
+}
+
+void TTrayIcon::SetAnimate(bool animate)
+{
+    if (animate) {
+        if (!animation_.isActive()) {
+            animation_.start();
+        }
+    } else {
+        animation_.stop();
+    }
+}
+
+void TTrayIcon::SetVisible(bool visible)
+{
+    visible_ = visible;
+    tray_.setVisible(visible);
+}
+
+bool TTrayIcon::HandleMouse(QEvent::Type type, Qt::MouseButton button, const QPoint& globalPos)
+{
+    switch (type) {
+    case QEvent::MouseButtonRelease:
+        if (button == Qt::RightButton && popupMenu_ != nullptr) {
+            popupMenu_->popup(globalPos);
+        }
+        return true;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool TTrayIcon::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease &&
+        type != QEvent::MouseButtonDblClick) {
+        return false;
+    }
+    if (!watched->isWidgetType() || watched->objectName() != QLatin1String(XEmbedTrayWindowName)) {
+        return false;
+    }
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    const QPoint globalPos = mouse->globalPosition().toPoint();
+    // Each icon has its own tray window; ours is the one under the mouse.
+    const QRect ours = tray_.geometry();
+    if (!ours.isValid() || !ours.contains(globalPos)) {
+        return false;
+    }
+    return HandleMouse(type, mouse->button(), globalPos);
+}
+
+void TTrayIcon::Remove()
+{
+    animation_.stop();
+    tray_.hide();
+}
