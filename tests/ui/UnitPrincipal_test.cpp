@@ -1,0 +1,233 @@
+#include "ui/UnitPrincipal.h"
+
+#include "ModalDriver.h"
+#include "platform/gui/Artwork.h"
+#include "platform/gui/TrayIcon.h"
+#include "ui/UnitConfigApp.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QHeaderView>
+#include <QLocale>
+#include <QMenu>
+#include <QTableWidget>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+class ApplicationEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        static int argc = 1;
+        static char name[] = "UnitPrincipal_test";
+        static char* argv[] = {name, nullptr};
+        application_ = new QApplication(argc, argv);
+    }
+    void TearDown() override { delete application_; }
+
+private:
+    QApplication* application_ = nullptr;
+};
+
+const auto* const environment = ::testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
+
+// A fresh window in a fresh working folder, so each test has its own log.
+class Form1Test : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/form1-test-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder_ = pattern;
+        previous_ = std::filesystem::current_path();
+        std::filesystem::current_path(folder_);
+        Form1 = new TForm1;
+        Form1->SetGridHeaders();
+    }
+    void TearDown() override
+    {
+        delete Form1;
+        Form1 = nullptr;
+        std::filesystem::current_path(previous_);
+        std::filesystem::remove_all(folder_);
+    }
+
+    static std::string DecimalPoint() { return QLocale::system().decimalPoint().toStdString(); }
+
+    std::filesystem::path folder_;
+    std::filesystem::path previous_;
+};
+
+bool SameImage(const QIcon& a, const QIcon& b)
+{
+    return a.pixmap(16, 16).toImage() == b.pixmap(16, 16).toImage();
+}
+
+TEST_F(Form1Test, IsBuiltHiddenAsASmallToolWindow)
+{
+    EXPECT_FALSE(Form1->isVisible());
+    EXPECT_EQ(Form1->windowTitle(), QStringLiteral("View Recommended Bugs"));
+    EXPECT_EQ(Form1->size(), QSize(575, 244));
+    EXPECT_EQ(Form1->minimumSize(), Form1->maximumSize());
+    const Qt::WindowFlags flags = Form1->windowFlags();
+    EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Tool);
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+    EXPECT_FALSE(Form1->testAttribute(Qt::WA_QuitOnClose));
+
+    EXPECT_EQ(Form1->Timer1->interval(), 60000);
+    EXPECT_FALSE(Form1->Timer1->isActive());
+    EXPECT_EQ(Form1->lista1.Count(), 0);
+    EXPECT_EQ(Form1->lista2.Count(), 0);
+}
+
+TEST_F(Form1Test, GridHasSixTitledColumnsAndOneEmptyCurrentRow)
+{
+    QTableWidget* grid = Form1->StringGrid1;
+    EXPECT_EQ(grid->geometry(), QRect(0, 0, 577, 241));
+    ASSERT_EQ(grid->columnCount(), 6);
+    const int widths[] = {70, 70, 48, 134, 148, 80};
+    const char* titles[] = {"Your Bug", "Bug Recomm", "%", "Username", "E-Mail", "Date"};
+    for (int column = 0; column < 6; ++column) {
+        EXPECT_EQ(grid->columnWidth(column), widths[column]);
+        EXPECT_EQ(Form1->Cell(column, 0), QString::fromUtf8(titles[column]));
+    }
+    EXPECT_EQ(grid->verticalHeader()->defaultSectionSize(), 17);
+    EXPECT_EQ(grid->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_EQ(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
+    EXPECT_EQ(Form1->RowCount(), 2);
+    EXPECT_EQ(Form1->Row(), 1);
+    EXPECT_EQ(Form1->Col(), 0);
+}
+
+TEST_F(Form1Test, TrayIconAndMenuAreSetUp)
+{
+    TTrayIcon* tray = Form1->TrayIcon1;
+    EXPECT_EQ(tray->Hint(), QStringLiteral("Tagwise Menu"));
+    EXPECT_EQ(tray->IconIndex(), 0);
+    EXPECT_EQ(tray->AnimateInterval(), 200);
+    EXPECT_FALSE(tray->Animate());
+    EXPECT_TRUE(tray->Visible());
+    EXPECT_EQ(tray->Icons().size(), 8);
+    EXPECT_EQ(tray->PopupMenu(), Form1->PopupMenu1);
+
+    const QList<QAction*> items = Form1->PopupMenu1->actions();
+    ASSERT_EQ(items.size(), 3);
+    EXPECT_EQ(items[0], Form1->View1);
+    EXPECT_EQ(items[1], Form1->Options1);
+    EXPECT_EQ(items[2], Form1->Exit1);
+    EXPECT_EQ(Form1->View1->text(), QStringLiteral("&View"));
+    EXPECT_EQ(Form1->Options1->text(), QStringLiteral("&Options"));
+    EXPECT_EQ(Form1->Exit1->text(), QStringLiteral("&Exit"));
+    const QList<QIcon> images = MenuImages();
+    EXPECT_TRUE(SameImage(Form1->View1->icon(), images[4]));
+    EXPECT_TRUE(SameImage(Form1->Options1->icon(), images[2]));
+    EXPECT_TRUE(SameImage(Form1->Exit1->icon(), images[0]));
+}
+
+TEST_F(Form1Test, RefreshWithoutLogKeepsTheRowsAndSelectsTheLast)
+{
+    Form1->RefreshRecommendedList();
+    EXPECT_EQ(Form1->RowCount(), 2);
+    EXPECT_EQ(Form1->Row(), 1);
+    for (int column = 0; column < 6; ++column) {
+        EXPECT_TRUE(Form1->Cell(column, 1).isEmpty());
+    }
+}
+
+TEST_F(Form1Test, RefreshWritesOneRowPerRecordInFileOrderAndSelectsTheNewest)
+{
+    Form1->AppendRecommendation(12, 34, 0.5, "alice", "alice@example.org");
+    Form1->AppendRecommendation(-5, 2147483647, static_cast<double>(0.3f), "", "");
+    Form1->AppendRecommendation(12, 34, 1.0, "b\xc3\xb6rje", "b@example.org");
+    Form1->StringGrid1->setCurrentCell(0, 3);
+
+    Form1->RefreshRecommendedList();
+
+    EXPECT_EQ(Form1->RowCount(), 4);
+    EXPECT_EQ(Form1->Row(), 3);
+    EXPECT_EQ(Form1->Col(), 3); // the current column stays
+    const std::string point = DecimalPoint();
+    const std::string rows[3][5] = {{"12", "34", "50%", "alice", "alice@example.org"},
+                                    {"-5", "2147483647", "30" + point + "0000011920929%", "", ""},
+                                    {"12", "34", "100%", "b\xc3\xb6rje", "b@example.org"}};
+    for (int row = 1; row <= 3; ++row) {
+        for (int column = 0; column < 5; ++column) {
+            EXPECT_EQ(Form1->Cell(column, row).toStdString(), rows[row - 1][column])
+                << "row " << row << " column " << column;
+        }
+        EXPECT_FALSE(Form1->Cell(5, row).isEmpty()); // the date
+    }
+}
+
+TEST_F(Form1Test, ViewShowsTheListAndAddsNewRecordsAtTheBottom)
+{
+    Form1->View1->trigger();
+    EXPECT_TRUE(Form1->isVisible());
+    EXPECT_EQ(Form1->RowCount(), 2);
+    EXPECT_EQ(Form1->Row(), 1);
+
+    // A recommendation made while the list is open, then View again: the
+    // same window, refreshed, the new row selected.
+    Form1->AppendRecommendation(7, 8, 0.75, "carol", "carol@example.org");
+    Form1->View1->trigger();
+    EXPECT_TRUE(Form1->isVisible());
+    EXPECT_EQ(Form1->RowCount(), 2);
+    EXPECT_EQ(Form1->Row(), 1);
+    EXPECT_EQ(Form1->Cell(3, 1), QStringLiteral("carol"));
+    int listWindows = 0;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        listWindows += qobject_cast<TForm1*>(window) != nullptr && window->isVisible();
+    }
+    EXPECT_EQ(listWindows, 1);
+
+    Form1->AppendRecommendation(9, 10, 0.8, "dave", "dave@example.org");
+    Form1->RefreshRecommendedList();
+    EXPECT_EQ(Form1->RowCount(), 3);
+    EXPECT_EQ(Form1->Row(), 2);
+}
+
+TEST_F(Form1Test, CloseBoxHidesAndKeepsTheRows)
+{
+    Form1->AppendRecommendation(1, 2, 0.9, "erin", "erin@example.org");
+    Form1->View1->trigger();
+    ASSERT_TRUE(Form1->isVisible());
+    Form1->close();
+    EXPECT_FALSE(Form1->isVisible());
+    EXPECT_EQ(Form1->Cell(3, 1), QStringLiteral("erin"));
+}
+
+TEST_F(Form1Test, OptionsShowsTheConfigurationDialogModally)
+{
+    TForm2 dialog;
+    Form2 = &dialog;
+    StrayModalGuard guard;
+    bool shown = false;
+    WhenModalOf<TForm2>([&](TForm2* modal) {
+        shown = modal == &dialog;
+        modal->reject();
+    });
+    Form1->Options1->trigger();
+    Form2 = nullptr;
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(guard.Fired());
+}
+
+TEST_F(Form1Test, ExitEndsTheMessageLoop)
+{
+    QTimer::singleShot(0, Form1, [] { Form1->Exit1->trigger(); });
+    QTimer::singleShot(5000, [] { QCoreApplication::exit(1); });
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+}
+
+} // namespace

@@ -1,0 +1,246 @@
+#include "ui/UnitPrincipal.h"
+
+#include "engine/BugRetrieval.h"
+#include "platform/LocaleText.h"
+#include "platform/gui/Artwork.h"
+#include "platform/gui/DesignFont.h"
+#include "platform/gui/ErrorDisplay.h"
+#include "platform/gui/TrayIcon.h"
+#include "ui/UnitConfigApp.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QHeaderView>
+#include <QMenu>
+#include <QScreen>
+#include <QTableWidget>
+#include <QTimer>
+
+#include <algorithm>
+#include <array>
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+constexpr int ClientWidth = 575;
+constexpr int ClientHeight = 244;
+constexpr int RowHeight = 17;
+constexpr std::array<int, 6> ColumnWidths{70, 70, 48, 134, 148, 80};
+constexpr int ViewImage = 4;
+constexpr int OptionsImage = 2;
+constexpr int ExitImage = 0;
+
+void WriteCell(QTableWidget* grid, int tableRow, int column, const std::string& text)
+{
+    const QString value = QString::fromStdString(text);
+    if (QTableWidgetItem* item = grid->item(tableRow, column)) {
+        item->setText(value);
+        return;
+    }
+    auto* item = new QTableWidgetItem(value);
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    grid->setItem(tableRow, column, item);
+}
+
+} // namespace
+
+TForm1::TForm1(QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+{
+    setWindowTitle(QStringLiteral("View Recommended Bugs"));
+    setFixedSize(ClientWidth, ClientHeight);
+    setFont(DesignFont());
+    setWindowIcon(ProgramIcon());
+    // The close box only hides a top-level widget; this one must never count
+    // towards ending the program, which lives on in the tray.
+    setAttribute(Qt::WA_QuitOnClose, false);
+
+    BuildGrid();
+
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(60000);
+
+    BuildTray();
+}
+
+TForm1::~TForm1()
+{
+    if (Form1 == this) {
+        Form1 = nullptr;
+    }
+}
+
+void TForm1::BuildGrid()
+{
+    StringGrid1 = new QTableWidget(1, static_cast<int>(ColumnWidths.size()), this);
+    StringGrid1->setGeometry(0, 0, 577, 241);
+    StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    StringGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    StringGrid1->setSelectionBehavior(QAbstractItemView::SelectItems);
+    StringGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    StringGrid1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    StringGrid1->setWordWrap(false);
+    StringGrid1->setCornerButtonEnabled(false);
+
+    QHeaderView* rows = StringGrid1->verticalHeader();
+    rows->hide();
+    rows->setMinimumSectionSize(1);
+    rows->setDefaultSectionSize(RowHeight);
+    rows->setSectionResizeMode(QHeaderView::Fixed);
+
+    // The title row is the grid's fixed row 0.
+    QHeaderView* titles = StringGrid1->horizontalHeader();
+    titles->setFixedHeight(RowHeight + 1);
+    titles->setMinimumSectionSize(1);
+    titles->setSectionResizeMode(QHeaderView::Fixed);
+    titles->setStretchLastSection(false);
+    titles->setSectionsClickable(false);
+    titles->setHighlightSections(false);
+    titles->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    StringGrid1->setHorizontalHeaderLabels(QStringList(ColumnWidths.size(), QString()));
+    for (int column = 0; column < static_cast<int>(ColumnWidths.size()); ++column) {
+        StringGrid1->setColumnWidth(column, ColumnWidths[column]);
+    }
+    StringGrid1->setCurrentCell(0, 0);
+}
+
+void TForm1::BuildTray()
+{
+    ImageList1 = TrayFrames();
+    ImageList2 = MenuImages();
+
+    PopupMenu1 = new QMenu(this);
+    View1 = PopupMenu1->addAction(ImageList2.value(ViewImage), QStringLiteral("&View"));
+    Options1 = PopupMenu1->addAction(ImageList2.value(OptionsImage), QStringLiteral("&Options"));
+    Exit1 = PopupMenu1->addAction(ImageList2.value(ExitImage), QStringLiteral("&Exit"));
+    connect(View1, &QAction::triggered, this, [this] { RunHandler([this] { View1Click(); }); });
+    connect(Options1, &QAction::triggered, this,
+            [this] { RunHandler([this] { Options1Click(); }); });
+    connect(Exit1, &QAction::triggered, this, [this] { RunHandler([this] { Exit1Click(); }); });
+
+    TrayIcon1 = new TTrayIcon(this);
+    TrayIcon1->SetIcons(ImageList1);
+    TrayIcon1->SetIconIndex(0);
+    TrayIcon1->SetHint(QStringLiteral("Tagwise Menu"));
+    TrayIcon1->SetPopupMenu(PopupMenu1);
+    TrayIcon1->SetAnimateInterval(200);
+    TrayIcon1->SetVisible(true);
+}
+
+void TForm1::SetGridHeaders()
+{
+    StringGrid1->setHorizontalHeaderLabels(
+        {QStringLiteral("Your Bug"), QStringLiteral("Bug Recomm"), QStringLiteral("%"),
+         QStringLiteral("Username"), QStringLiteral("E-Mail"), QStringLiteral("Date")});
+}
+
+void TForm1::RefreshRecommendedList()
+{
+    int row = 1;
+    for (const RecommendationRecord& record : ReadRecommendations()) {
+        SetRowCount(row + 1);
+        WriteCell(StringGrid1, row - 1, 0, std::to_string(record.OwnBugId));
+        WriteCell(StringGrid1, row - 1, 1, std::to_string(record.RecommendedBugId));
+        WriteCell(StringGrid1, row - 1, 2, PercentText(record.Similarity));
+        WriteCell(StringGrid1, row - 1, 3, record.HandlerName);
+        WriteCell(StringGrid1, row - 1, 4, record.HandlerEmail);
+        WriteCell(StringGrid1, row - 1, 5, record.DateText);
+        ++row;
+    }
+    SetRow(RowCount() - 1);
+}
+
+void TForm1::View1Click()
+{
+    RefreshRecommendedList();
+    if (!isVisible()) {
+        CentreOnScreen();
+    }
+    show();
+    raise();
+    activateWindow();
+    StringGrid1->scrollTo(StringGrid1->currentIndex());
+}
+
+void TForm1::Options1Click()
+{
+    if (Form2 != nullptr) {
+        Form2->exec();
+    }
+}
+
+void TForm1::Exit1Click()
+{
+    QCoreApplication::quit();
+}
+
+int TForm1::RowCount() const
+{
+    return StringGrid1->rowCount() + 1;
+}
+
+void TForm1::SetRowCount(int rows)
+{
+    StringGrid1->setRowCount(std::max(rows - 1, 0));
+}
+
+int TForm1::Row() const
+{
+    return StringGrid1->currentRow() + 1;
+}
+
+void TForm1::SetRow(int row)
+{
+    const int column = std::max(StringGrid1->currentColumn(), 0);
+    StringGrid1->setCurrentCell(row - 1, column);
+    StringGrid1->scrollTo(StringGrid1->currentIndex());
+}
+
+int TForm1::Col() const
+{
+    return std::max(StringGrid1->currentColumn(), 0);
+}
+
+QString TForm1::Cell(int column, int row) const
+{
+    const QTableWidgetItem* item =
+        row == 0 ? StringGrid1->horizontalHeaderItem(column) : StringGrid1->item(row - 1, column);
+    return item != nullptr ? item->text() : QString();
+}
+
+void TForm1::AppendRecommendation(int32_t ownBugId, int32_t recommendedBugId, double similarity,
+                                  const std::string& handlerName, const std::string& handlerEmail)
+{
+    ::AppendRecommendation(ownBugId, recommendedBugId, similarity, handlerName, handlerEmail);
+}
+
+bool TForm1::WasRecommended(int32_t ownBugId, int32_t recommendedBugId)
+{
+    return ::WasRecommended(ownBugId, recommendedBugId);
+}
+
+std::vector<RecommendationRecord> TForm1::ReadRecommendations()
+{
+    return ::ReadRecommendations();
+}
+
+void TForm1::LoadTaggedBugs(TaggedBugList& list, bool onlyUsersBugs, int32_t excludedStatus)
+{
+    ::LoadTaggedBugs(list, onlyUsersBugs, excludedStatus);
+}
+
+void TForm1::LookupHandler(int32_t bugId, std::string& handlerName, std::string& handlerEmail)
+{
+    ::LookupHandler(bugId, handlerName, handlerEmail);
+}
+
+void TForm1::CentreOnScreen()
+{
+    if (QScreen* screen = this->screen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "engine/TaggedBugList.h"
+#include "storage/RecommendationLog.h"
+
+#include <QIcon>
+#include <QList>
+#include <QWidget>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class QAction;
+class QMenu;
+class QTableWidget;
+class QTimer;
+class TTrayIcon;
+
+// The program's home window: hidden most of its life, it carries the tray
+// icon and its menu, the list of every recommendation made, the scan timer
+// and the two lists the scan fills.
+class TForm1 : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    QTableWidget* StringGrid1 = nullptr;
+    TTrayIcon* TrayIcon1 = nullptr;
+    QMenu* PopupMenu1 = nullptr;
+    QAction* View1 = nullptr;
+    QAction* Options1 = nullptr;
+    QAction* Exit1 = nullptr;
+    QTimer* Timer1 = nullptr;
+    // The tray images and the menu images.
+    QList<QIcon> ImageList1;
+    QList<QIcon> ImageList2;
+    TaggedBugList lista1;
+    TaggedBugList lista2;
+
+    void SetGridHeaders();
+    void RefreshRecommendedList();
+    void View1Click();
+    void Options1Click();
+    void Exit1Click();
+
+    // The grid counted as its users see it: row 0 is the title row.
+    int RowCount() const;
+    void SetRowCount(int rows);
+    int Row() const;
+    void SetRow(int row);
+    int Col() const;
+    QString Cell(int column, int row) const;
+
+    // The recommendation log and the tracker reads, reached through the window.
+    void AppendRecommendation(int32_t ownBugId, int32_t recommendedBugId, double similarity,
+                              const std::string& handlerName, const std::string& handlerEmail);
+    bool WasRecommended(int32_t ownBugId, int32_t recommendedBugId);
+    std::vector<RecommendationRecord> ReadRecommendations();
+    void LoadTaggedBugs(TaggedBugList& list, bool onlyUsersBugs, int32_t excludedStatus);
+    void LookupHandler(int32_t bugId, std::string& handlerName, std::string& handlerEmail);
+
+private:
+    void BuildGrid();
+    void BuildTray();
+    void CentreOnScreen();
+};
+
+extern TForm1* Form1;
