@@ -1,0 +1,484 @@
+#include "ModalDriver.h"
+#include "platform/Autostart.h"
+#include "platform/ExclusiveFile.h"
+#include "platform/Messages.h"
+#include "platform/gui/UpDownControl.h"
+#include "storage/Config.h"
+#include "ui/UnitConfigApp.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+class Application : public ::testing::Environment
+{
+public:
+    void SetUp() override { app_ = std::make_unique<QApplication>(argc_, argv_); }
+    void TearDown() override { app_.reset(); }
+
+private:
+    int argc_ = 1;
+    char name_[32] = "UnitConfigApp_test";
+    char* argv_[2] = {name_, nullptr};
+    std::unique_ptr<QApplication> app_;
+};
+
+const auto* const application = ::testing::AddGlobalTestEnvironment(new Application);
+
+void SendKey(QWidget* widget, int key, const QString& text = {})
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(widget, &release);
+}
+
+// Types `keys` into a field from its first position; '>' is the Right arrow.
+void Type(QLineEdit* field, const std::string& keys)
+{
+    field->setFocus();
+    field->setCursorPosition(0);
+    for (const char c : keys) {
+        if (c == '>') {
+            SendKey(field, Qt::Key_Right);
+        } else {
+            SendKey(field, Qt::Key_0 + (c - '0'), QString(QChar(c)));
+        }
+    }
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Each test runs in its own folder, which holds "mr.cfg" and the autostart folder.
+class ConfigDialog : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/tagwise-form2-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        folder_ = pattern;
+        previousFolder_ = std::filesystem::current_path();
+        std::filesystem::current_path(folder_);
+        autostart_ = folder_ + "/autostart";
+        entry_ = autostart_ + "/Tagwise.desktop";
+        previousSink_ =
+            SetMessageSink([this](const std::string& text) { messages_.push_back(text); });
+    }
+    void TearDown() override
+    {
+        SetMessageSink(previousSink_);
+        std::filesystem::current_path(previousFolder_);
+        std::filesystem::remove_all(folder_);
+    }
+
+    std::unique_ptr<TForm2> MakeForm()
+    {
+        auto form = std::make_unique<TForm2>();
+        form->SetAutostartFolder(autostart_);
+        return form;
+    }
+
+    static void FillValid(TForm2& form)
+    {
+        form.Edit1->setText("jsmith");
+        form.Edit2->setText("mantis");
+        form.Edit3->setText("secret");
+        form.Edit4->setText("db.example.org");
+        form.Edit5->setText("bugtracker");
+        form.MaskEdit1->setText("3306");
+    }
+
+    static Config Stored()
+    {
+        Config config;
+        config.Load("mr.cfg");
+        return config;
+    }
+
+    static void Store(const Config& config)
+    {
+        Config copy = config;
+        ASSERT_TRUE(copy.Save("mr.cfg"));
+    }
+
+    std::string folder_;
+    std::filesystem::path previousFolder_;
+    std::string autostart_;
+    std::string entry_;
+    std::vector<std::string> messages_;
+    MessageSink previousSink_;
+};
+
+} // namespace
+
+TEST_F(ConfigDialog, TheFirstBlankFieldIsReportedAloneFocusedAndNothingIsSaved)
+{
+    const struct
+    {
+        const char* name;
+        std::function<QLineEdit*(TForm2&)> blank; // empties one field, returns it
+        const char* message;
+    } cases[] = {
+        {"all empty", [](TForm2& f) { return f.Edit1; }, "Mantis User can not be blank!"},
+        {"user",
+         [](TForm2& f) {
+             f.Edit1->clear();
+             return f.Edit1;
+         },
+         "Mantis User can not be blank!"},
+        {"db user",
+         [](TForm2& f) {
+             f.Edit2->clear();
+             return f.Edit2;
+         },
+         "Mantis Database User can not be blank!"},
+        {"password",
+         [](TForm2& f) {
+             f.Edit3->clear();
+             return f.Edit3;
+         },
+         "Mantis Database Password can not be blank!"},
+        {"server",
+         [](TForm2& f) {
+             f.Edit4->clear();
+             return f.Edit4;
+         },
+         "Mantis Database Server can not be blank!"},
+        {"db name",
+         [](TForm2& f) {
+             f.Edit5->clear();
+             return f.Edit5;
+         },
+         "Mantis Database Name can not be blank!"},
+        {"percentage",
+         [](TForm2& f) {
+             f.Edit6->clear();
+             return f.Edit6;
+         },
+         "Mantis Percentual of Similarity can not be blank!"},
+        {"port emptied",
+         [](TForm2& f) {
+             f.MaskEdit1->clear();
+             return f.MaskEdit1;
+         },
+         "Mantis Database Port can not be blank!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages_.clear();
+        auto form = MakeForm();
+        if (std::string(c.name) != "all empty") {
+            FillValid(*form);
+        }
+        form->show();
+        form->BitBtn2->setFocus();
+        QLineEdit* expected = c.blank(*form);
+        const QString typed = form->Edit2->text();
+
+        form->BitBtn1Click();
+
+        EXPECT_EQ(messages_, std::vector<std::string>{c.message});
+        EXPECT_EQ(form->focusWidget(), expected);
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_EQ(form->Edit2->text(), typed) << "what the user typed stays";
+        EXPECT_FALSE(FileExists("mr.cfg"));
+        EXPECT_FALSE(FileExists(autostart_));
+    }
+}
+
+TEST_F(ConfigDialog, AnUntouchedPortIsBlank)
+{
+    auto form = MakeForm();
+    FillValid(*form);
+    auto untouched = MakeForm();
+    form->MaskEdit1->setText(untouched->MaskEdit1->text());
+
+    EXPECT_EQ(untouched->PortFieldText(), "     ");
+    form->BitBtn1Click();
+    EXPECT_EQ(messages_, std::vector<std::string>{"Mantis Database Port can not be blank!"});
+}
+
+TEST_F(ConfigDialog, ThePortIsTheFirstRunOfDigits)
+{
+    const struct
+    {
+        const char* keys;
+        int32_t port;
+    } cases[] = {
+        {"3306", 3306}, {"80>80", 80}, {">>43", 43}, {"99999", 99999}, {"007", 7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        auto form = MakeForm();
+        FillValid(*form);
+        form->MaskEdit1->clear();
+        Type(form->MaskEdit1, c.keys);
+
+        form->BitBtn1Click();
+
+        EXPECT_EQ(form->result(), QDialog::Accepted);
+        EXPECT_EQ(Stored().DbPort(), c.port);
+    }
+    EXPECT_TRUE(messages_.empty());
+}
+
+TEST_F(ConfigDialog, ThePercentageIsSteppedFromOneToAHundredAndCannotBeTyped)
+{
+    auto form = MakeForm();
+    QLineEdit* percent = form->Edit6;
+    ASSERT_EQ(percent->text(), "1");
+
+    SendKey(percent, Qt::Key_Down);
+    form->UpDown1->DownButton()->click();
+    EXPECT_EQ(percent->text(), "1");
+    SendKey(percent, Qt::Key_5, "5");
+    SendKey(percent, Qt::Key_Backspace);
+    EXPECT_EQ(percent->text(), "1");
+
+    SendKey(percent, Qt::Key_Up);
+    EXPECT_EQ(percent->text(), "2");
+    for (int i = 0; i < 120; ++i) {
+        form->UpDown1->UpButton()->click();
+    }
+    EXPECT_EQ(percent->text(), "100");
+    SendKey(percent, Qt::Key_Up);
+    EXPECT_EQ(percent->text(), "100");
+    form->UpDown1->DownButton()->click();
+    EXPECT_EQ(percent->text(), "99");
+}
+
+TEST_F(ConfigDialog, APercentageIsStoredAsTheNearestFractionAndShowsAgainUnchanged)
+{
+    for (const int n : {1, 35, 57, 70, 99, 100}) {
+        SCOPED_TRACE(n);
+        auto form = MakeForm();
+        FillValid(*form);
+        form->UpDown1->SetPosition(n);
+        form->BitBtn1Click();
+        ASSERT_EQ(form->result(), QDialog::Accepted);
+        EXPECT_EQ(Stored().Threshold(), n / 100.0);
+
+        auto again = MakeForm();
+        again->FormShow();
+        EXPECT_EQ(again->Edit6->text(), QString::number(n));
+        EXPECT_EQ(again->UpDown1->Position(), n);
+    }
+}
+
+TEST_F(ConfigDialog, ShowsTheStoredRecordAndWritesBackWhatItShows)
+{
+    Config stored;
+    stored.SetMantisUser("jsmith");
+    stored.SetDbUser("mantis");
+    stored.SetDbPassword("pa ss");
+    stored.SetDbServer("db.example.org");
+    stored.SetDbName("bugtracker");
+    stored.SetDbPort(8080);
+    stored.SetThreshold(0.755);
+    stored.SetFlags(Config::AutomaticUpdate | Config::DeactivateFeedback);
+    Store(stored);
+    auto form = MakeForm();
+
+    form->FormShow();
+
+    EXPECT_EQ(form->Edit1->text(), "jsmith");
+    EXPECT_EQ(form->Edit3->text(), "pa ss");
+    EXPECT_EQ(form->Edit3->displayText(), "*****");
+    EXPECT_EQ(form->PortFieldText(), "8080 ");
+    EXPECT_EQ(form->Edit6->text(), "75.5");
+    EXPECT_EQ(form->UpDown1->Position(), 76);
+    EXPECT_TRUE(form->CheckBox1->isChecked());
+    EXPECT_FALSE(form->CheckBox2->isChecked());
+    EXPECT_TRUE(form->CheckBox3->isChecked());
+    EXPECT_FALSE(form->CheckBox1->isEnabled());
+    EXPECT_FALSE(form->CheckBox3->isEnabled());
+
+    form->Edit1->setText(" "); // spaces are not blank and are kept
+    form->Edit3->setText(QString::fromUtf8(" p*ss wörd "));
+    form->BitBtn1Click();
+
+    ASSERT_EQ(form->result(), QDialog::Accepted);
+    const Config saved = Stored();
+    EXPECT_EQ(saved.MantisUser(), " ");
+    EXPECT_EQ(saved.DbUser(), "mantis");
+    EXPECT_EQ(saved.DbPassword(), " p*ss wörd ");
+    EXPECT_EQ(saved.DbServer(), "db.example.org");
+    EXPECT_EQ(saved.DbName(), "bugtracker");
+    EXPECT_EQ(saved.DbPort(), 8080);
+    EXPECT_EQ(saved.Threshold(), 0.755);
+    EXPECT_EQ(saved.Flags(), Config::AutomaticUpdate | Config::DeactivateFeedback);
+    EXPECT_TRUE(messages_.empty());
+}
+
+TEST_F(ConfigDialog, CancelSavesNothingAndTheNextShowingHasTheStoredValues)
+{
+    auto form = MakeForm();
+    StrayModalGuard guard(5000);
+    const auto cancelAfter = [&](std::function<void()> look) {
+        WhenModal([&, look](QWidget*) {
+            look();
+            form->Edit1->setText("typed, then abandoned");
+            form->CheckBox2->setChecked(true);
+            form->BitBtn2->click();
+        });
+        return form->exec();
+    };
+
+    // The first start: empty fields, a blank port, the percentage 1, no boxes.
+    EXPECT_EQ(cancelAfter([&] {
+                  EXPECT_EQ(form->Edit1->text(), "");
+                  EXPECT_EQ(form->PortFieldText(), "     ");
+                  EXPECT_EQ(form->Edit6->text(), "1");
+                  EXPECT_FALSE(form->CheckBox2->isChecked());
+              }),
+              QDialog::Rejected);
+    EXPECT_FALSE(FileExists("mr.cfg"));
+    EXPECT_FALSE(FileExists(autostart_));
+
+    Config stored;
+    stored.SetMantisUser("jsmith");
+    stored.SetThreshold(0.7);
+    Store(stored);
+    const std::string bytes = ReadFile("mr.cfg");
+    for (int showing = 0; showing < 2; ++showing) {
+        EXPECT_EQ(cancelAfter([&] {
+                      EXPECT_EQ(form->Edit1->text(), "jsmith");
+                      EXPECT_EQ(form->Edit6->text(), "70");
+                      EXPECT_FALSE(form->CheckBox2->isChecked());
+                  }),
+                  QDialog::Rejected);
+    }
+    EXPECT_EQ(ReadFile("mr.cfg"), bytes);
+    EXPECT_FALSE(guard.Fired());
+    EXPECT_TRUE(messages_.empty());
+}
+
+TEST_F(ConfigDialog, EnterAndEscapePressNeitherButtonAndTheCloseBoxCancels)
+{
+    auto form = MakeForm();
+    FillValid(*form);
+    StrayModalGuard guard(5000);
+    bool openAfterKeys = false;
+    WhenModal([&](QWidget*) {
+        for (const int key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+            SendKey(form->Edit1, key);
+            SendKey(form.get(), key);
+        }
+        QApplication::processEvents();
+        openAfterKeys = form->isVisible();
+        form->close();
+    });
+
+    EXPECT_EQ(form->exec(), QDialog::Rejected);
+    EXPECT_TRUE(openAfterKeys);
+    EXPECT_FALSE(guard.Fired());
+    EXPECT_FALSE(FileExists("mr.cfg"));
+}
+
+TEST_F(ConfigDialog, OkSavesAndUpdatesTheAutostartEntry)
+{
+    const std::string exec = "Exec=" + DesktopExecValue(RunningExecutablePath()) + "\n";
+    const struct
+    {
+        const char* name;
+        bool startup;
+        std::function<void(const std::string& folder)> before;
+        bool accepted;
+        std::vector<std::string> messages;
+        bool entry; // an entry file afterwards
+    } cases[] = {
+        {"on writes the entry", true, [](const std::string&) {}, true, {}, true},
+        {"off removes it",
+         false,
+         [](const std::string& f) {
+             ASSERT_EQ(UpdateAutostart(true, f, "/x"), AutostartResult::Written);
+         },
+         true,
+         {},
+         false},
+        {"off without an entry is quiet", false, [](const std::string&) {}, true, {}, false},
+        {"a folder that cannot be made is skipped quietly",
+         true,
+         [](const std::string& f) {
+             std::filesystem::create_directories(std::filesystem::path(f).parent_path());
+             std::ofstream(f) << "a regular file in the folder's place";
+         },
+         true,
+         {},
+         false},
+        {"an entry that cannot be written keeps the dialog open",
+         true,
+         [](const std::string& f) { std::filesystem::create_directories(f + "/Tagwise.desktop"); },
+         false,
+         {"Failed to set data for 'Tagwise'"},
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages_.clear();
+        std::filesystem::remove_all(autostart_);
+        std::filesystem::remove("mr.cfg");
+        c.before(autostart_);
+        auto form = MakeForm();
+        FillValid(*form);
+        form->CheckBox2->setChecked(c.startup);
+        form->show();
+
+        form->BitBtn1Click();
+
+        EXPECT_EQ(form->isVisible(), !c.accepted);
+        EXPECT_EQ(form->result() == QDialog::Accepted, c.accepted);
+        EXPECT_EQ(messages_, c.messages);
+        EXPECT_EQ(Stored().Flags(), c.startup ? Config::StartWithWindows : 0) << "saved first";
+        struct stat info
+        {
+        };
+        const bool isFile = ::stat(entry_.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+        EXPECT_EQ(isFile, c.entry);
+        if (c.entry) {
+            EXPECT_NE(ReadFile(entry_).find(exec), std::string::npos) << ReadFile(entry_);
+        }
+    }
+}
+
+TEST_F(ConfigDialog, AStoredFileThatCannotBeReadShowsTheDefaults)
+{
+    Config stored;
+    stored.SetMantisUser("jsmith");
+    stored.SetDbPort(3306);
+    stored.SetThreshold(0.7);
+    Store(stored);
+    auto form = MakeForm();
+    form->FormShow();
+    ASSERT_EQ(form->Edit1->text(), "jsmith");
+
+    ExclusiveFile holder;
+    ASSERT_TRUE(holder.Open("mr.cfg", ExclusiveFile::Mode::ReadOnly));
+    form->FormShow();
+
+    EXPECT_EQ(messages_, std::vector<std::string>{"Could not open config file!"});
+    EXPECT_EQ(form->Edit1->text(), "");
+    EXPECT_EQ(form->PortFieldText(), "0    ");
+    EXPECT_EQ(form->Edit6->text(), "0");
+}

@@ -1,0 +1,142 @@
+#include "ModalDriver.h"
+#include "ui/UnitRecommendation.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+class Application : public ::testing::Environment
+{
+public:
+    void SetUp() override { app_ = std::make_unique<QApplication>(argc_, argv_); }
+    void TearDown() override { app_.reset(); }
+
+private:
+    int argc_ = 1;
+    char name_[32] = "UnitRecommendation_test";
+    char* argv_[2] = {name_, nullptr};
+    std::unique_ptr<QApplication> app_;
+};
+
+const auto* const application = ::testing::AddGlobalTestEnvironment(new Application);
+
+// The texts of one line of the notice, left to right, as the user reads them.
+QString LineText(const TRecommendation& notice, int top)
+{
+    std::vector<std::pair<int, QString>> parts;
+    for (const QLabel* label : notice.findChildren<QLabel*>()) {
+        if (label->y() == top && !label->text().isEmpty()) {
+            parts.emplace_back(label->x(), label->text());
+        }
+    }
+    for (const QLineEdit* field : notice.findChildren<QLineEdit*>()) {
+        if (field->y() == top) {
+            parts.emplace_back(field->x(), field->text());
+        }
+    }
+    std::sort(parts.begin(), parts.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    QStringList words;
+    for (const auto& part : parts) {
+        if (!part.second.isEmpty()) {
+            words << part.second;
+        }
+    }
+    return words.join(' ');
+}
+
+void Fill(TRecommendation& notice, const char* name, const char* email, const char* own,
+          const char* other, const char* percent)
+{
+    notice.SetHandlerName(name);
+    notice.SetHandlerEmail(email);
+    notice.SetOwnBugId(own);
+    notice.SetRecommendedBugId(other);
+    notice.SetPercentText(percent);
+}
+
+void SendKey(QWidget* widget, int key, const QString& text = {})
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(widget, &release);
+}
+
+} // namespace
+
+TEST(TRecommendation, ReadsAsOneSentence)
+{
+    TRecommendation notice;
+    Fill(notice, "jsmith", "jsmith@example.org", "12", "34", "50%");
+
+    EXPECT_EQ(LineText(notice, 8), "Bug 34 is being recommended to you becase");
+    EXPECT_EQ(LineText(notice, 32), "it is 50% similar to bug 12 assigned to you.");
+    EXPECT_EQ(LineText(notice, 56), "Be in touch with jsmith ( jsmith@example.org )");
+    EXPECT_EQ(LineText(notice, 80), "in order to have your bug solved faster!");
+}
+
+TEST(TRecommendation, EachNoticeShowsOnlyItsOwnTexts)
+{
+    TRecommendation notice;
+    Fill(notice, "jsmith", "jsmith@example.org", "12", "34", "50%");
+    Fill(notice, "", "", "7", "-8", "100%");
+
+    EXPECT_EQ(notice.Edit2->text(), "");
+    EXPECT_EQ(notice.Edit3->text(), "");
+    EXPECT_EQ(LineText(notice, 56), "Be in touch with ( )") << "the parentheses stay";
+    EXPECT_EQ(LineText(notice, 8), "Bug -8 is being recommended to you becase");
+    EXPECT_EQ(LineText(notice, 32), "it is 100% similar to bug 7 assigned to you.");
+}
+
+TEST(TRecommendation, OpensWithOkFocusedAndEveryWayOutEndsWithCancel)
+{
+    const struct
+    {
+        const char* way;
+        std::function<void(TRecommendation&)> close;
+    } cases[] = {
+        {"Enter", [](TRecommendation& n) { SendKey(n.focusWidget(), Qt::Key_Return, "\r"); }},
+        {"Space", [](TRecommendation& n) { SendKey(n.focusWidget(), Qt::Key_Space, " "); }},
+        {"OK click", [](TRecommendation& n) { n.BitBtn1->click(); }},
+        {"close box", [](TRecommendation& n) { n.close(); }},
+    };
+    TRecommendation notice;
+    for (const auto& c : cases) {
+        StrayModalGuard guard(3000);
+        QWidget* focused = nullptr;
+        WhenModal([&](QWidget*) {
+            focused = notice.focusWidget();
+            c.close(notice);
+        });
+        notice.Edit3->setFocus(); // as a user might have left the notice before
+        EXPECT_EQ(notice.exec(), QDialog::Rejected) << c.way;
+        EXPECT_FALSE(guard.Fired()) << c.way << " did not close the notice";
+        EXPECT_EQ(focused, notice.BitBtn1) << c.way;
+    }
+}
+
+TEST(TRecommendation, EscapeLeavesItOpen)
+{
+    TRecommendation notice;
+    StrayModalGuard guard(3000);
+    bool openAfterEscape = false;
+    WhenModal([&](QWidget*) {
+        SendKey(notice.focusWidget(), Qt::Key_Escape);
+        QApplication::processEvents();
+        openAfterEscape = notice.isVisible();
+        notice.BitBtn1->click();
+    });
+    notice.exec();
+    EXPECT_TRUE(openAfterEscape);
+    EXPECT_FALSE(guard.Fired());
+}

@@ -1,0 +1,296 @@
+#include "ui/UnitConfigApp.h"
+
+#include "platform/Autostart.h"
+#include "platform/ExclusiveFile.h"
+#include "platform/LocaleText.h"
+#include "platform/Messages.h"
+#include "platform/gui/Artwork.h"
+#include "platform/gui/DesignFont.h"
+#include "platform/gui/ErrorDisplay.h"
+#include "platform/gui/UpDownControl.h"
+#include "storage/Config.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+TForm2* Form2 = nullptr;
+
+namespace {
+
+const char* const ConfigFileName = "mr.cfg";
+
+// The number formed by the first run of digits after any leading spaces;
+// false when the text holds no digit there.
+bool PortFromText(const std::string& text, int32_t& port)
+{
+    std::size_t i = text.find_first_not_of(' ');
+    if (i == std::string::npos || text[i] < '0' || text[i] > '9') {
+        return false;
+    }
+    int64_t value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        value = std::min<int64_t>(value * 10 + (text[i] - '0'), INT32_MAX);
+    }
+    port = static_cast<int32_t>(value);
+    return true;
+}
+
+// The arrows' position for a stored fraction: its percentage, rounded, kept in 1..100.
+int PercentPosition(double fraction)
+{
+    const double percent = fraction * 100.0;
+    if (!std::isfinite(percent)) {
+        return 1;
+    }
+    return static_cast<int>(std::lround(std::clamp(percent, 1.0, 100.0)));
+}
+
+QString Text(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+} // namespace
+
+TForm2::TForm2(QWidget* parent)
+    : QDialog(parent,
+              Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
+      autostartFolder_(DefaultAutostartFolder())
+{
+    setWindowTitle("Config");
+    setWindowIcon(ProgramIcon());
+    setFont(DesignFont());
+    QPalette white = palette();
+    white.setColor(QPalette::Window, Qt::white);
+    setPalette(white);
+    setAutoFillBackground(true);
+    setFixedSize(665, 297);
+
+    GroupBox3 = new QGroupBox(" Mantis Username ", this);
+    GroupBox3->setGeometry(96, 16, 225, 57);
+    Label1 = MakeLabel(GroupBox3, "&Username:", 8, 24);
+    Edit1 = MakeEdit(GroupBox3, 64, 20, 105);
+    Label1->setBuddy(Edit1);
+
+    GroupBox4 = new QGroupBox(" Percentage of Similarity ", this);
+    GroupBox4->setGeometry(424, 16, 225, 57);
+    Label6 = MakeLabel(GroupBox4, "Percentage (%):", 16, 24);
+    Edit6 = MakeEdit(GroupBox4, 96, 20, 25);
+    Edit6->setReadOnly(true);
+    UpDown1 = new UpDownControl(GroupBox4);
+    UpDown1->setGeometry(121, 20, 16, 21);
+    UpDown1->SetRange(1, 100);
+    UpDown1->SetAssociate(Edit6);
+    UpDown1->SetPosition(1);
+
+    GroupBox1 = new QGroupBox(" Mantis Database ", this);
+    GroupBox1->setGeometry(96, 96, 225, 153);
+    Label2 = MakeLabel(GroupBox1, "User&name:", 8, 24);
+    Edit2 = MakeEdit(GroupBox1, 96, 20, 105);
+    Label2->setBuddy(Edit2);
+    Label3 = MakeLabel(GroupBox1, "&Password:", 8, 48);
+    Edit3 = MakeEdit(GroupBox1, 96, 44, 105);
+    Edit3->setEchoMode(QLineEdit::Password);
+    Edit3->setStyleSheet("lineedit-password-character: 42"); // '*', whatever the style
+    Label3->setBuddy(Edit3);
+    Label4 = MakeLabel(GroupBox1, "&Server:", 8, 72);
+    Edit4 = MakeEdit(GroupBox1, 96, 68, 105);
+    Label4->setBuddy(Edit4);
+    Label5 = MakeLabel(GroupBox1, "Database name:", 8, 96);
+    Edit5 = MakeEdit(GroupBox1, 96, 92, 105);
+    Label7 = MakeLabel(GroupBox1, "Port:", 8, 120);
+    MaskEdit1 = MakeEdit(GroupBox1, 96, 116, 100);
+    MaskEdit1->setInputMask("00000;_"); // five positions, each an optional digit
+
+    GroupBox2 = new QGroupBox(" Checks ", this);
+    GroupBox2->setGeometry(424, 104, 225, 89);
+    CheckBox1 = new QCheckBox("&Automatic Update", GroupBox2);
+    CheckBox1->setGeometry(8, 16, 105, 17);
+    CheckBox1->setEnabled(false);
+    CheckBox2 = new QCheckBox("Startup when &Windows startups", GroupBox2);
+    CheckBox2->setGeometry(8, 40, 177, 17);
+    CheckBox3 = new QCheckBox("&Deactivate Recommendation Feedback", GroupBox2);
+    CheckBox3->setGeometry(8, 64, 209, 17);
+    CheckBox3->setEnabled(false);
+    for (QCheckBox* box : {CheckBox1, CheckBox2, CheckBox3}) {
+        // Grown to the caption when a wider stand-in font needs it, within the box.
+        const int room = GroupBox2->width() - box->x() - 2;
+        box->resize(std::clamp(box->sizeHint().width(), box->width(), room), box->height());
+    }
+
+    // Neither button is the default: Enter in a field presses nothing.
+    BitBtn1 = new QPushButton("O&K", this);
+    BitBtn1->setGeometry(229, 256, 75, 25);
+    BitBtn2 = new QPushButton("&Cancel", this);
+    BitBtn2->setGeometry(357, 256, 75, 25);
+    for (QPushButton* button : {BitBtn1, BitBtn2}) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
+    connect(BitBtn1, &QPushButton::clicked, this,
+            [this] { RunHandler([this] { BitBtn1Click(); }); });
+    connect(BitBtn2, &QPushButton::clicked, this,
+            [this] { RunHandler([this] { BitBtn2Click(); }); });
+
+    Image1 = MakePicture(1, 16, 18, 73, 55, true);
+    Image2 = MakePicture(2, 16, 116, 73, 65, true);
+    Image3 = MakePicture(3, 344, 104, 73, 89, true);
+    Image4 = MakePicture(4, 352, 18, 57, 55, false);
+
+    QWidget* order[] = {Edit1,     Edit6,     Edit2,     Edit3,     Edit4,   Edit5,
+                        MaskEdit1, CheckBox1, CheckBox2, CheckBox3, BitBtn1, BitBtn2};
+    for (std::size_t i = 1; i < std::size(order); ++i) {
+        setTabOrder(order[i - 1], order[i]);
+    }
+}
+
+QLineEdit* TForm2::MakeEdit(QWidget* box, int left, int top, int width)
+{
+    auto* edit = new QLineEdit(box);
+    edit->setGeometry(left, top, width, 21);
+    return edit;
+}
+
+QLabel* TForm2::MakeLabel(QWidget* box, const char* text, int left, int top)
+{
+    auto* label = new QLabel(text, box);
+    label->move(left, top);
+    label->adjustSize();
+    return label;
+}
+
+QLabel* TForm2::MakePicture(int number, int left, int top, int width, int height, bool stretched)
+{
+    auto* picture = new QLabel(this);
+    picture->setGeometry(left, top, width, height);
+    picture->setScaledContents(stretched);
+    picture->setAlignment(Qt::AlignCenter); // an unstretched picture is clipped at the edges
+    picture->setPixmap(ConfigPicture(number, picture->size()));
+    return picture;
+}
+
+std::string TForm2::PortFieldText() const
+{
+    QString text = MaskEdit1->displayText();
+    text.replace('_', ' ');
+    return text.toStdString();
+}
+
+void TForm2::FormShow()
+{
+    if (!FileExists(ConfigFileName)) {
+        return; // the first start: the controls keep what they show
+    }
+    Config config;
+    config.Load(ConfigFileName); // on failure the record keeps its defaults, shown as such
+    Edit1->setText(Text(config.MantisUser()));
+    Edit2->setText(Text(config.DbUser()));
+    Edit3->setText(Text(config.DbPassword()));
+    Edit4->setText(Text(config.DbServer()));
+    Edit5->setText(Text(config.DbName()));
+    MaskEdit1->setText(QString::number(config.DbPort()));
+    // The arrows first: they write their whole-number position into Edit6,
+    // which then shows the stored percentage exactly.
+    UpDown1->SetPosition(PercentPosition(config.Threshold()));
+    Edit6->setText(Text(GeneralFloatText(config.Threshold() * 100.0)));
+    CheckBox1->setChecked((config.Flags() & Config::AutomaticUpdate) != 0);
+    CheckBox2->setChecked((config.Flags() & Config::StartWithWindows) != 0);
+    CheckBox3->setChecked((config.Flags() & Config::DeactivateFeedback) != 0);
+}
+
+void TForm2::BitBtn1Click()
+{
+    Config config;
+    const auto blank = [](QLineEdit* edit, const char* message) {
+        ShowMessage(message);
+        edit->setFocus();
+    };
+
+    if (Edit1->text().isEmpty()) {
+        return blank(Edit1, "Mantis User can not be blank!");
+    }
+    config.SetMantisUser(Edit1->text().toStdString());
+    if (Edit2->text().isEmpty()) {
+        return blank(Edit2, "Mantis Database User can not be blank!");
+    }
+    config.SetDbUser(Edit2->text().toStdString());
+    if (Edit3->text().isEmpty()) {
+        return blank(Edit3, "Mantis Database Password can not be blank!");
+    }
+    config.SetDbPassword(Edit3->text().toStdString());
+    if (Edit4->text().isEmpty()) {
+        return blank(Edit4, "Mantis Database Server can not be blank!");
+    }
+    config.SetDbServer(Edit4->text().toStdString());
+    if (Edit5->text().isEmpty()) {
+        return blank(Edit5, "Mantis Database Name can not be blank!");
+    }
+    config.SetDbName(Edit5->text().toStdString());
+    if (Edit6->text().isEmpty()) {
+        return blank(Edit6, "Mantis Percentual of Similarity can not be blank!");
+    }
+    const std::string percentText = Edit6->text().toStdString();
+    double percent = 0.0;
+    if (!ParseLocaleNumber(percentText, percent)) {
+        throw std::runtime_error("'" + percentText + "' is not a valid floating point value");
+    }
+    // n / 100 is the double nearest to n %; n * 0.01 is not always (70 * 0.01).
+    config.SetThreshold(percent / 100.0);
+    int32_t port = 0;
+    if (!PortFromText(PortFieldText(), port)) {
+        return blank(MaskEdit1, "Mantis Database Port can not be blank!");
+    }
+    config.SetDbPort(port);
+
+    uint8_t flags = 0;
+    if (CheckBox1->isChecked()) {
+        flags |= Config::AutomaticUpdate;
+    }
+    if (CheckBox2->isChecked()) {
+        flags |= Config::StartWithWindows;
+    }
+    if (CheckBox3->isChecked()) {
+        flags |= Config::DeactivateFeedback;
+    }
+    config.SetFlags(flags);
+
+    config.Save(ConfigFileName); // reports its own failure; the dialog closes all the same
+
+    const AutostartResult autostart =
+        UpdateAutostart(CheckBox2->isChecked(), autostartFolder_, RunningExecutablePath());
+    if (autostart == AutostartResult::WriteFailed) {
+        ShowMessage("Failed to set data for 'Tagwise'");
+        return;
+    }
+    accept();
+}
+
+void TForm2::BitBtn2Click()
+{
+    reject();
+}
+
+void TForm2::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    RunHandler([this] { FormShow(); });
+}
+
+void TForm2::keyPressEvent(QKeyEvent* event)
+{
+    // Neither button is the cancel button: Escape leaves the dialog open.
+    // The close box still cancels (QDialog::closeEvent).
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QDialog>
+
+#include <string>
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class UpDownControl;
+
+// The configuration dialog: shows the stored configuration, checks the input,
+// saves "mr.cfg" and adds or removes the autostart entry. Created hidden once
+// and always shown modally; the result is Accepted only after a save.
+class TForm2 : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit TForm2(QWidget* parent = nullptr);
+
+    // Fills the controls from "mr.cfg" when the file exists; runs at every showing.
+    void FormShow();
+    // OK: checks the fields in order, saves and closes; or reports the first
+    // blank field, puts the focus on it and stays open.
+    void BitBtn1Click();
+    // Cancel: closes without saving.
+    void BitBtn2Click();
+
+    // The folder that holds the autostart entry; the user's own by default.
+    const std::string& AutostartFolder() const { return autostartFolder_; }
+    void SetAutostartFolder(const std::string& folder) { autostartFolder_ = folder; }
+
+    // MaskEdit1's text as the field holds it: a space in each unfilled position.
+    std::string PortFieldText() const;
+
+    QGroupBox* GroupBox3;
+    QLabel* Label1;
+    QLineEdit* Edit1; // Mantis user name
+
+    QGroupBox* GroupBox4;
+    QLabel* Label6;
+    QLineEdit* Edit6; // the percentage; stepped only by UpDown1
+    UpDownControl* UpDown1;
+
+    QGroupBox* GroupBox1;
+    QLabel* Label2;
+    QLineEdit* Edit2; // database user
+    QLabel* Label3;
+    QLineEdit* Edit3; // database password
+    QLabel* Label4;
+    QLineEdit* Edit4; // database server
+    QLabel* Label5;
+    QLineEdit* Edit5; // database name
+    QLabel* Label7;
+    QLineEdit* MaskEdit1; // database port, up to five digits
+
+    QGroupBox* GroupBox2;
+    QCheckBox* CheckBox1;
+    QCheckBox* CheckBox2;
+    QCheckBox* CheckBox3;
+
+    QPushButton* BitBtn1;
+    QPushButton* BitBtn2;
+
+    QLabel* Image1;
+    QLabel* Image2;
+    QLabel* Image3;
+    QLabel* Image4;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    QLineEdit* MakeEdit(QWidget* box, int left, int top, int width);
+    QLabel* MakeLabel(QWidget* box, const char* text, int left, int top);
+    QLabel* MakePicture(int number, int left, int top, int width, int height, bool stretched);
+
+    std::string autostartFolder_;
+};
+
+// The one configuration dialog of the program; made at start-up.
+extern TForm2* Form2;

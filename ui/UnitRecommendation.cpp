@@ -1,0 +1,149 @@
+#include "ui/UnitRecommendation.h"
+
+#include "platform/gui/Artwork.h"
+#include "platform/gui/DesignFont.h"
+#include "platform/gui/ErrorDisplay.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <algorithm>
+
+TRecommendation* Recommendation = nullptr;
+
+namespace {
+
+// The designed window is 305 x 180 with its frame; a sizeable tool window's
+// frame takes 4 pixels at each side and the small title bar 17 more.
+constexpr int ClientWidth = 297;
+constexpr int ClientHeight = 155;
+
+void ShowText(QLineEdit* field, const std::string& text)
+{
+    field->setText(QString::fromStdString(text));
+    // Show the start: a text longer than the field is cut at its right edge.
+    field->setCursorPosition(0);
+}
+
+} // namespace
+
+TRecommendation::TRecommendation(QWidget* parent)
+    : QDialog(parent,
+              Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint)
+{
+    setWindowTitle("Recommendation");
+    setWindowIcon(ProgramIcon());
+    setFont(DesignFont());
+    QPalette white = palette();
+    white.setColor(QPalette::Window, Qt::white);
+    setPalette(white);
+    setAutoFillBackground(true);
+    resize(ClientWidth, ClientHeight);
+    move(975, 558);
+
+    Label1 = MakeLabel("Bug", 8, 8, 19, 13);
+    Edit1 = MakeValueField(34, 8, 73, 12);
+    Label2 = MakeLabel("is being recommended to you becase", 112, 8, 176, 13);
+    Label7 = MakeLabel("it is", 8, 32, 15, 13);
+    Edit4 = MakeValueField(29, 32, 31, 12);
+    Label4 = MakeLabel("similar to bug", 64, 32, 61, 13);
+    Edit5 = MakeValueField(130, 32, 81, 12);
+    Label6 = MakeLabel("assigned to you.", 216, 32, 77, 13);
+    Label5 = MakeLabel("Be in touch with", 8, 56, 76, 13);
+    Edit2 = MakeValueField(88, 56, 91, 12);
+    Label3 = MakeLabel("(", 182, 56, 3, 13);
+    Edit3 = MakeValueField(185, 56, 102, 12);
+    Label8 = MakeLabel(")", 286, 56, 3, 13);
+    Label9 = MakeLabel("in order to have your bug solved faster!", 8, 80, 184, 13);
+
+    Image1 = new QLabel(this);
+    Image1->setGeometry(216, 72, 73, 73);
+    Image1->setScaledContents(true);
+    Image1->setPixmap(NoticePicture(Image1->size()));
+
+    BitBtn1 = new QPushButton("&OK", this);
+    BitBtn1->setGeometry(119, 112, 75, 25);
+    connect(BitBtn1, &QPushButton::clicked, this,
+            [this] { RunHandler([this] { BitBtn1Click(); }); });
+
+    // The button first, so that it has the focus when a notice opens.
+    setTabOrder(BitBtn1, Edit1);
+    setTabOrder(Edit1, Edit2);
+    setTabOrder(Edit2, Edit3);
+    setTabOrder(Edit3, Edit4);
+    setTabOrder(Edit4, Edit5);
+}
+
+QLabel* TRecommendation::MakeLabel(const char* text, int left, int top, int width, int height)
+{
+    auto* label = new QLabel(text, this);
+    // The designed sizes fit the design font; a wider stand-in font grows the
+    // label as the designer's auto-sizing would, instead of cutting the word.
+    label->setGeometry(left, top, std::max(width, label->sizeHint().width()), height);
+    return label;
+}
+
+QLineEdit* TRecommendation::MakeValueField(int left, int top, int width, int height)
+{
+    auto* field = new QLineEdit(this);
+    field->setGeometry(left, top, width, height);
+    field->setReadOnly(true);
+    field->setFrame(false);
+    field->setTextMargins(0, 0, 0, 0);
+    field->setContentsMargins(0, 0, 0, 0);
+    field->setFont(DesignFont(true));
+    QPalette blue = field->palette();
+    blue.setColor(QPalette::Base, Qt::white);
+    blue.setColor(QPalette::Text, QColor(0, 0, 255));
+    field->setPalette(blue);
+    return field;
+}
+
+void TRecommendation::SetHandlerName(const std::string& text)
+{
+    ShowText(Edit2, text);
+}
+
+void TRecommendation::SetHandlerEmail(const std::string& text)
+{
+    ShowText(Edit3, text);
+}
+
+void TRecommendation::SetOwnBugId(const std::string& text)
+{
+    ShowText(Edit5, text);
+}
+
+void TRecommendation::SetRecommendedBugId(const std::string& text)
+{
+    ShowText(Edit1, text);
+}
+
+void TRecommendation::SetPercentText(const std::string& text)
+{
+    ShowText(Edit4, text);
+}
+
+void TRecommendation::BitBtn1Click()
+{
+    reject();
+}
+
+void TRecommendation::keyPressEvent(QKeyEvent* event)
+{
+    // No button of the notice is a cancel button: Escape leaves it open.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TRecommendation::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // Every notice opens with OK in the focus, whatever the last one had.
+    BitBtn1->setFocus();
+}

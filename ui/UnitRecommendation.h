@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QDialog>
+
+#include <string>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// The notice that tells the user about one new recommendation: which bug
+// resembles theirs, how closely, and whom to contact. Created hidden once and
+// refilled for every notice; always shown modally.
+class TRecommendation : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit TRecommendation(QWidget* parent = nullptr);
+
+    // Each puts its text, unchanged, into one field.
+    void SetHandlerName(const std::string& text);
+    void SetHandlerEmail(const std::string& text);
+    void SetOwnBugId(const std::string& text);
+    void SetRecommendedBugId(const std::string& text);
+    void SetPercentText(const std::string& text);
+
+    // Closes the notice; the modal run ends with Rejected, as with the close box.
+    void BitBtn1Click();
+
+    QLabel* Label1;
+    QLineEdit* Edit1; // the recommended bug's id
+    QLabel* Label2;
+    QLabel* Label7;
+    QLineEdit* Edit4; // the similarity as a percentage
+    QLabel* Label4;
+    QLineEdit* Edit5; // the user's own bug id
+    QLabel* Label6;
+    QLabel* Label5;
+    QLineEdit* Edit2; // the handler's user name
+    QLabel* Label3;
+    QLineEdit* Edit3; // the handler's e-mail address
+    QLabel* Label8;
+    QLabel* Label9;
+    QLabel* Image1;
+    QPushButton* BitBtn1;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QLabel* MakeLabel(const char* text, int left, int top, int width, int height);
+    QLineEdit* MakeValueField(int left, int top, int width, int height);
+};
+
+// The one notice window of the program; made at start-up.
+extern TRecommendation* Recommendation;
