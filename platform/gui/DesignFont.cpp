@@ -19,6 +19,11 @@ QFont DesignFont(bool bold)
     QFont font(family);
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(11);
+    if (!family.contains("MS Sans Serif", Qt::CaseInsensitive)) {
+        // Every fallback runs wider than the designed face; condensed, the
+        // texts fit the places they were laid out for.
+        font.setStretch(QFont::Condensed);
+    }
     font.setBold(bold);
     return font;
 }
