@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <bitset>
+#include <cstdint>
 #include <iterator>
 #include <set>
 #include <string>
@@ -70,6 +71,40 @@ float BitmapSimilarity(const std::string& first, const std::string& second)
     return total == 0 ? 0.0f : static_cast<float>(2.0 * common / total);
 }
 
+// The earlier layout: sorted, de-duplicated arrays of codes, merged.
+float SortedSimilarity(const std::string& first, const std::string& second)
+{
+    auto codes = [](const std::string& text, uint16_t* out) {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+        std::size_t count = 0;
+        for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+            out[count++] = static_cast<uint16_t>((bytes[i] << 8) | bytes[i + 1]);
+        }
+        std::sort(out, out + count);
+        return static_cast<std::size_t>(std::unique(out, out + count) - out);
+    };
+    uint16_t a[256];
+    uint16_t b[256];
+    const std::size_t sizeA = codes(first, a);
+    const std::size_t sizeB = codes(second, b);
+    std::size_t i = 0;
+    std::size_t j = 0;
+    std::size_t common = 0;
+    while (i < sizeA && j < sizeB) {
+        if (a[i] < b[j]) {
+            ++i;
+        } else if (b[j] < a[i]) {
+            ++j;
+        } else {
+            ++common;
+            ++i;
+            ++j;
+        }
+    }
+    const auto total = static_cast<int>(sizeA + sizeB);
+    return total == 0 ? 0.0f : static_cast<float>(2.0 * static_cast<double>(common) / total);
+}
+
 template <typename Score> void RunAllPairs(benchmark::State& state, Score score)
 {
     const auto& texts = TagTexts();
@@ -95,6 +130,13 @@ void BM_SetSimilarity(benchmark::State& state)
     RunAllPairs(state, SetSimilarity);
 }
 BENCHMARK(BM_SetSimilarity);
+
+// Only for the texts above (under 257 bytes).
+void BM_SortedSimilarity(benchmark::State& state)
+{
+    RunAllPairs(state, SortedSimilarity);
+}
+BENCHMARK(BM_SortedSimilarity);
 
 void BM_BitmapSimilarity(benchmark::State& state)
 {

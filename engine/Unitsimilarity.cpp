@@ -8,79 +8,109 @@
 
 namespace {
 
-// Tag texts are short: their bigrams fit on the stack, and only longer texts
-// pay for a heap buffer.
-constexpr std::size_t StackBigrams = 256;
-
-// Writes the sorted, distinct bigrams of `text` to `out` (room for
-// text.size() - 1 codes) and returns how many there are. A bigram is coded as
-// first byte * 256 + second byte, so code order is unsigned byte-wise order.
-std::size_t DistinctBigrams(const std::string& text, uint16_t* out)
-{
-    if (text.size() < 2) {
-        return 0;
-    }
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    const std::size_t count = text.size() - 1;
-    for (std::size_t i = 0; i < count; ++i) {
-        out[i] = static_cast<uint16_t>((bytes[i] << 8) | bytes[i + 1]);
-    }
-    std::sort(out, out + count);
-    return static_cast<std::size_t>(std::unique(out, out + count) - out);
-}
-
-std::size_t CommonCount(const uint16_t* a, std::size_t sizeA, const uint16_t* b, std::size_t sizeB)
-{
-    std::size_t i = 0;
-    std::size_t j = 0;
-    std::size_t common = 0;
-    while (i < sizeA && j < sizeB) {
-        if (a[i] < b[j]) {
-            ++i;
-        } else if (b[j] < a[i]) {
-            ++j;
-        } else {
-            ++common;
-            ++i;
-            ++j;
-        }
-    }
-    return common;
-}
-
-// Room for a text's bigrams: on the stack when it fits, else on the heap.
-class BigramBuffer
+// A set of bigram codes (first byte * 256 + second byte) with open
+// addressing. For tag texts a hash set beats sorting the codes by about two to
+// one (bench/Unitsimilarity_bench.cpp); its table lives on the stack for texts
+// of up to 512 bytes, so the usual call allocates nothing.
+class BigramCodeSet
 {
 public:
-    explicit BigramBuffer(std::size_t textSize)
+    explicit BigramCodeSet(std::size_t textSize)
     {
-        if (textSize > StackBigrams + 1) {
-            heap_.resize(textSize - 1);
+        // At most half full; a text never holds more than 65536 distinct bigrams.
+        const std::size_t wanted = std::min<std::size_t>(textSize, 65536) * 2;
+        std::size_t capacity = 16;
+        bits_ = 4;
+        while (capacity < wanted) {
+            capacity *= 2;
+            ++bits_;
+        }
+        if (capacity <= stack_.size()) {
+            slots_ = stack_.data();
+        } else {
+            heap_.resize(capacity);
+            slots_ = heap_.data();
+        }
+        mask_ = static_cast<uint32_t>(capacity - 1);
+        std::fill_n(slots_, capacity, Empty);
+    }
+
+    // True when `code` was not yet in the set.
+    bool Insert(uint32_t code)
+    {
+        for (uint32_t i = Home(code);; i = (i + 1) & mask_) {
+            if (slots_[i] == code) {
+                return false;
+            }
+            if (slots_[i] == Empty) {
+                slots_[i] = code;
+                return true;
+            }
         }
     }
-    uint16_t* Data() { return heap_.empty() ? stack_.data() : heap_.data(); }
+
+    bool Contains(uint32_t code) const
+    {
+        for (uint32_t i = Home(code);; i = (i + 1) & mask_) {
+            if (slots_[i] == code) {
+                return true;
+            }
+            if (slots_[i] == Empty) {
+                return false;
+            }
+        }
+    }
 
 private:
-    std::array<uint16_t, StackBigrams> stack_;
-    std::vector<uint16_t> heap_;
+    static constexpr uint32_t Empty = 0xFFFFFFFF; // no 16-bit code
+
+    uint32_t Home(uint32_t code) const
+    {
+        // Multiplicative hashing: the high bits of the product spread codes
+        // that differ only in one byte.
+        return (code * 2654435761u) >> (32 - bits_);
+    }
+
+    std::array<uint32_t, 1024> stack_;
+    std::vector<uint32_t> heap_;
+    uint32_t* slots_ = nullptr;
+    uint32_t mask_ = 0;
+    int bits_ = 0;
 };
+
+uint32_t BigramCode(const unsigned char* bytes, std::size_t position)
+{
+    return (static_cast<uint32_t>(bytes[position]) << 8) | bytes[position + 1];
+}
 
 } // namespace
 
 float BigramSimilarity(std::string first, std::string second)
 {
-    BigramBuffer bufferA(first.size());
-    BigramBuffer bufferB(second.size());
-    const std::size_t sizeA = DistinctBigrams(first, bufferA.Data());
-    const std::size_t sizeB = DistinctBigrams(second, bufferB.Data());
+    const auto* bytesA = reinterpret_cast<const unsigned char*>(first.data());
+    const auto* bytesB = reinterpret_cast<const unsigned char*>(second.data());
+
+    BigramCodeSet setA(first.size());
+    int32_t sizeA = 0;
+    for (std::size_t p = 0; p + 1 < first.size(); ++p) {
+        sizeA += setA.Insert(BigramCode(bytesA, p)) ? 1 : 0;
+    }
+    // B is only needed to count each of its bigrams once.
+    BigramCodeSet setB(second.size());
+    int32_t sizeB = 0;
+    int32_t common = 0;
+    for (std::size_t p = 0; p + 1 < second.size(); ++p) {
+        const uint32_t code = BigramCode(bytesB, p);
+        if (setB.Insert(code)) {
+            ++sizeB;
+            common += setA.Contains(code) ? 1 : 0;
+        }
+    }
     if (sizeA + sizeB == 0) {
         return 0.0f; // two texts without bigrams: 0/0, taken as "not alike"
     }
-    const std::size_t common = CommonCount(bufferA.Data(), sizeA, bufferB.Data(), sizeB);
     // At most 65536 distinct bigrams per text, so these fit 32-bit integers.
-    const auto twiceCommon = static_cast<int32_t>(2 * common);
-    const auto total = static_cast<int32_t>(sizeA + sizeB);
     // Double division, then one rounding to single precision: the nearest float
     // to the exact fraction.
-    return static_cast<float>(static_cast<double>(twiceCommon) / static_cast<double>(total));
+    return static_cast<float>(static_cast<double>(2 * common) / static_cast<double>(sizeA + sizeB));
 }
