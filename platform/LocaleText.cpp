@@ -74,7 +74,8 @@ std::string FixedText(const Decimal& number, const std::string& separator)
     std::string text = number.negative ? "-" : "";
     text += whole;
     if (!fraction.empty()) {
-        text += separator + fraction;
+        text += separator;
+        text += fraction;
     }
     return text;
 }
@@ -85,9 +86,11 @@ std::string ScientificText(const Decimal& number, const std::string& separator)
     std::string text = number.negative ? "-" : "";
     text += number.digits.substr(0, 1);
     if (number.digits.size() > 1) {
-        text += separator + number.digits.substr(1);
+        text += separator;
+        text += number.digits.substr(1);
     }
-    text += "E" + std::to_string(number.exponent);
+    text += 'E';
+    text += std::to_string(number.exponent);
     return text;
 }
 

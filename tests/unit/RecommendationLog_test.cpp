@@ -288,7 +288,7 @@ TEST_F(RecommendationLogTest, ReadsBigLogsInStep)
                                i / 3000.0,
                                std::string(i % 37, 'n'),
                                std::string(i % 11, 'e'),
-                               "d" + std::to_string(i)};
+                               std::to_string(i)};
         if (i == 1500) {
             r.HandlerName = std::string(50000, 'x');
         }
