@@ -9,8 +9,9 @@
 namespace {
 
 // Qt's own X11 tray window (the XEmbed fallback used without a D-Bus
-// notifier host) opens a context menu and reports clicks on the press.
-// We hold those presses back and act on the release instead.
+// notifier host; Qt makes it once a tray appears) opens a context menu and
+// reports clicks on the press. We hold those presses back and act on the
+// release instead.
 constexpr char XEmbedTrayWindowName[] = "QSystemTrayIconSys";
 
 int NextIndex(int index, int count)
@@ -107,7 +108,8 @@ bool TTrayIcon::eventFilter(QObject* watched, QEvent* event)
     }
     const auto* mouse = static_cast<QMouseEvent*>(event);
     const QPoint globalPos = mouse->globalPosition().toPoint();
-    // Each icon has its own tray window; ours is the one under the mouse.
+    // Each icon has its own tray window; ours is the one under the mouse (Qt
+    // asks the X server where an embedded window really is).
     const QRect ours = tray_.geometry();
     if (!ours.isValid() || !ours.contains(globalPos)) {
         return false;
@@ -119,4 +121,5 @@ void TTrayIcon::Remove()
 {
     animation_.stop();
     tray_.hide();
+    visible_ = false;
 }
