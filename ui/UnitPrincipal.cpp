@@ -1,11 +1,16 @@
 #include "ui/UnitPrincipal.h"
 
+#include "db/UnitData.h"
 #include "engine/BugRetrieval.h"
+#include "platform/ExclusiveFile.h"
 #include "platform/LocaleText.h"
+#include "platform/Messages.h"
+#include "platform/gui/ApplicationEnd.h"
 #include "platform/gui/Artwork.h"
 #include "platform/gui/DesignFont.h"
 #include "platform/gui/ErrorDisplay.h"
 #include "platform/gui/TrayIcon.h"
+#include "storage/Config.h"
 #include "ui/UnitConfigApp.h"
 
 #include <QAction>
@@ -67,6 +72,7 @@ TForm1::TForm1(QWidget* parent)
 
 TForm1::~TForm1()
 {
+    RunHandler([this] { FormDestroy(); });
     if (Form1 == this) {
         Form1 = nullptr;
     }
@@ -173,7 +179,48 @@ void TForm1::Options1Click()
 
 void TForm1::Exit1Click()
 {
-    QCoreApplication::quit();
+    RequestApplicationEnd();
+}
+
+void TForm1::FormCreate()
+{
+    SetGridHeaders();
+    if (!FileExists("mr.cfg")) {
+        // First run: without a configuration there is nothing to connect to.
+        if (Form2 == nullptr || Form2->exec() != QDialog::Accepted) {
+            ShowMessage("Configuration was not completed!" + std::string(25, ' ') +
+                        "\nApplication will be finished!");
+            RequestApplicationEnd();
+            return;
+        }
+    }
+    ConnectDatabase();
+}
+
+void TForm1::ConnectDatabase()
+{
+    Config config;
+    config.Load("mr.cfg");
+    TZConnection& connection = DataModule1->ZConnection1;
+    connection.SetUser(config.DbUser());
+    connection.SetPassword(config.DbPassword());
+    connection.SetHostName(config.DbServer());
+    connection.SetDatabase(config.DbName());
+    connection.SetPort(config.DbPort());
+    try {
+        connection.Connect();
+    } catch (const std::exception&) {
+        // The library's own text is not shown: it may name hosts and accounts.
+        ShowMessage("Connection error!");
+        RequestApplicationEnd();
+    }
+}
+
+void TForm1::FormDestroy()
+{
+    if (DataModule1 != nullptr) {
+        DataModule1->ZConnection1.Disconnect();
+    }
 }
 
 int TForm1::RowCount() const

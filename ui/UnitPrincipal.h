@@ -41,6 +41,12 @@ public:
     TaggedBugList lista1;
     TaggedBugList lista2;
 
+    // Start-up and shutdown: FormCreate runs once right after construction,
+    // FormDestroy from the destructor.
+    void FormCreate();
+    void FormDestroy();
+    void ConnectDatabase();
+
     void SetGridHeaders();
     void RefreshRecommendedList();
     void View1Click();

@@ -1,0 +1,51 @@
+// Tagwise: the four long-lived objects in their order, the message loop, and
+// the shutdown in reverse order.
+
+#include "db/UnitData.h"
+#include "platform/gui/Artwork.h"
+#include "platform/gui/ErrorDisplay.h"
+#include "platform/gui/MessageBox.h"
+#include "ui/UnitConfigApp.h"
+#include "ui/UnitPrincipal.h"
+#include "ui/UnitRecommendation.h"
+
+#include <QApplication>
+#include <QTimer>
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    // Closing a window only hides it; the program ends through its tray menu.
+    QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setWindowIcon(ProgramIcon());
+    InstallMessageBoxSink();
+
+    RunHandler([] {
+        Form2 = new TForm2;
+        DataModule1 = new TDataModule1;
+        DataModule1->ScanTimerSwitch = [](bool enabled) {
+            if (Form1 == nullptr) {
+                return;
+            }
+            if (enabled) {
+                Form1->Timer1->start();
+            } else {
+                Form1->Timer1->stop();
+            }
+        };
+        Form1 = new TForm1;
+        RunHandler([] { Form1->FormCreate(); });
+        Recommendation = new TRecommendation;
+        QApplication::exec();
+    });
+
+    delete Recommendation;
+    Recommendation = nullptr;
+    delete Form1; // disconnects, which stops the scan timer
+    Form1 = nullptr;
+    delete DataModule1;
+    DataModule1 = nullptr;
+    delete Form2;
+    Form2 = nullptr;
+    return 0;
+}
