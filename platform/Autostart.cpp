@@ -1,5 +1,7 @@
 #include "platform/Autostart.h"
 
+#include "platform/FileSystem.h"
+
 #include <QCoreApplication>
 
 #include <cerrno>
@@ -14,64 +16,16 @@ namespace {
 
 const char* const EntryName = "Tagwise.desktop";
 
-// Makes `folder` and any missing parent; true when it is a directory afterwards.
-bool MakeFolder(const std::string& folder)
-{
-    for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
-        const std::string part = folder.substr(0, slash);
-        if (!part.empty() && ::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
-            return false;
-        }
-        if (slash == std::string::npos) {
-            break;
-        }
-    }
-    struct stat info
-    {
-    };
-    return ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-bool WriteAll(int fd, const std::string& text)
-{
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// Writes through a temporary file and a rename, so a desktop never reads
-// half an entry and a failed write leaves the old one in place.
-bool WriteEntry(const std::string& path, const std::string& text)
-{
-    std::string temp = path + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) {
-        return false;
-    }
-    const bool written = ::fchmod(fd, 0644) == 0 && WriteAll(fd, text) && ::fsync(fd) == 0;
-    const bool closed = ::close(fd) == 0;
-    if (written && closed && ::rename(temp.c_str(), path.c_str()) == 0) {
-        return true;
-    }
-    ::unlink(temp.c_str());
-    return false;
-}
-
 AutostartResult WriteAutostart(const std::string& folder, const std::string& executablePath)
 {
-    if (folder.empty() || !MakeFolder(folder) || ::access(folder.c_str(), W_OK | X_OK) != 0) {
+    if (folder.empty() || !MakeFolders(folder, 0700) ||
+        ::access(folder.c_str(), W_OK | X_OK) != 0) {
         return AutostartResult::Skipped;
     }
-    return WriteEntry(folder + "/" + EntryName, AutostartEntryText(executablePath))
+    // Atomic, so a desktop never reads half an entry and a failed write
+    // leaves the old one in place.
+    return ReplaceFileAtomically(folder + "/" + EntryName, AutostartEntryText(executablePath),
+                                 0644) == ReplaceResult::Done
                ? AutostartResult::Written
                : AutostartResult::WriteFailed;
 }
@@ -144,21 +98,8 @@ std::string AutostartEntryText(const std::string& executablePath)
 
 std::string DefaultAutostartFolder()
 {
-    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
-    passwd entry{};
-    passwd* found = nullptr;
-    while (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == ERANGE) {
-        buffer.resize(buffer.size() * 2);
-    }
-    if (found == nullptr || found->pw_dir == nullptr || found->pw_dir[0] == '\0') {
-        return {};
-    }
-    std::string home = found->pw_dir;
-    if (home.size() > 1 && home.back() == '/') {
-        home.pop_back();
-    }
-    return (home == "/" ? std::string() : home) + "/.config/autostart";
+    std::string home;
+    return UserHomeFolder(home) ? home + "/.config/autostart" : std::string();
 }
 
 std::string RunningExecutablePath()

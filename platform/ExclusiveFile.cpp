@@ -1,5 +1,7 @@
 #include "platform/ExclusiveFile.h"
 
+#include "platform/FileSystem.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -106,22 +108,7 @@ std::size_t ExclusiveFile::Read(void* buffer, std::size_t size)
 
 bool ExclusiveFile::Write(const void* buffer, std::size_t size)
 {
-    if (fd_ < 0) {
-        return false;
-    }
-    const auto* in = static_cast<const char*>(buffer);
-    std::size_t done = 0;
-    while (done < size) {
-        ssize_t put = ::write(fd_, in + done, size - done);
-        if (put < 0 && errno == EINTR) {
-            continue;
-        }
-        if (put <= 0) {
-            return false;
-        }
-        done += static_cast<std::size_t>(put);
-    }
-    return true;
+    return fd_ >= 0 && WriteAll(fd_, buffer, size);
 }
 
 int64_t ExclusiveFile::Size() const

@@ -1,5 +1,7 @@
 #include "platform/PasswordProtection.h"
 
+#include "platform/FileSystem.h"
+
 #include <array>
 #include <cerrno>
 #include <cstdlib>
@@ -26,22 +28,6 @@ struct Key
     std::array<unsigned char, KeySize> bytes{};
     ~Key() { sodium_memzero(bytes.data(), bytes.size()); }
 };
-
-bool WriteAll(int fd, const unsigned char* data, std::size_t size)
-{
-    std::size_t done = 0;
-    while (done < size) {
-        ssize_t put = ::write(fd, data + done, size - done);
-        if (put < 0 && errno == EINTR) {
-            continue;
-        }
-        if (put <= 0) {
-            return false;
-        }
-        done += static_cast<std::size_t>(put);
-    }
-    return true;
-}
 
 bool ReadKeyFile(const std::string& path, Key& key)
 {
@@ -71,27 +57,6 @@ bool ReadKeyFile(const std::string& path, Key& key)
     }
     ::close(fd);
     return ok;
-}
-
-// mkdir -p with 0700 for every folder it has to make.
-bool MakeFolders(const std::string& folder)
-{
-    if (folder.empty()) {
-        return false;
-    }
-    for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
-        std::string part = folder.substr(0, slash);
-        if (!part.empty() && ::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
-            return false;
-        }
-        if (slash == std::string::npos) {
-            break;
-        }
-    }
-    struct stat info
-    {
-    };
-    return ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 // The new key is written whole into a private temporary file and then linked
@@ -126,7 +91,8 @@ bool GetKey(const std::string& folder, bool create, Key& key)
     {
     };
     if (::lstat(keyPath.c_str(), &info) != 0) {
-        if (errno != ENOENT || !create || !MakeFolders(folder) || !PlaceNewKey(folder, keyPath)) {
+        if (errno != ENOENT || !create || !MakeFolders(folder, 0700) ||
+            !PlaceNewKey(folder, keyPath)) {
             return false;
         }
     }
@@ -138,24 +104,8 @@ bool GetKey(const std::string& folder, bool create, Key& key)
 
 std::string DefaultKeyFolder()
 {
-    long suggested = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buffer(suggested > 0 ? static_cast<std::size_t>(suggested) : 16384);
-    struct passwd entry
-    {
-    };
-    struct passwd* found = nullptr;
-    while (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == ERANGE &&
-           buffer.size() < (1u << 20)) {
-        buffer.resize(buffer.size() * 2);
-    }
-    if (found == nullptr || found->pw_dir == nullptr || found->pw_dir[0] == '\0') {
-        return {};
-    }
-    std::string home = found->pw_dir;
-    if (home.size() > 1 && home.back() == '/') {
-        home.pop_back();
-    }
-    return (home == "/" ? std::string() : home) + "/.local/share/tagwise";
+    std::string home;
+    return UserHomeFolder(home) ? home + "/.local/share/tagwise" : std::string();
 }
 
 bool ProtectPassword(const std::string& plain, std::string& block, const std::string& keyFolder)

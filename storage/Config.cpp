@@ -1,6 +1,7 @@
 #include "storage/Config.h"
 
 #include "platform/ExclusiveFile.h"
+#include "platform/FileSystem.h"
 #include "platform/Messages.h"
 #include "platform/PasswordProtection.h"
 
@@ -83,70 +84,6 @@ void PutCountedText(std::string& out, const std::string& text)
     out += text;
 }
 
-bool WriteAll(int fd, const std::string& data)
-{
-    std::size_t done = 0;
-    while (done < data.size()) {
-        ssize_t put = ::write(fd, data.data() + done, data.size() - done);
-        if (put < 0 && errno == EINTR) {
-            continue;
-        }
-        if (put <= 0) {
-            return false;
-        }
-        done += static_cast<std::size_t>(put);
-    }
-    return true;
-}
-
-std::string FolderOf(const std::string& fileName)
-{
-    const std::size_t slash = fileName.rfind('/');
-    if (slash == std::string::npos) {
-        return ".";
-    }
-    return slash == 0 ? "/" : fileName.substr(0, slash);
-}
-
-void SyncFolder(const std::string& folder)
-{
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
-enum class ReplaceResult
-{
-    Done,
-    CannotCreate,
-    CannotWrite
-};
-
-// The new content goes into a temporary file beside the target, which then
-// replaces it in one rename: a failed or interrupted save keeps the old file whole.
-ReplaceResult ReplaceFile(const std::string& fileName, const std::string& content,
-                          mode_t permissions)
-{
-    const std::string folder = FolderOf(fileName);
-    std::string pattern = fileName + ".XXXXXX";
-    std::vector<char> temp(pattern.begin(), pattern.end());
-    temp.push_back('\0');
-    int fd = ::mkstemp(temp.data());
-    if (fd < 0) {
-        return ReplaceResult::CannotCreate;
-    }
-    bool ok = ::fchmod(fd, permissions) == 0 && WriteAll(fd, content) && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (!ok || ::rename(temp.data(), fileName.c_str()) != 0) {
-        ::unlink(temp.data());
-        return ReplaceResult::CannotWrite;
-    }
-    SyncFolder(folder);
-    return ReplaceResult::Done;
-}
-
 } // namespace
 
 Config::Config() = default;
@@ -218,7 +155,7 @@ bool Config::Save(const std::string& fileName)
         }
         permissions = info.st_mode & 07777;
     }
-    const ReplaceResult result = ReplaceFile(fileName, content, permissions);
+    const ReplaceResult result = ReplaceFileAtomically(fileName, content, permissions);
     existing.Close();
     switch (result) {
     case ReplaceResult::Done:
