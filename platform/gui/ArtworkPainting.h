@@ -1,9 +1,9 @@
 #pragma once
 
 #include <QColor>
+#include <QPainter>
 #include <QPainterPath>
-
-class QPainter;
+#include <QPen>
 
 // The drawings behind Artwork.h. Each one paints a square of `side` pixels
 // whose top-left corner is the painter's origin; the painter is antialiased.
@@ -26,6 +26,20 @@ inline const QColor GreenDark{0x1b, 0x74, 0x36};
 } // namespace palette
 
 constexpr int TrayFrameCount = 8;
+
+inline QPen Stroke(const QColor& colour, qreal width)
+{
+    return QPen(colour, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+}
+
+// Runs `paint` on a grid of `units` scaled to `side` pixels.
+template <typename Paint> void OnGrid(QPainter& painter, int side, qreal units, Paint paint)
+{
+    painter.save();
+    painter.scale(side / units, side / units);
+    paint(painter);
+    painter.restore();
+}
 
 // A tag lying on its side with the point to the left: the point at (tipX, the
 // middle of top..bottom), the square end at endX, rounded end corners.

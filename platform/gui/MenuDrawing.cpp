@@ -9,27 +9,9 @@
 
 namespace artwork {
 
-namespace {
-
-QPen Stroke(const QColor& colour, qreal width)
-{
-    return QPen(colour, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-}
-
-// Runs `paint` on the 16-unit grid scaled to `side`.
-template <typename Paint> void OnGrid(QPainter& painter, int side, Paint paint)
-{
-    painter.save();
-    painter.scale(side / 16.0, side / 16.0);
-    paint(painter);
-    painter.restore();
-}
-
-} // namespace
-
 void DrawExitImage(QPainter& painter, int side)
 {
-    OnGrid(painter, side, [](QPainter& p) {
+    OnGrid(painter, side, 16, [](QPainter& p) {
         p.setPen(Stroke(palette::Red, 2.0));
         p.setBrush(Qt::NoBrush);
         // The arc opens at the top, where the bar stands.
@@ -40,7 +22,7 @@ void DrawExitImage(QPainter& painter, int side)
 
 void DrawInfoImage(QPainter& painter, int side)
 {
-    OnGrid(painter, side, [](QPainter& p) {
+    OnGrid(painter, side, 16, [](QPainter& p) {
         QLinearGradient fill(0, 1, 0, 15);
         fill.setColorAt(0, palette::TagLight);
         fill.setColorAt(1, palette::Tag);
@@ -56,7 +38,7 @@ void DrawInfoImage(QPainter& painter, int side)
 
 void DrawOptionsImage(QPainter& painter, int side)
 {
-    OnGrid(painter, side, [](QPainter& p) {
+    OnGrid(painter, side, 16, [](QPainter& p) {
         QPainterPath gear;
         gear.setFillRule(Qt::WindingFill);
         gear.addEllipse(QPointF(8, 8), 5.0, 5.0);
@@ -82,7 +64,7 @@ void DrawOptionsImage(QPainter& painter, int side)
 
 void DrawRefreshImage(QPainter& painter, int side)
 {
-    OnGrid(painter, side, [](QPainter& p) {
+    OnGrid(painter, side, 16, [](QPainter& p) {
         p.setPen(Stroke(palette::Green, 2.0));
         p.setBrush(Qt::NoBrush);
         p.drawArc(QRectF(2.5, 2.5, 11, 11), 75 * 16, 270 * 16);
@@ -101,7 +83,7 @@ void DrawRefreshImage(QPainter& painter, int side)
 
 void DrawViewImage(QPainter& painter, int side)
 {
-    OnGrid(painter, side, [](QPainter& p) {
+    OnGrid(painter, side, 16, [](QPainter& p) {
         // A small window listing rows, the list window itself.
         p.setPen(Stroke(palette::Ink, 1.0));
         p.setBrush(palette::Paper);
@@ -123,7 +105,7 @@ void DrawViewImage(QPainter& painter, int side)
 
 void DrawDatabaseImage(QPainter& painter, int side)
 {
-    OnGrid(painter, side, [](QPainter& p) {
+    OnGrid(painter, side, 16, [](QPainter& p) {
         QLinearGradient fill(2, 0, 14, 0);
         fill.setColorAt(0, palette::Amber.darker(108));
         fill.setColorAt(0.4, palette::Amber.lighter(125));

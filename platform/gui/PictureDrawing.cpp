@@ -12,19 +12,6 @@ namespace artwork {
 
 namespace {
 
-QPen Stroke(const QColor& colour, qreal width)
-{
-    return QPen(colour, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-}
-
-template <typename Paint> void OnGrid(QPainter& painter, int side, Paint paint)
-{
-    painter.save();
-    painter.scale(side / 64.0, side / 64.0);
-    paint(painter);
-    painter.restore();
-}
-
 QLinearGradient Vertical(qreal top, qreal bottom, const QColor& colour)
 {
     QLinearGradient fill(0, top, 0, bottom);
@@ -56,7 +43,7 @@ void PaintDrumSlice(QPainter& p, qreal top, qreal height, const QColor& colour, 
 
 void DrawAccountPicture(QPainter& painter, int side)
 {
-    OnGrid(painter, side, [](QPainter& p) {
+    OnGrid(painter, side, 64, [](QPainter& p) {
         QRadialGradient back(QPointF(32, 26), 34);
         back.setColorAt(0, palette::Pale.lighter(103));
         back.setColorAt(1, palette::Pale.darker(108));
@@ -79,7 +66,7 @@ void DrawAccountPicture(QPainter& painter, int side)
 
 void DrawDatabasePicture(QPainter& painter, int side)
 {
-    OnGrid(painter, side, [](QPainter& p) {
+    OnGrid(painter, side, 64, [](QPainter& p) {
         PaintDrumSlice(p, 40, 10, palette::Tag, palette::TagDark);
         PaintDrumSlice(p, 26, 10, palette::Tag, palette::TagDark);
         PaintDrumSlice(p, 12, 10, palette::Tag, palette::TagDark);
@@ -100,7 +87,7 @@ void DrawDatabasePicture(QPainter& painter, int side)
 
 void DrawChecklistPicture(QPainter& painter, int side)
 {
-    OnGrid(painter, side, [](QPainter& p) {
+    OnGrid(painter, side, 64, [](QPainter& p) {
         p.setPen(Stroke(palette::Ink, 1.6));
         p.setBrush(Vertical(6, 62, palette::Grey));
         p.drawRoundedRect(QRectF(9, 6, 46, 56), 5, 5);
@@ -127,7 +114,7 @@ void DrawChecklistPicture(QPainter& painter, int side)
 
 void DrawGaugePicture(QPainter& painter, int side)
 {
-    OnGrid(painter, side, [](QPainter& p) {
+    OnGrid(painter, side, 64, [](QPainter& p) {
         const QPointF centre(32, 38);
         const QRectF dial(8, 14, 48, 48);
         p.setPen(Stroke(palette::Ink, 1.6));
