@@ -1,0 +1,28 @@
+#pragma once
+
+#include "engine/BugRetrieval.h"
+#include "engine/ScanListener.h"
+#include "engine/TaggedBugList.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+// Reads the name and e-mail of a bug's handler into the two texts; leaves them
+// as they are when nothing is found.
+using HandlerLookup =
+    std::function<void(int32_t bugId, std::string& handlerName, std::string& handlerEmail)>;
+
+// Compares every row of `own` with every row of `all` (other ids only) and
+// turns each pair whose tag texts reach the threshold of "mr.cfg", and that
+// the log does not know yet, into a logged and announced recommendation, in
+// list order. The threshold is read for every compared pair, so a saved
+// change applies from the next comparison on; when "mr.cfg" cannot be read
+// the scan ends there, as no pair can be judged. Failures of the lookup are
+// raised after the animation has been stopped.
+void ScanForRecommendations(const TaggedBugList& own, const TaggedBugList& all,
+                            ScanListener& listener, const HandlerLookup& lookup = LookupHandler);
+
+// One tick's work: the user's open tagged bugs into `lista1`, every tagged
+// bug into `lista2`, then the scan of the two. Database failures are raised.
+void RunScanTick(TaggedBugList& lista1, TaggedBugList& lista2, ScanListener& listener);
