@@ -14,21 +14,6 @@
 
 namespace {
 
-class Application : public ::testing::Environment
-{
-public:
-    void SetUp() override { app_ = std::make_unique<QApplication>(argc_, argv_); }
-    void TearDown() override { app_.reset(); }
-
-private:
-    int argc_ = 1;
-    char name_[32] = "UnitRecommendation_test";
-    char* argv_[2] = {name_, nullptr};
-    std::unique_ptr<QApplication> app_;
-};
-
-const auto* const application = ::testing::AddGlobalTestEnvironment(new Application);
-
 // The texts of one line of the notice, left to right, as the user reads them.
 QString LineText(const TRecommendation& notice, int top)
 {
