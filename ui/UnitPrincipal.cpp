@@ -2,6 +2,7 @@
 
 #include "db/UnitData.h"
 #include "engine/BugRetrieval.h"
+#include "engine/RecommendationScan.h"
 #include "platform/ExclusiveFile.h"
 #include "platform/LocaleText.h"
 #include "platform/Messages.h"
@@ -12,6 +13,7 @@
 #include "platform/gui/TrayIcon.h"
 #include "storage/Config.h"
 #include "ui/UnitConfigApp.h"
+#include "ui/UnitRecommendation.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -66,6 +68,7 @@ TForm1::TForm1(QWidget* parent)
 
     Timer1 = new QTimer(this);
     Timer1->setInterval(60000);
+    connect(Timer1, &QTimer::timeout, this, [this] { RunHandler([this] { Timer1Timer(); }); });
 
     BuildTray();
 }
@@ -180,6 +183,57 @@ void TForm1::Options1Click()
 void TForm1::Exit1Click()
 {
     RequestApplicationEnd();
+}
+
+void TForm1::Timer1Timer()
+{
+    Timer1->stop();
+    // Enabled again however the tick ends: a passing database failure must
+    // not end scanning for the rest of the run. Starting anew also makes the
+    // next tick come a whole interval after this one ended.
+    struct TimerRestart
+    {
+        QTimer* timer;
+        ~TimerRestart() { timer->start(); }
+    } restart{Timer1};
+    RunScanTick(lista1, lista2, *this);
+}
+
+void TForm1::ScanForRecommendations()
+{
+    ::ScanForRecommendations(lista1, lista2, *this);
+}
+
+void TForm1::StartAnimation()
+{
+    TrayIcon1->SetAnimate(true);
+}
+
+void TForm1::StopAnimation()
+{
+    TrayIcon1->SetAnimate(false);
+    // The animation stops on whatever image it reached; show the resting one.
+    TrayIcon1->SetIconIndex(0);
+}
+
+void TForm1::ShowNotice(const std::string& handlerName, const std::string& handlerEmail,
+                        const std::string& ownBugId, const std::string& recommendedBugId,
+                        const std::string& percentText)
+{
+    if (Recommendation == nullptr) {
+        return;
+    }
+    Recommendation->SetHandlerName(handlerName);
+    Recommendation->SetHandlerEmail(handlerEmail);
+    Recommendation->SetOwnBugId(ownBugId);
+    Recommendation->SetRecommendedBugId(recommendedBugId);
+    Recommendation->SetPercentText(percentText);
+    Recommendation->exec();
+}
+
+void TForm1::RefreshList()
+{
+    RefreshRecommendedList();
 }
 
 void TForm1::FormCreate()

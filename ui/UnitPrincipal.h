@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/ScanListener.h"
 #include "engine/TaggedBugList.h"
 #include "storage/RecommendationLog.h"
 
@@ -19,8 +20,9 @@ class TTrayIcon;
 
 // The program's home window: hidden most of its life, it carries the tray
 // icon and its menu, the list of every recommendation made, the scan timer
-// and the two lists the scan fills.
-class TForm1 : public QWidget
+// and the two lists the scan fills. The scan tells it what to show through
+// ScanListener.
+class TForm1 : public QWidget, public ScanListener
 {
     Q_OBJECT
 
@@ -52,6 +54,19 @@ public:
     void View1Click();
     void Options1Click();
     void Exit1Click();
+
+    // The scan tick: Timer1 is off while it runs and on again afterwards, also
+    // when the tick fails (the failure itself goes on to the error display).
+    void Timer1Timer();
+    void ScanForRecommendations();
+
+    // ScanListener: the tray icon's animation, the notice window, the grid.
+    void StartAnimation() override;
+    void StopAnimation() override;
+    void ShowNotice(const std::string& handlerName, const std::string& handlerEmail,
+                    const std::string& ownBugId, const std::string& recommendedBugId,
+                    const std::string& percentText) override;
+    void RefreshList() override;
 
     // The grid counted as its users see it: row 0 is the title row.
     int RowCount() const;

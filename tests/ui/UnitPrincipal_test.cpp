@@ -1,15 +1,22 @@
 #include "ui/UnitPrincipal.h"
 
 #include "ModalDriver.h"
+#include "db/UnitData.h"
+#include "platform/DatabaseError.h"
 #include "platform/gui/Artwork.h"
 #include "platform/gui/TrayIcon.h"
+#include "storage/Config.h"
 #include "ui/UnitConfigApp.h"
+#include "ui/UnitRecommendation.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QEventLoop>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
+#include <QMessageBox>
 #include <QTableWidget>
 #include <QTimer>
 
@@ -210,6 +217,94 @@ TEST_F(Form1Test, ExitEndsTheMessageLoop)
     QTimer::singleShot(0, Form1, [] { Form1->Exit1->trigger(); });
     QTimer::singleShot(5000, [] { QCoreApplication::exit(1); });
     EXPECT_EQ(QCoreApplication::exec(), 0);
+}
+
+TEST_F(Form1Test, ScanIsShownThroughTheTrayIconTheNoticeAndTheGrid)
+{
+    TRecommendation notice;
+    Recommendation = &notice;
+    TTrayIcon* tray = Form1->TrayIcon1;
+
+    Form1->StartAnimation();
+    EXPECT_TRUE(tray->Animate());
+    tray->SetIconIndex(5); // wherever the animation had got to
+
+    StrayModalGuard guard;
+    QStringList fields;
+    WhenModalOf<TRecommendation>([&](TRecommendation* modal) {
+        for (QLineEdit* edit :
+             {modal->Edit1, modal->Edit2, modal->Edit3, modal->Edit4, modal->Edit5}) {
+            fields << edit->text();
+        }
+        modal->BitBtn1Click();
+    });
+    Form1->ShowNotice("carol", "carol@example.net", "12", "34", "50%");
+    Recommendation = nullptr;
+    EXPECT_FALSE(guard.Fired());
+    EXPECT_EQ(fields, QStringList({"34", "carol", "carol@example.net", "50%", "12"}));
+    EXPECT_TRUE(tray->Animate()); // until the notice has been closed
+
+    Form1->StopAnimation();
+    EXPECT_FALSE(tray->Animate());
+    EXPECT_EQ(tray->IconIndex(), 0);
+
+    Form1->AppendRecommendation(12, 34, 0.5, "carol", "carol@example.net");
+    Form1->RefreshList();
+    EXPECT_EQ(Form1->RowCount(), 2);
+    EXPECT_EQ(Form1->Cell(3, 1), QStringLiteral("carol"));
+}
+
+// A data module whose server refuses every connection, so each tick fails at
+// its first query.
+class FailingTickTest : public Form1Test
+{
+protected:
+    void SetUp() override
+    {
+        Form1Test::SetUp();
+        Config config;
+        config.SetMantisUser("alice");
+        config.SetThreshold(0.5);
+        ASSERT_TRUE(config.Save("mr.cfg"));
+        module_.ZConnection1.SetHostName("127.0.0.1");
+        module_.ZConnection1.SetPort(1);
+        DataModule1 = &module_;
+    }
+    void TearDown() override
+    {
+        DataModule1 = nullptr;
+        Form1Test::TearDown();
+    }
+
+    TDataModule1 module_;
+};
+
+TEST_F(FailingTickTest, Timer1IsOnAgainAfterAFailedTick)
+{
+    EXPECT_THROW(Form1->Timer1Timer(), DatabaseError);
+    EXPECT_TRUE(Form1->Timer1->isActive());
+    EXPECT_EQ(Form1->Timer1->interval(), 60000);
+}
+
+TEST_F(FailingTickTest, TickFailureReachesTheErrorDisplay)
+{
+    StrayModalGuard guard;
+    QEventLoop loop;
+    bool shown = false;
+    bool timerOn = false;
+    WhenModalOf<QMessageBox>([&](QMessageBox* box) {
+        shown = box->icon() == QMessageBox::Critical && !box->text().isEmpty();
+        timerOn = Form1->Timer1->isActive();
+        Form1->Timer1->stop(); // no second tick while the test ends
+        box->done(QMessageBox::Ok);
+        QTimer::singleShot(0, &loop, &QEventLoop::quit);
+    });
+    QTimer::singleShot(8000, &loop, &QEventLoop::quit);
+    Form1->Timer1->start(50);
+    loop.exec();
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(timerOn);
+    EXPECT_FALSE(guard.Fired());
 }
 
 } // namespace
