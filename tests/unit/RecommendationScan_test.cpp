@@ -80,7 +80,7 @@ public:
                     const std::string& ownBugId, const std::string& recommendedBugId,
                     const std::string& percentText) override
     {
-        Record("notice " + ownBugId + ">" + recommendedBugId);
+        Record(std::string("notice ") + ownBugId + ">" + recommendedBugId);
         notices.push_back({handlerName, handlerEmail, ownBugId, recommendedBugId, percentText});
         if (onNotice) {
             onNotice();
@@ -124,7 +124,7 @@ protected:
     // Handlers the fake lookup knows; others are not found.
     std::map<int32_t, std::pair<std::string, std::string>> handlers;
     HandlerLookup lookup = [this](int32_t bugId, std::string& name, std::string& email) {
-        listener.Record("lookup " + std::to_string(bugId));
+        listener.Record(std::string("lookup ") + std::to_string(bugId));
         if (bugId == failingBug) {
             throw DatabaseError("Lost connection to server during query", 2013);
         }
