@@ -78,6 +78,9 @@ void ScanForRecommendations(const TaggedBugList& own, const TaggedBugList& all,
             if (WasRecommended(ownId, otherId)) {
                 continue;
             }
+            if (listener.Ending()) {
+                return;
+            }
             Recommend(ownId, otherId, similarity, listener, lookup);
         }
     }

@@ -21,4 +21,7 @@ public:
                             const std::string& percentText) = 0;
     // The log has grown: the list of recommendations is read again.
     virtual void RefreshList() = 0;
+    // True once the program is ending (Exit chosen while a notice was open):
+    // the scan then stops instead of logging pairs nobody will be shown.
+    virtual bool Ending() const { return false; }
 };

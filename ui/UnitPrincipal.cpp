@@ -188,15 +188,12 @@ void TForm1::Exit1Click()
 void TForm1::Timer1Timer()
 {
     Timer1->stop();
-    // Enabled again however the tick ends: a passing database failure must
-    // not end scanning for the rest of the run. Starting anew also makes the
-    // next tick come a whole interval after this one ended.
-    struct TimerRestart
-    {
-        QTimer* timer;
-        ~TimerRestart() { timer->start(); }
-    } restart{Timer1};
-    RunScanTick(lista1, lista2, *this);
+    // A failed tick is shown here, while the timer rests: were it armed, a
+    // server that stays down would stack one more error box every minute.
+    RunHandler([this] { RunScanTick(lista1, lista2, *this); });
+    // Armed again however the tick ended, so a passing database failure does
+    // not end scanning; the next tick comes a whole interval from now.
+    Timer1->start();
 }
 
 void TForm1::ScanForRecommendations()
@@ -234,6 +231,11 @@ void TForm1::ShowNotice(const std::string& handlerName, const std::string& handl
 void TForm1::RefreshList()
 {
     RefreshRecommendedList();
+}
+
+bool TForm1::Ending() const
+{
+    return ApplicationEndRequested();
 }
 
 void TForm1::FormCreate()

@@ -67,6 +67,7 @@ public:
                     const std::string& ownBugId, const std::string& recommendedBugId,
                     const std::string& percentText) override;
     void RefreshList() override;
+    bool Ending() const override;
 
     // The grid counted as its users see it: row 0 is the title row.
     int RowCount() const;

@@ -4,3 +4,7 @@
 // is back in the message loop; made before the loop runs, the loop ends as
 // soon as it starts.
 void RequestApplicationEnd();
+
+// True once the end has been asked for: work under way (a scan showing
+// notices) stops instead of going on unseen.
+bool ApplicationEndRequested();

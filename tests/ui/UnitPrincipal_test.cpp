@@ -2,7 +2,6 @@
 
 #include "ModalDriver.h"
 #include "db/UnitData.h"
-#include "platform/DatabaseError.h"
 #include "platform/gui/Artwork.h"
 #include "platform/gui/TrayIcon.h"
 #include "storage/Config.h"
@@ -279,31 +278,45 @@ protected:
     TDataModule1 module_;
 };
 
-TEST_F(FailingTickTest, Timer1IsOnAgainAfterAFailedTick)
+// The failure is shown while the timer rests, and the timer is armed again
+// once the error box is closed: a server that stays down gives one box at a
+// time, never a pile of them.
+TEST_F(FailingTickTest, FailedTickIsShownThenTheTimerIsArmedAgain)
 {
-    EXPECT_THROW(Form1->Timer1Timer(), DatabaseError);
+    StrayModalGuard guard;
+    bool shown = false;
+    bool timerOnWhileShown = true;
+    WhenModalOf<QMessageBox>([&](QMessageBox* box) {
+        shown = box->icon() == QMessageBox::Critical && !box->text().isEmpty();
+        timerOnWhileShown = Form1->Timer1->isActive();
+        box->done(QMessageBox::Ok);
+    });
+    Form1->Timer1->start();
+    Form1->Timer1Timer();
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(timerOnWhileShown);
     EXPECT_TRUE(Form1->Timer1->isActive());
     EXPECT_EQ(Form1->Timer1->interval(), 60000);
+    EXPECT_FALSE(guard.Fired());
 }
 
-TEST_F(FailingTickTest, TickFailureReachesTheErrorDisplay)
+TEST_F(FailingTickTest, RealTickFailureReachesTheErrorDisplay)
 {
     StrayModalGuard guard;
     QEventLoop loop;
     bool shown = false;
-    bool timerOn = false;
     WhenModalOf<QMessageBox>([&](QMessageBox* box) {
         shown = box->icon() == QMessageBox::Critical && !box->text().isEmpty();
-        timerOn = Form1->Timer1->isActive();
-        Form1->Timer1->stop(); // no second tick while the test ends
         box->done(QMessageBox::Ok);
-        QTimer::singleShot(0, &loop, &QEventLoop::quit);
+        QTimer::singleShot(0, &loop, [&loop] {
+            Form1->Timer1->stop(); // no second tick while the test ends
+            loop.quit();
+        });
     });
     QTimer::singleShot(8000, &loop, &QEventLoop::quit);
     Form1->Timer1->start(50);
     loop.exec();
     EXPECT_TRUE(shown);
-    EXPECT_TRUE(timerOn);
     EXPECT_FALSE(guard.Fired());
 }
 

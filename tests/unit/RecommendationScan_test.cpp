@@ -87,6 +87,7 @@ public:
         }
     }
     void RefreshList() override { Record("refresh"); }
+    bool Ending() const override { return ending; }
 
     void Record(const std::string& what)
     {
@@ -96,6 +97,7 @@ public:
     std::vector<std::string> events;
     std::vector<Notice> notices;
     std::function<void()> onNotice;
+    bool ending = false;
 };
 
 class RecommendationScanTest : public ::testing::Test
@@ -303,6 +305,18 @@ TEST_F(RecommendationScanTest, SavedThresholdAppliesFromTheNextComparison)
 
     ASSERT_EQ(listener.notices.size(), 1u);
     EXPECT_EQ(listener.notices[0].recommendedBugId, "2");
+}
+
+// Exit chosen while a notice is open: the pair shown is logged, the rest of
+// the scan is not made behind the user's back.
+TEST_F(RecommendationScanTest, EndOfTheProgramStopsTheScanAfterTheOpenNotice)
+{
+    SaveThreshold(0.5);
+    listener.onNotice = [this] { listener.ending = true; };
+    Scan(List({{"1", Abc}}), List({{"2", Ab}, {"3", Ab}}));
+    ASSERT_EQ(listener.notices.size(), 1u);
+    EXPECT_EQ(listener.notices[0].recommendedBugId, "2");
+    EXPECT_EQ(LogSize(), 1u);
 }
 
 } // namespace
