@@ -58,6 +58,10 @@ void LoadTaggedBugs(TaggedBugList& list, bool onlyUsersBugs, int32_t excludedSta
         // Without the user filter :status is the only parameter.
         query.SetParamAsInteger(onlyUsersBugs ? 1 : 0, excludedStatus);
     }
+    // Without an order the server may return the rows grouped by tag, which
+    // would cut every bug into one-tag runs and make any shared tag a 100 %
+    // match; ordered by bug, each bug's tags come as one run.
+    query.AddSQL(" ORDER BY bug.id");
     list.Clear();
     query.Open();
     AppendTagRuns(query, list);

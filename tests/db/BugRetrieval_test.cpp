@@ -174,6 +174,25 @@ TEST_F(BugRetrievalTest, TagTextsHoldEveryTagOfTheBugWhole)
     }
 }
 
+// The server is free to return the rows grouped by tag; the retrieval orders
+// them by bug, so each bug is compared with all its tags at once.
+TEST_F(BugRetrievalTest, EachBugIsOneRowWithAllItsTags)
+{
+    LoadTaggedBugs(list, false, -1);
+    std::multiset<int> keys;
+    for (int row = 1; row <= list.Count(); ++row) {
+        keys.insert(std::stoi(list.Key(row)));
+        const int bug = std::stoi(list.Key(row));
+        std::multiset<std::string> names = TagsOfBug.at(bug);
+        SCOPED_TRACE("bug " + list.Key(row) + ": '" + list.Value(row) + "'");
+        EXPECT_TRUE(TakeNames(list.Value(row), names));
+        EXPECT_TRUE(names.empty());
+    }
+    for (const int bug : keys) {
+        EXPECT_EQ(keys.count(bug), 1u) << "bug " << bug << " split over several rows";
+    }
+}
+
 struct Runs
 {
     const char* what;
