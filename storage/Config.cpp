@@ -88,6 +88,22 @@ void PutCountedText(std::string& out, const std::string& text)
 
 Config::Config() = default;
 
+std::string Config::DbPassword() const
+{
+    if (passwordPending_) {
+        // A block that does not unprotect (a plain-text password, another
+        // user's key) is taken as the password itself.
+        std::string password;
+        if (!UnprotectPassword(passwordBlock_, password)) {
+            password = passwordBlock_;
+        }
+        dbPassword_ = UpToFirstZero(std::move(password));
+        passwordBlock_.clear();
+        passwordPending_ = false;
+    }
+    return dbPassword_;
+}
+
 bool Config::Load(const std::string& fileName)
 {
     if (!FileExists(fileName)) {
@@ -103,14 +119,9 @@ bool Config::Load(const std::string& fileName)
     std::size_t pos = 0;
     mantisUser_ = UpToFirstZero(TakeCountedBytes(data, pos));
     dbUser_ = UpToFirstZero(TakeCountedBytes(data, pos));
-    // A block that does not unprotect (a plain-text password, another user's key)
-    // is taken as the password itself.
-    std::string block = TakeCountedBytes(data, pos);
-    std::string password;
-    if (!UnprotectPassword(block, password)) {
-        password = block;
-    }
-    dbPassword_ = UpToFirstZero(std::move(password));
+    passwordBlock_ = TakeCountedBytes(data, pos);
+    passwordPending_ = true;
+    dbPassword_.clear();
     dbServer_ = UpToFirstZero(TakeCountedBytes(data, pos));
     dbName_ = UpToFirstZero(TakeCountedBytes(data, pos));
     dbPort_ = TakeInt32(data, pos);
@@ -122,7 +133,7 @@ bool Config::Load(const std::string& fileName)
 bool Config::Save(const std::string& fileName)
 {
     std::string block;
-    if (!ProtectPassword(dbPassword_, block)) {
+    if (!ProtectPassword(DbPassword(), block)) {
         // Never fall back to writing the password in the clear.
         ShowMessage("Could not protect the database password!");
         return false;

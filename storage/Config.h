@@ -17,7 +17,8 @@ public:
 
     std::string MantisUser() const { return mantisUser_; }
     std::string DbUser() const { return dbUser_; }
-    std::string DbPassword() const { return dbPassword_; }
+    // Unprotected on first use: most readers of the file never need it.
+    std::string DbPassword() const;
     std::string DbServer() const { return dbServer_; }
     std::string DbName() const { return dbName_; }
     int32_t DbPort() const { return dbPort_; }
@@ -26,7 +27,12 @@ public:
 
     void SetMantisUser(const std::string& value) { mantisUser_ = value; }
     void SetDbUser(const std::string& value) { dbUser_ = value; }
-    void SetDbPassword(const std::string& value) { dbPassword_ = value; }
+    void SetDbPassword(const std::string& value)
+    {
+        dbPassword_ = value;
+        passwordBlock_.clear();
+        passwordPending_ = false;
+    }
     void SetDbServer(const std::string& value) { dbServer_ = value; }
     void SetDbName(const std::string& value) { dbName_ = value; }
     void SetDbPort(int32_t value) { dbPort_ = value; }
@@ -40,7 +46,11 @@ public:
 private:
     std::string mantisUser_;
     std::string dbUser_;
-    std::string dbPassword_;
+    // The password, or (while passwordPending_) its stored block not yet
+    // unprotected.
+    mutable std::string dbPassword_;
+    mutable std::string passwordBlock_;
+    mutable bool passwordPending_ = false;
     std::string dbServer_;
     std::string dbName_;
     int32_t dbPort_ = 0;
