@@ -1,4 +1,5 @@
 #include "engine/Unitsimilarity.h"
+#include "unit/SetSimilarity.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -33,24 +34,6 @@ const std::vector<std::string>& TagTexts()
         " translation german ui ",
     };
     return texts;
-}
-
-// The definition written plainly: sets of two-byte strings.
-float SetSimilarity(const std::string& first, const std::string& second)
-{
-    auto bigrams = [](const std::string& text) {
-        std::set<std::string> result;
-        for (std::size_t i = 0; i + 1 < text.size(); ++i) {
-            result.insert(text.substr(i, 2));
-        }
-        return result;
-    };
-    const auto a = bigrams(first);
-    const auto b = bigrams(second);
-    std::vector<std::string> common;
-    std::set_intersection(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(common));
-    const auto total = static_cast<int>(a.size() + b.size());
-    return total == 0 ? 0.0f : static_cast<float>(2.0 * static_cast<double>(common.size()) / total);
 }
 
 // The alternative layout: two 65536-bit maps instead of sorted arrays.

@@ -1,4 +1,4 @@
-#include "db/TrackerServer.h"
+#include "db/TrackerTest.h"
 #include "db/UnitData.h"
 #include "engine/BugRetrieval.h"
 #include "engine/TaggedBugList.h"
@@ -90,30 +90,12 @@ const std::map<int, std::multiset<std::string>> TagsOfBug = {
     {28, {"ui"}},
 };
 
-class BugRetrievalTest : public ::testing::Test
+class BugRetrievalTest : public TrackerTest
 {
 protected:
-    void SetUp() override
-    {
-        server.Configure(module.ZConnection1);
-        DataModule1 = &module;
-        previousSink =
-            SetMessageSink([this](const std::string& text) { messages.push_back(text); });
-    }
-    void TearDown() override
-    {
-        SetMessageSink(previousSink);
-        DataModule1 = nullptr;
-    }
-
     void UseMantisUser(const std::string& name) { WriteBytes("mr.cfg", ConfigBytes(name)); }
 
-    TempFolder folder{true};
-    TrackerServer server = TrackerServer::Read();
-    TDataModule1 module;
     TaggedBugList list;
-    std::vector<std::string> messages;
-    MessageSink previousSink;
 };
 
 struct Selection

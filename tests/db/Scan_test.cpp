@@ -1,4 +1,4 @@
-#include "db/TrackerServer.h"
+#include "db/TrackerTest.h"
 #include "db/UnitData.h"
 #include "engine/RecommendationScan.h"
 #include "engine/TaggedBugList.h"
@@ -38,30 +38,12 @@ public:
     std::vector<std::tuple<int, int, std::string, std::string>> notices;
 };
 
-class ScanTest : public ::testing::Test
+class ScanTest : public TrackerTest
 {
 protected:
-    void SetUp() override
-    {
-        server.Configure(module.ZConnection1);
-        DataModule1 = &module;
-        previousSink =
-            SetMessageSink([this](const std::string& text) { messages.push_back(text); });
-    }
-    void TearDown() override
-    {
-        SetMessageSink(previousSink);
-        DataModule1 = nullptr;
-    }
-
-    TempFolder folder{true};
-    TrackerServer server = TrackerServer::Read();
-    TDataModule1 module;
     TaggedBugList lista1;
     TaggedBugList lista2;
     CountingListener listener;
-    std::vector<std::string> messages;
-    MessageSink previousSink;
 };
 
 // The handler of each tagged bug of the demo tracker.

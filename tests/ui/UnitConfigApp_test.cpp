@@ -5,6 +5,7 @@
 #include "platform/gui/UpDownControl.h"
 #include "storage/Config.h"
 #include "ui/UnitConfigApp.h"
+#include "unit/MessageCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -67,12 +68,9 @@ protected:
         std::filesystem::current_path(folder_);
         autostart_ = folder_ + "/autostart";
         entry_ = autostart_ + "/Tagwise.desktop";
-        previousSink_ =
-            SetMessageSink([this](const std::string& text) { messages_.push_back(text); });
     }
     void TearDown() override
     {
-        SetMessageSink(previousSink_);
         std::filesystem::current_path(previousFolder_);
         std::filesystem::remove_all(folder_);
     }
@@ -111,8 +109,8 @@ protected:
     std::filesystem::path previousFolder_;
     std::string autostart_;
     std::string entry_;
-    std::vector<std::string> messages_;
-    MessageSink previousSink_;
+    MessageCapture capture_;
+    std::vector<std::string>& messages_ = capture_.texts;
 };
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "platform/ExclusiveFile.h"
 #include "platform/Messages.h"
 #include "platform/PasswordProtection.h"
+#include "unit/MessageCapture.h"
 #include "unit/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -111,15 +112,9 @@ const Fields Preset = {"old", "old", "old", "old", "old", 99, 0.9, 7};
 class ConfigTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        previous = SetMessageSink([this](const std::string& text) { messages.push_back(text); });
-    }
-    void TearDown() override { SetMessageSink(previous); }
-
     TempFolder folder{true};
-    std::vector<std::string> messages;
-    MessageSink previous;
+    MessageCapture capture;
+    std::vector<std::string>& messages = capture.texts;
 };
 
 TEST_F(ConfigTest, LoadsTheStoredLayoutAndSavesItBackWithTheProtectedPassword)

@@ -5,6 +5,7 @@
 #include "platform/Messages.h"
 #include "storage/Config.h"
 #include "storage/RecommendationLog.h"
+#include "unit/MessageCapture.h"
 #include "unit/TempFolder.h"
 
 #include <QLocale>
@@ -103,13 +104,6 @@ public:
 class RecommendationScanTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        previousSink =
-            SetMessageSink([this](const std::string& text) { messages.push_back(text); });
-    }
-    void TearDown() override { SetMessageSink(previousSink); }
-
     static void SaveThreshold(double threshold)
     {
         Config config;
@@ -139,8 +133,8 @@ protected:
 
     TempFolder folder{true};
     RecordingListener listener;
-    std::vector<std::string> messages;
-    MessageSink previousSink;
+    MessageCapture capture;
+    std::vector<std::string>& messages = capture.texts;
 };
 
 TEST_F(RecommendationScanTest, NewPairIsLoggedThenToldWhileTheIconMoves)

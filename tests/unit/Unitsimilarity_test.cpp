@@ -1,5 +1,7 @@
 #include "engine/Unitsimilarity.h"
 
+#include "unit/SetSimilarity.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -11,27 +13,6 @@
 #include <vector>
 
 namespace {
-
-// The definition, written the slow and obvious way.
-float ReferenceSimilarity(const std::string& first, const std::string& second)
-{
-    auto bigrams = [](const std::string& text) {
-        std::set<std::string> result;
-        for (std::size_t i = 0; i + 1 < text.size(); ++i) {
-            result.insert(text.substr(i, 2));
-        }
-        return result;
-    };
-    const auto a = bigrams(first);
-    const auto b = bigrams(second);
-    std::vector<std::string> common;
-    std::set_intersection(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(common));
-    const auto total = static_cast<int32_t>(a.size() + b.size());
-    if (total == 0) {
-        return 0.0f;
-    }
-    return static_cast<float>(2.0 * static_cast<double>(common.size()) / total);
-}
 
 uint32_t Bits(float value)
 {
@@ -115,7 +96,7 @@ TEST(BigramSimilarity, MatchesTheReferenceOnRandomTexts)
         const std::string first = text(longOnes ? longLength(generator) : shortLength(generator));
         const std::string second =
             text(round % 20 == 0 ? longLength(generator) : shortLength(generator));
-        const float expected = ReferenceSimilarity(first, second);
+        const float expected = SetSimilarity(first, second);
         ASSERT_EQ(Bits(BigramSimilarity(first, second)), Bits(expected))
             << "round " << round << " lengths " << first.size() << ", " << second.size();
         ASSERT_EQ(Bits(BigramSimilarity(second, first)), Bits(expected)) << "round " << round;
@@ -134,7 +115,7 @@ TEST(BigramSimilarity, HandlesTextsHoldingEveryPossibleBigram)
     }
     const std::string half = all.substr(0, all.size() / 2);
     EXPECT_EQ(Bits(BigramSimilarity(all, all)), Bits(1.0f));
-    EXPECT_EQ(Bits(BigramSimilarity(all, half)), Bits(ReferenceSimilarity(all, half)));
+    EXPECT_EQ(Bits(BigramSimilarity(all, half)), Bits(SetSimilarity(all, half)));
 }
 
 } // namespace
