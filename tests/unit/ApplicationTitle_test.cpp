@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace {
@@ -12,6 +13,12 @@ struct TextCase
     const char* input;
     const char* expected;
 };
+
+// Names each case in test listings by its input.
+void PrintTo(const TextCase& textCase, std::ostream* out)
+{
+    *out << '"' << textCase.input << '"';
+}
 
 class ApplicationTitleTest : public ::testing::TestWithParam<TextCase>
 {
