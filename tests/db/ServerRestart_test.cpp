@@ -40,8 +40,10 @@ protected:
     }
 
     TrackerServer server = TrackerServer::Read(TAGWISE_TRACKER_DIR);
-    TDataModule1 module;
+    // Before the module: its connection still reports the disconnect when it
+    // is destroyed.
     std::vector<bool> switched;
+    TDataModule1 module;
 };
 
 TEST_F(ServerRestartTest, RestartBetweenTwoQueriesIsSurvived)
