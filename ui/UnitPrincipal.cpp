@@ -68,7 +68,9 @@ TForm1::TForm1(QWidget* parent)
 
     Timer1 = new QTimer(this);
     Timer1->setInterval(60000);
-    connect(Timer1, &QTimer::timeout, this, [this] { RunHandler([this] { Timer1Timer(); }); });
+    // Timer1Timer guards the tick itself, so that a failure is shown before
+    // the timer is armed again.
+    connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
 
     BuildTray();
 }
