@@ -1,8 +1,7 @@
 #include "storage/RecommendationLog.h"
+#include "unit/TempFolder.h"
 
 #include <benchmark/benchmark.h>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 namespace {
@@ -14,24 +13,14 @@ class LogFolder
 public:
     explicit LogFolder(int records)
     {
-        char pattern[] = "/tmp/tagwise-bench-XXXXXX";
-        folder_ = ::mkdtemp(pattern);
-        previous_ = std::filesystem::current_path();
-        std::filesystem::current_path(folder_);
         for (int i = 0; i < records; ++i) {
             AppendRecommendation(i, i + 1, 0.75, "handler" + std::to_string(i % 50),
                                  "handler" + std::to_string(i % 50) + "@example.org");
         }
     }
-    ~LogFolder()
-    {
-        std::filesystem::current_path(previous_);
-        std::filesystem::remove_all(folder_);
-    }
 
 private:
-    std::filesystem::path folder_;
-    std::filesystem::path previous_;
+    TempFolder folder_{true};
 };
 
 // The scan's question for a new pair: the whole log is read without a match.

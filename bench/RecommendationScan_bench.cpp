@@ -1,12 +1,11 @@
 #include "engine/RecommendationScan.h"
 #include "engine/Unitsimilarity.h"
 #include "storage/Config.h"
+#include "unit/TempFolder.h"
 
 #include <benchmark/benchmark.h>
 
 #include <array>
-#include <cstdlib>
-#include <filesystem>
 #include <random>
 #include <string>
 
@@ -63,10 +62,6 @@ class ConfigFolder
 public:
     ConfigFolder()
     {
-        char pattern[] = "/tmp/tagwise-bench-XXXXXX";
-        folder_ = ::mkdtemp(pattern);
-        previous_ = std::filesystem::current_path();
-        std::filesystem::current_path(folder_);
         Config config;
         config.SetMantisUser("alice");
         config.SetDbUser("mantis_ro");
@@ -77,15 +72,9 @@ public:
         config.SetThreshold(1.5);
         config.Save("mr.cfg");
     }
-    ~ConfigFolder()
-    {
-        std::filesystem::current_path(previous_);
-        std::filesystem::remove_all(folder_);
-    }
 
 private:
-    std::filesystem::path folder_;
-    std::filesystem::path previous_;
+    TempFolder folder_{true};
 };
 
 // A whole scan in which nothing qualifies: every pair costs its score and
