@@ -24,13 +24,8 @@ int main(int argc, char* argv[])
         Form2 = new TForm2;
         DataModule1 = new TDataModule1;
         DataModule1->ScanTimerSwitch = [](bool enabled) {
-            if (Form1 == nullptr) {
-                return;
-            }
-            if (enabled) {
-                Form1->Timer1->start();
-            } else {
-                Form1->Timer1->stop();
+            if (Form1 != nullptr) {
+                Form1->SwitchScanTimer(enabled);
             }
         };
         Form1 = new TForm1;

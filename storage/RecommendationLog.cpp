@@ -2,6 +2,7 @@
 
 #include "platform/ExclusiveFile.h"
 #include "platform/LocaleText.h"
+#include "storage/LogReader.h"
 
 #include <algorithm>
 #include <bit>
@@ -13,110 +14,6 @@
 namespace {
 
 const char* const LogFileName = "bugs_recomm.bug";
-
-// Reads a log through one buffer, so that a big log costs a few reads rather
-// than a syscall per field. Bytes past the end of the file read as zero.
-class LogReader
-{
-public:
-    explicit LogReader(ExclusiveFile& file) : file_(file) {}
-
-    // Fills `size` bytes, zeros where the file ended; returns how many came from the file.
-    std::size_t Read(void* target, std::size_t size)
-    {
-        auto* out = static_cast<char*>(target);
-        std::size_t done = 0;
-        while (done < size && Fill()) {
-            const std::size_t take = std::min(size - done, end_ - begin_);
-            std::memcpy(out + done, buffer_ + begin_, take);
-            begin_ += take;
-            done += take;
-        }
-        std::memset(out + done, 0, size - done);
-        return done;
-    }
-
-    // Appends up to `size` bytes to `text` as they arrive: a bogus length
-    // never allocates more than the file holds.
-    void ReadInto(std::string& text, std::size_t size)
-    {
-        while (size > 0 && Fill()) {
-            const std::size_t take = std::min(size, end_ - begin_);
-            text.append(buffer_ + begin_, take);
-            begin_ += take;
-            size -= take;
-        }
-    }
-
-    void Skip(std::size_t size)
-    {
-        const std::size_t inBuffer = end_ - begin_;
-        if (size <= inBuffer) {
-            begin_ += size;
-            return;
-        }
-        // Beyond the buffer: one seek forward. Past the end, the next read
-        // simply finds nothing.
-        if (!ended_) {
-            const int64_t step = static_cast<int64_t>(size - inBuffer);
-            ended_ = file_.Seek(step, SEEK_CUR) < 0;
-        }
-        begin_ = end_ = 0;
-    }
-
-    int32_t ReadInt32(std::size_t* delivered = nullptr)
-    {
-        unsigned char bytes[4];
-        const std::size_t got = Read(bytes, sizeof bytes);
-        if (delivered != nullptr) {
-            *delivered = got;
-        }
-        const uint32_t value =
-            static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
-            (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
-        return static_cast<int32_t>(value);
-    }
-
-    double ReadDouble()
-    {
-        unsigned char bytes[8];
-        Read(bytes, sizeof bytes);
-        uint64_t value = 0;
-        for (int i = 7; i >= 0; --i) {
-            value = (value << 8) | bytes[i];
-        }
-        return std::bit_cast<double>(value);
-    }
-
-    // A text's length; a negative (damaged) length counts as 0 so that the
-    // readers only ever move forward.
-    std::size_t ReadLength()
-    {
-        const int32_t length = ReadInt32();
-        return length > 0 ? static_cast<std::size_t>(length) : 0;
-    }
-
-private:
-    bool Fill()
-    {
-        if (begin_ < end_) {
-            return true;
-        }
-        if (ended_) {
-            return false;
-        }
-        begin_ = 0;
-        end_ = file_.Read(buffer_, sizeof buffer_);
-        ended_ = end_ == 0;
-        return !ended_;
-    }
-
-    ExclusiveFile& file_;
-    char buffer_[16384];
-    std::size_t begin_ = 0;
-    std::size_t end_ = 0;
-    bool ended_ = false;
-};
 
 void PutInt32(std::string& out, int32_t value)
 {

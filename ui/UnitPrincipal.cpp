@@ -198,6 +198,20 @@ void TForm1::Timer1Timer()
     Timer1->start();
 }
 
+void TForm1::SwitchScanTimer(bool enabled)
+{
+    QMetaObject::invokeMethod(
+        Timer1,
+        [timer = Timer1, enabled] {
+            if (enabled) {
+                timer->start();
+            } else {
+                timer->stop();
+            }
+        },
+        Qt::AutoConnection);
+}
+
 void TForm1::ScanForRecommendations()
 {
     ::ScanForRecommendations(lista1, lista2, *this);

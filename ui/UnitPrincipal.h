@@ -59,6 +59,9 @@ public:
     // when the tick fails (the failure itself goes on to the error display).
     void Timer1Timer();
     void ScanForRecommendations();
+    // The connection's events switch Timer1 through here. They may come from
+    // the scan's worker thread; a timer is only ever switched on its own.
+    void SwitchScanTimer(bool enabled);
 
     // ScanListener: the tray icon's animation, the notice window, the grid.
     void StartAnimation() override;
