@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <errmsg.h>
 #include <mysql.h>
+#include <mysqld_error.h>
+#include <sys/socket.h>
 
 namespace {
 
@@ -39,6 +41,8 @@ void TZConnection::Connect()
     if (protocol_ != "mysql-5") {
         throw DatabaseError("Requested database driver is not found");
     }
+    // A new connection owes nothing to statements of an earlier one.
+    interrupted_ = false;
     OpenLink();
     connected_ = true;
     if (AfterConnect) {
@@ -83,13 +87,44 @@ void TZConnection::OpenLink()
         throw error;
     }
     link_ = link;
+    const std::lock_guard lock(socketMutex_);
+    socket_ = static_cast<int>(mysql_get_socket(link));
+    // An Interrupt that came while connecting found no socket to shut down.
+    if (interrupted_ && socket_ >= 0) {
+        ::shutdown(socket_, SHUT_RDWR);
+    }
 }
 
 void TZConnection::CloseLink()
 {
-    if (link_ != nullptr) {
-        mysql_close(link_);
-        link_ = nullptr;
+    if (link_ == nullptr) {
+        return;
+    }
+    {
+        const std::lock_guard lock(socketMutex_);
+        socket_ = -1;
+    }
+    mysql_close(link_);
+    link_ = nullptr;
+}
+
+void TZConnection::Interrupt()
+{
+    interrupted_ = true;
+    const std::lock_guard lock(socketMutex_);
+    if (socket_ >= 0) {
+        // Wakes a read or write blocked on the socket; the descriptor itself
+        // stays open until the link is closed on its own thread.
+        ::shutdown(socket_, SHUT_RDWR);
+    }
+}
+
+void TZConnection::EndIfInterrupted()
+{
+    if (interrupted_.exchange(false)) {
+        // The socket may have been shut down under the link: never reuse it.
+        CloseLink();
+        throw DatabaseError("Query execution was interrupted", ER_QUERY_INTERRUPTED);
     }
 }
 
@@ -120,23 +155,31 @@ ResultTable TZConnection::Select(const std::function<std::string()>& buildStatem
     if (!connected_) {
         throw DatabaseError("Not connected");
     }
-    // A link lost earlier, whose mending failed then, is mended first.
-    if (link_ == nullptr) {
-        OpenLink();
-    }
+    EndIfInterrupted();
     try {
-        return RunOnce(buildStatement());
-    } catch (const DatabaseError& error) {
-        if (!ServerGone(error.Code())) {
-            throw;
+        // A link lost earlier, whose mending failed then, is mended first.
+        if (link_ == nullptr) {
+            OpenLink();
         }
+        try {
+            return RunOnce(buildStatement());
+        } catch (const DatabaseError& error) {
+            if (!ServerGone(error.Code()) || interrupted_) {
+                throw;
+            }
+        }
+        // Every statement here only reads, so running it again is harmless.
+        // The callers saw no disconnect, so no connect event fires either: it
+        // would re-arm the scan timer in the middle of a scan.
+        CloseLink();
+        OpenLink();
+        return RunOnce(buildStatement());
+    } catch (const DatabaseError&) {
+        // An interrupt that came while the statement ran is its cause, not
+        // whatever the broken link reported.
+        EndIfInterrupted();
+        throw;
     }
-    // Every statement here only reads, so running it again is harmless. The
-    // callers saw no disconnect, so no connect event fires either: it would
-    // re-arm the scan timer in the middle of a scan.
-    CloseLink();
-    OpenLink();
-    return RunOnce(buildStatement());
 }
 
 ResultTable TZConnection::RunOnce(const std::string& statement)

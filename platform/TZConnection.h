@@ -2,8 +2,10 @@
 
 #include "platform/ResultTable.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -56,6 +58,16 @@ public:
     // The text escaped by the server link's own function and put in single quotes.
     std::string QuoteText(const std::string& text);
 
+    // The one call that may come from another thread than the one running
+    // statements: ends the statement running now (or, when none runs or its
+    // result is already fetched, the next one to start) with a DatabaseError
+    // (ER_QUERY_INTERRUPTED), never retried on a fresh link. It shuts the
+    // link's socket down, so a statement waiting for the server returns at
+    // once; a link still being opened finishes first (within the connect
+    // timeout). Each Interrupt ends one statement: the one after it opens a
+    // fresh link and runs normally. Connect starts with no interrupt pending.
+    void Interrupt();
+
 private:
     friend class TZReadOnlyQuery;
     void Attach(TZReadOnlyQuery* query);
@@ -63,6 +75,8 @@ private:
 
     void OpenLink();
     void CloseLink();
+    // Ends the statement when an interrupt is pending, consuming it.
+    void EndIfInterrupted();
     ResultTable RunOnce(const std::string& statement);
     [[noreturn]] void RaiseLinkError();
 
@@ -77,5 +91,10 @@ private:
     // server drops us, and is mended by the next statement.
     bool connected_ = false;
     st_mysql* link_ = nullptr;
+    // The link's socket, for Interrupt from another thread. The mutex keeps
+    // the descriptor from being closed (and reused) while it is shut down.
+    std::mutex socketMutex_;
+    int socket_ = -1;
+    std::atomic<bool> interrupted_{false};
     std::vector<TZReadOnlyQuery*> queries_;
 };

@@ -4,10 +4,13 @@
 #include "platform/TZReadOnlyQuery.h"
 
 #include <gtest/gtest.h>
+#include <mysqld_error.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -128,6 +131,86 @@ TEST_F(ConnectionTest, QueryOutlivingItsConnectionRaisesInsteadOfCrashing)
     EXPECT_EQ(query.Connection(), nullptr);
     EXPECT_FALSE(query.Active());
     EXPECT_THROW(query.Open(), DatabaseError);
+}
+
+// Interrupt comes from another thread than the one running the statement.
+class InterruptTest : public ConnectionTest
+{
+protected:
+    using Clock = std::chrono::steady_clock;
+
+    ResultTable SelectText(const std::string& statement)
+    {
+        return connection.Select([&] { return statement; });
+    }
+
+    // Runs the statement on a worker thread, interrupts it after a moment and
+    // tells how long the statement ran and what it raised (code 0: nothing).
+    std::pair<Clock::duration, unsigned> InterruptSlowStatement()
+    {
+        Clock::duration took{};
+        unsigned code = 0;
+        std::thread worker([&] {
+            const auto start = Clock::now();
+            try {
+                SelectText("SELECT SLEEP(5) AS slept");
+            } catch (const DatabaseError& error) {
+                code = error.Code();
+            }
+            took = Clock::now() - start;
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        connection.Interrupt();
+        worker.join();
+        return {took, code};
+    }
+};
+
+TEST_F(InterruptTest, EndsTheRunningStatementAtOnceWithoutRetryingIt)
+{
+    connection.Connect();
+    const auto [took, code] = InterruptSlowStatement();
+    EXPECT_EQ(code, unsigned(ER_QUERY_INTERRUPTED));
+    // A retry on a fresh link would sleep the full 5 s again.
+    EXPECT_LT(took, std::chrono::seconds(2));
+
+    // The statement after it runs normally on a fresh link, with no event.
+    const ResultTable table = SelectText("SELECT 7 AS seven");
+    ASSERT_EQ(table.rows.size(), 1u);
+    EXPECT_EQ(table.rows[0][0], std::optional<std::string>("7"));
+    EXPECT_TRUE(connection.Connected());
+    EXPECT_EQ(connects, 1);
+    EXPECT_EQ(disconnects, 0);
+}
+
+TEST_F(InterruptTest, WhenNothingRunsItEndsTheNextStatementOnly)
+{
+    connection.Connect();
+    connection.Interrupt();
+    try {
+        SelectText("SELECT 1 AS one");
+        ADD_FAILURE() << "the next statement ran";
+    } catch (const DatabaseError& error) {
+        EXPECT_EQ(error.Code(), unsigned(ER_QUERY_INTERRUPTED));
+    }
+    EXPECT_NO_THROW(SelectText("SELECT 1 AS one"));
+    // Harmless without a link, and forgotten by the next connection.
+    connection.Disconnect();
+    connection.Interrupt();
+    connection.Connect();
+    EXPECT_NO_THROW(SelectText("SELECT 1 AS one"));
+}
+
+TEST_F(InterruptTest, RepeatedInterruptsEachEndTheirStatement)
+{
+    connection.Connect();
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        const auto [took, code] = InterruptSlowStatement();
+        EXPECT_EQ(code, unsigned(ER_QUERY_INTERRUPTED));
+        EXPECT_LT(took, std::chrono::seconds(2));
+    }
+    EXPECT_NO_THROW(SelectText("SELECT 1 AS one"));
 }
 
 } // namespace
