@@ -4,6 +4,7 @@
 #include "platform/TZReadOnlyQuery.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <errmsg.h>
 #include <mysql.h>
 #include <mysqld_error.h>
@@ -75,6 +76,9 @@ void TZConnection::OpenLink()
     // ignore the port, while the setting names a server and a port.
     const unsigned protocol = MYSQL_PROTOCOL_TCP;
     mysql_options(link, MYSQL_OPT_PROTOCOL, &protocol);
+    mysql_options(link, MYSQL_OPT_CONNECT_TIMEOUT, &connectTimeout_);
+    mysql_options(link, MYSQL_OPT_READ_TIMEOUT, &readTimeout_);
+    mysql_options(link, MYSQL_OPT_WRITE_TIMEOUT, &writeTimeout_);
     // The client's own defaults (environment, option files) must not pick the port.
     const unsigned port = port_ == 0 ? DefaultPort : static_cast<unsigned>(port_);
     const std::string host = hostName_.empty() ? std::string("localhost") : hostName_;
@@ -130,6 +134,8 @@ void TZConnection::EndIfInterrupted()
 
 void TZConnection::RaiseLinkError()
 {
+    // The client tells a timeout from a dropped link only by errno.
+    timedOut_ = errno == ETIMEDOUT;
     throw DatabaseError(mysql_error(link_), mysql_errno(link_));
 }
 
@@ -164,7 +170,9 @@ ResultTable TZConnection::Select(const std::function<std::string()>& buildStatem
         try {
             return RunOnce(buildStatement());
         } catch (const DatabaseError& error) {
-            if (!ServerGone(error.Code()) || interrupted_) {
+            // A server that did not answer in time would make us wait as long
+            // again; only a link found dropped is worth a second try.
+            if (!ServerGone(error.Code()) || timedOut_ || interrupted_) {
                 throw;
             }
         }

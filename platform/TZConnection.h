@@ -40,6 +40,17 @@ public:
     void SetUser(const std::string& value) { user_ = value; }
     void SetPassword(const std::string& value) { password_ = value; }
 
+    // Seconds a link may take to be made, and a server may take to answer a
+    // read or a write, before the call fails; take effect at the next link.
+    // Without them a server behind a firewall that drops packets would block
+    // the caller for as long as TCP keeps trying.
+    unsigned ConnectTimeout() const { return connectTimeout_; }
+    unsigned ReadTimeout() const { return readTimeout_; }
+    unsigned WriteTimeout() const { return writeTimeout_; }
+    void SetConnectTimeout(unsigned seconds) { connectTimeout_ = seconds; }
+    void SetReadTimeout(unsigned seconds) { readTimeout_ = seconds; }
+    void SetWriteTimeout(unsigned seconds) { writeTimeout_ = seconds; }
+
     // Does nothing when connected; fires AfterConnect on success; on failure
     // raises the library's error text and stays unconnected.
     void Connect();
@@ -53,7 +64,8 @@ public:
 
     // Runs one SELECT and fetches its whole result. buildStatement is called
     // with the live server link in place, so QuoteText may be used inside it.
-    // A statement that finds the server gone is run once more on a fresh link.
+    // A statement that finds the server gone is run once more on a fresh link
+    // (not one that timed out waiting for it).
     ResultTable Select(const std::function<std::string()>& buildStatement);
     // The text escaped by the server link's own function and put in single quotes.
     std::string QuoteText(const std::string& text);
@@ -86,6 +98,9 @@ private:
     std::string database_;
     std::string user_;
     std::string password_;
+    unsigned connectTimeout_ = 10;
+    unsigned readTimeout_ = 60;
+    unsigned writeTimeout_ = 60;
 
     // connected_ is what callers see; link_ may be lost underneath it when the
     // server drops us, and is mended by the next statement.
@@ -96,5 +111,7 @@ private:
     std::mutex socketMutex_;
     int socket_ = -1;
     std::atomic<bool> interrupted_{false};
+    // Whether the last error of the link was a read or write timeout.
+    bool timedOut_ = false;
     std::vector<TZReadOnlyQuery*> queries_;
 };

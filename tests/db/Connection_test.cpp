@@ -6,6 +6,11 @@
 #include <gtest/gtest.h>
 #include <mysqld_error.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -211,6 +216,68 @@ TEST_F(InterruptTest, RepeatedInterruptsEachEndTheirStatement)
         EXPECT_LT(took, std::chrono::seconds(2));
     }
     EXPECT_NO_THROW(SelectText("SELECT 1 AS one"));
+}
+
+// A TCP port on the loopback where the kernel takes connections that nobody
+// ever answers: a server behind a firewall that swallows its packets.
+class SilentListener
+{
+public:
+    SilentListener()
+    {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+            ::listen(fd_, 8) != 0 ||
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            throw std::runtime_error("no listening socket");
+        }
+        port = ntohs(address.sin_port);
+    }
+    ~SilentListener() { ::close(fd_); }
+    SilentListener(const SilentListener&) = delete;
+    SilentListener& operator=(const SilentListener&) = delete;
+
+    int32_t port = 0;
+
+private:
+    int fd_ = -1;
+};
+
+TEST(ConnectionTimeouts, DefaultToTenSecondsToConnectAndAMinuteToReadOrWrite)
+{
+    const TZConnection connection;
+    EXPECT_EQ(connection.ConnectTimeout(), 10u);
+    EXPECT_EQ(connection.ReadTimeout(), 60u);
+    EXPECT_EQ(connection.WriteTimeout(), 60u);
+}
+
+TEST(ConnectionTimeouts, ServerThatNeverAnswersFailsTheConnectInTime)
+{
+    SilentListener silent;
+    TZConnection connection;
+    connection.SetProtocol("mysql-5");
+    connection.SetHostName("127.0.0.1");
+    connection.SetPort(silent.port);
+    connection.SetConnectTimeout(1);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_THROW(connection.Connect(), DatabaseError);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+    EXPECT_FALSE(connection.Connected());
+}
+
+TEST_F(ConnectionTest, StatementTheServerDoesNotAnswerInTimeFails)
+{
+    connection.SetReadTimeout(1);
+    connection.Connect();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_THROW(connection.Select([] { return std::string("SELECT SLEEP(8) AS slept"); }),
+                 DatabaseError);
+    // Not retried on a fresh link: that would wait as long again.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1800));
 }
 
 } // namespace
