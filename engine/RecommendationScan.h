@@ -2,24 +2,23 @@
 
 #include "engine/BugRetrieval.h"
 #include "engine/ScanListener.h"
+#include "engine/ScanSession.h"
 #include "engine/TaggedBugList.h"
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
-// Reads the name and e-mail of a bug's handler into the two texts; leaves them
-// as they are when nothing is found.
-using HandlerLookup =
-    std::function<void(int32_t bugId, std::string& handlerName, std::string& handlerEmail)>;
+// Mantis marks a closed bug with this status; -1 filters no status.
+constexpr int32_t ClosedStatus = 90;
+constexpr int32_t NoStatusFilter = -1;
 
 // Compares every row of `own` with every row of `all` (other ids only) and
 // turns each pair whose tag texts reach the threshold of "mr.cfg", and that
 // the log does not know yet, into a logged and announced recommendation, in
-// list order. The threshold is read for every compared pair, so a saved
-// change applies from the next comparison on; when "mr.cfg" cannot be read
-// the scan ends there, as no pair can be judged. Failures of the lookup are
-// raised after the animation has been stopped.
+// list order. The threshold is read before the first comparison and after
+// every notice, so a saved change applies from the next comparison on; when
+// "mr.cfg" cannot be read the scan ends there, as no pair can be judged.
+// Failures of the lookup are raised after the animation has been stopped.
 void ScanForRecommendations(const TaggedBugList& own, const TaggedBugList& all,
                             ScanListener& listener, const HandlerLookup& lookup = LookupHandler);
 

@@ -17,6 +17,16 @@ public:
     int Count() const { return static_cast<int>(rows_.size()); }
     std::string Key(int row) const { return rows_.at(static_cast<std::size_t>(row - 1)).first; }
     std::string Value(int row) const { return rows_.at(static_cast<std::size_t>(row - 1)).second; }
+    // The same without a copy, for readers that walk every row.
+    const std::string& KeyAt(int row) const
+    {
+        return rows_.at(static_cast<std::size_t>(row - 1)).first;
+    }
+    const std::string& ValueAt(int row) const
+    {
+        return rows_.at(static_cast<std::size_t>(row - 1)).second;
+    }
+    void Reserve(std::size_t rows) { rows_.reserve(rows); }
 
 private:
     std::vector<std::pair<std::string, std::string>> rows_;

@@ -1,5 +1,7 @@
 #include "engine/Unitsimilarity.h"
 
+#include "engine/DiceBounds.h"
+
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -106,11 +108,7 @@ float BigramSimilarity(std::string first, std::string second)
             common += setA.Contains(code) ? 1 : 0;
         }
     }
-    if (sizeA + sizeB == 0) {
-        return 0.0f; // two texts without bigrams: 0/0, taken as "not alike"
-    }
-    // At most 65536 distinct bigrams per text, so these fit 32-bit integers.
-    // Double division, then one rounding to single precision: the nearest float
-    // to the exact fraction.
-    return static_cast<float>(static_cast<double>(2 * common) / static_cast<double>(sizeA + sizeB));
+    // Two texts without bigrams (0/0) count as "not alike". At most 65536
+    // distinct bigrams per text, so the sizes fit 32-bit integers.
+    return DiceOf(common, sizeA + sizeB);
 }

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "engine/TaggedBugList.h"
+#include "storage/RecommendedPairs.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// A pair the scan would tell: its similarity reaches the threshold and the
+// log does not hold it. Rows are numbered from 1, as in the lists.
+struct ScanCandidate
+{
+    int ownRow = 0;
+    int otherRow = 0;
+    int32_t ownBugId = 0;
+    int32_t otherBugId = 0;
+    double similarity = 0.0;
+    bool operator==(const ScanCandidate&) const = default;
+};
+
+// The next pair to look at: row of the own list, row of the tracker list.
+struct ScanPosition
+{
+    int ownRow = 1;
+    int otherRow = 1;
+    bool operator==(const ScanPosition&) const = default;
+};
+
+struct ScanBatch
+{
+    std::vector<ScanCandidate> candidates;
+    ScanPosition next;     // the first pair not looked at yet
+    bool finished = false; // every pair from the start position on was looked at
+    bool stopped = false;  // the stop flag was raised; `next` is where to go on
+};
+
+// The two lists of one tick prepared for comparison: every row's bigram set
+// built once, rows with identical texts (or texts with identical sets) sharing
+// one set. The search then finds, in the order of the plain pair-by-pair scan
+// (own rows, inside them tracker rows, equal ids skipped), exactly the pairs
+// whose rounded similarity reaches the threshold.
+//
+// How: own sets are taken 64 at a time, one bit lane each. For every bigram
+// the own sets hold, a 64-bit mask tells which lanes have it. Each distinct
+// tracker set then adds the masks of its bigrams into bit-sliced counters, so
+// that one pass over its bigrams counts the common bigrams for all 64 own sets
+// at once; a bit-sliced comparison with the least count that passes at each
+// lane's total size (LeastCommonBigrams) picks the qualifying lanes. Tracker
+// bigrams that no own set holds are dropped up front.
+class ScanIndex
+{
+public:
+    // Keys must be decimal bug ids (as the retrieval writes them).
+    ScanIndex(const TaggedBugList& own, const TaggedBugList& all);
+
+    int OwnRows() const { return static_cast<int>(ownIds_.size()); }
+    int OtherRows() const { return static_cast<int>(otherIds_.size()); }
+    // True when some pair has different ids: only then does a scan judge anything.
+    bool HasComparablePair() const;
+    std::size_t DistinctOtherSets() const { return otherSizes_.size(); }
+
+    // Up to `limit` candidates from `from` on, in scan order, leaving out
+    // pairs that `logged` holds. `threads` 0 uses every core.
+    ScanBatch FindCandidates(double threshold, const RecommendedPairs& logged, ScanPosition from,
+                             std::size_t limit, const std::atomic<bool>* stop = nullptr,
+                             unsigned threads = 0) const;
+
+private:
+    struct Hit
+    {
+        uint32_t set;
+        int32_t common;
+    };
+
+    // Hits per lane for the own sets in `lanes`; false when stopped.
+    bool SearchBlock(const std::vector<uint32_t>& lanes, const std::vector<int32_t>& least,
+                     const std::atomic<bool>* stop, unsigned threads,
+                     std::vector<std::vector<Hit>>& hits) const;
+
+    // Own side.
+    std::vector<int32_t> ownIds_;
+    std::vector<uint32_t> ownSetOfRow_;
+    std::vector<uint32_t> ownOffsets_{0};
+    std::vector<uint16_t> ownCodes_;
+    // Dense number of each bigram code that some own set holds, or -1.
+    std::vector<int32_t> denseOf_;
+    int32_t denseCount_ = 0;
+
+    // Tracker side.
+    std::vector<int32_t> otherIds_;
+    std::vector<int32_t> otherSizes_;     // per distinct set
+    std::vector<uint32_t> otherSizeSlot_; // per distinct set, into sizes_
+    std::vector<uint32_t> denseOffsets_{0};
+    std::vector<uint32_t> denseCodes_; // per set: its bigrams that own sets hold, dense
+    std::vector<uint32_t> rowOffsets_{0};
+    std::vector<int> rowsOfSet_; // per set: its rows, ascending
+    std::vector<int32_t> sizes_; // distinct tracker set sizes
+    int32_t maxOwnSize_ = 0;
+    int32_t maxOtherSize_ = 0;
+};

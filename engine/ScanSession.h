@@ -1,0 +1,73 @@
+#pragma once
+
+#include "engine/ScanIndex.h"
+#include "engine/ScanListener.h"
+#include "engine/TaggedBugList.h"
+#include "storage/RecommendedPairs.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+// Reads the name and e-mail of a bug's handler into the two texts; leaves them
+// as they are when nothing is found.
+using HandlerLookup =
+    std::function<void(int32_t bugId, std::string& handlerName, std::string& handlerEmail)>;
+
+// One scan of two lists, in steps that may run on different threads: the
+// preparation and every search are pure work (a worker may do them), telling
+// the user is not (the thread that owns the windows does it). The steps
+// alternate and never overlap.
+//
+// The result is exactly that of comparing every pair in list order with the
+// threshold of "mr.cfg" and asking the log about each qualifying pair: the
+// threshold is read at the start and again after every notice (the only time
+// the user can save a new one), and a lowered one makes the search go on from
+// the next pair with it; the log's pairs are read once and every append is
+// added to them.
+class ScanSession
+{
+public:
+    enum class Step
+    {
+        Search, // search on from Position(), then Tell again
+        Done
+    };
+
+    // Builds the index of both lists and reads the log's pairs.
+    ScanSession(const TaggedBugList& own, const TaggedBugList& all);
+
+    // False when no pair has two different ids: nothing is judged, nothing read.
+    bool HasComparablePair() const { return index_.HasComparablePair(); }
+    // Reads the threshold of "mr.cfg"; false (after its message) when it cannot.
+    bool ReadThreshold();
+    void SetThreshold(double threshold) { threshold_ = threshold; }
+    double Threshold() const { return threshold_; }
+
+    // The next candidates from Position() on. With `stop` raised it returns
+    // early; Stopped() then tells so.
+    void Search(const std::atomic<bool>* stop = nullptr);
+    bool Stopped() const { return batch_.stopped; }
+
+    // Tells the candidates found, in order: each one still passing the
+    // threshold and not in the log is logged and shown. Raises what the
+    // lookup raises, after the animation has stopped.
+    Step Tell(ScanListener& listener, const HandlerLookup& lookup);
+
+    const ScanIndex& Index() const { return index_; }
+    ScanPosition Position() const { return position_; }
+
+    // Candidates one search hands over at most: each is a notice the user
+    // closes, so more would only cost memory.
+    static constexpr std::size_t BatchLimit = 4096;
+
+private:
+    ScanIndex index_;
+    RecommendedPairs logged_;
+    double threshold_ = 0.0;
+    ScanPosition position_;
+    ScanBatch batch_;
+    std::size_t told_ = 0; // candidates of batch_ already dealt with
+};
