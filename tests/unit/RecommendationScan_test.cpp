@@ -301,6 +301,21 @@ TEST_F(RecommendationScanTest, SavedThresholdAppliesFromTheNextComparison)
     EXPECT_EQ(listener.notices[0].recommendedBugId, "2");
 }
 
+TEST_F(RecommendationScanTest, LoweredThresholdReachesThePairsAfterTheNotice)
+{
+    SaveThreshold(0.9);
+    // Bug 2 passes at 90 %; the user then lowers the threshold, which lets
+    // bug 3 (4/7) through, but not the pair already passed over.
+    listener.onNotice = [] { SaveThreshold(0.5); };
+    Scan(List({{"1", Abc}}), List({{"4", Ab}, {"2", Abc}, {"3", Ab}}));
+
+    std::vector<std::string> told;
+    for (const Notice& notice : listener.notices) {
+        told.push_back(notice.recommendedBugId);
+    }
+    EXPECT_EQ(told, (std::vector<std::string>{"2", "3"}));
+}
+
 // Exit chosen while a notice is open: the pair shown is logged, the rest of
 // the scan is not made behind the user's back.
 TEST_F(RecommendationScanTest, EndOfTheProgramStopsTheScanAfterTheOpenNotice)
