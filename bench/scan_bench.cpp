@@ -1,0 +1,278 @@
+// The scan's comparison phase at tracker scale, fast and straightforward side
+// by side in one run:
+//
+//   scan_bench --own 1000 --tracker 200000 --threshold 60 [--log 200000] [--seed 1]
+//              [--sample 3] [--repetitions 5] [benchmark flags]
+//
+// fast: the log's pairs read once, the index of both lists built, every
+// candidate found (what a tick's worker does between the loads and the first
+// notice). reference: per pair both bigram sets as std::set of strings,
+// "mr.cfg" loaded, and for a qualifying pair the log read from its start;
+// timed on a sample of own rows (each against the whole tracker) and
+// extrapolated to all of them. The sampled rows' candidates must be exactly
+// the fast ones. The last line sums it up.
+
+#include "SyntheticTracker.h"
+
+#include "engine/ScanIndex.h"
+#include "storage/Config.h"
+#include "storage/RecommendationLog.h"
+#include "storage/RecommendedPairs.h"
+#include "unit/SetSimilarity.h"
+#include "unit/TempFolder.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <bit>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <set>
+#include <string>
+#include <sys/resource.h>
+#include <vector>
+
+namespace {
+
+struct Options
+{
+    int own = 1000;
+    int tracker = 200000;
+    int threshold = 60; // percent
+    int log = 200000;
+    uint32_t seed = 1;
+    int sample = 3;
+    int repetitions = 5;
+};
+
+Options options;
+TaggedBugList ownList;
+TaggedBugList allList;
+std::vector<double> fastMs;
+std::vector<ScanCandidate> fastCandidates;
+std::vector<double> referenceRowMs;
+std::vector<ScanCandidate> referenceCandidates;
+std::vector<int> sampleRows;
+
+double Threshold()
+{
+    return options.threshold / 100.0;
+}
+
+// Takes our flags out of argv, leaving Google Benchmark's.
+void ParseOptions(int& argc, char** argv)
+{
+    int kept = 1;
+    for (int k = 1; k < argc; ++k) {
+        auto value = [&](const char* name, auto& target) {
+            if (std::strcmp(argv[k], name) != 0 || k + 1 >= argc) {
+                return false;
+            }
+            target = static_cast<std::remove_reference_t<decltype(target)>>(std::atol(argv[++k]));
+            return true;
+        };
+        if (!(value("--own", options.own) || value("--tracker", options.tracker) ||
+              value("--threshold", options.threshold) || value("--log", options.log) ||
+              value("--seed", options.seed) || value("--sample", options.sample) ||
+              value("--repetitions", options.repetitions))) {
+            argv[kept++] = argv[k];
+        }
+    }
+    argc = kept;
+}
+
+void PutInt32(std::string& out, int32_t value)
+{
+    for (int shift = 0; shift < 32; shift += 8) {
+        out.push_back(static_cast<char>((static_cast<uint32_t>(value) >> shift) & 0xFF));
+    }
+}
+
+void PutText(std::string& out, const std::string& text)
+{
+    PutInt32(out, static_cast<int32_t>(text.size()));
+    out += text;
+}
+
+// A log of earlier recommendations: first the pairs that qualify now (so that
+// a tick finds most of them known, as on a tracker watched for months), then
+// other pairs up to `records`.
+void WriteLog(int records)
+{
+    const ScanIndex index(ownList, allList);
+    const ScanBatch found =
+        index.FindCandidates(Threshold(), RecommendedPairs(), {}, static_cast<std::size_t>(records));
+    std::string bytes;
+    std::mt19937 random(options.seed + 1);
+    auto record = [&](int32_t own, int32_t other, double similarity) {
+        PutInt32(bytes, own);
+        PutInt32(bytes, other);
+        const auto bits = std::bit_cast<uint64_t>(similarity);
+        for (int shift = 0; shift < 64; shift += 8) {
+            bytes.push_back(static_cast<char>((bits >> shift) & 0xFF));
+        }
+        PutText(bytes, "handler" + std::to_string(other % 97));
+        PutText(bytes, "handler" + std::to_string(other % 97) + "@example.org");
+        PutText(bytes, "14.12.26");
+    };
+    // Leave one in twenty qualifying pairs out: those are the new ones.
+    int written = 0;
+    for (std::size_t k = 0; k < found.candidates.size(); ++k) {
+        if (k % 20 != 7) {
+            record(found.candidates[k].ownBugId, found.candidates[k].otherBugId,
+                   found.candidates[k].similarity);
+            ++written;
+        }
+    }
+    std::uniform_int_distribution<int> row(1, allList.Count());
+    for (; written < records; ++written) {
+        record(std::stoi(allList.Key(row(random))), std::stoi(allList.Key(row(random))), 0.5);
+    }
+    std::ofstream("bugs_recomm.bug", std::ios::binary).write(bytes.data(),
+                                                              static_cast<std::streamsize>(bytes.size()));
+    std::printf("log: %d records, %zu of them pairs that qualify now\n", written,
+                found.candidates.size() - found.candidates.size() / 20);
+}
+
+void BM_FastComparison(benchmark::State& state)
+{
+    for (auto _ : state) {
+        using Clock = std::chrono::steady_clock;
+        auto ms = [](Clock::time_point from, Clock::time_point to) {
+            return std::chrono::duration<double, std::milli>(to - from).count();
+        };
+        const auto start = Clock::now();
+        const RecommendedPairs logged = RecommendedPairs::ReadLog();
+        const auto read = Clock::now();
+        const ScanIndex index(ownList, allList);
+        const auto built = Clock::now();
+        ScanBatch batch = index.FindCandidates(Threshold(), logged, {}, SIZE_MAX);
+        const auto end = Clock::now();
+        fastMs.push_back(ms(start, end));
+        state.counters["log_ms"] = ms(start, read);
+        state.counters["index_ms"] = ms(read, built);
+        state.counters["search_ms"] = ms(built, end);
+        state.counters["sets"] = static_cast<double>(index.DistinctOtherSets());
+        state.counters["candidates"] = static_cast<double>(batch.candidates.size());
+        fastCandidates = std::move(batch.candidates);
+    }
+}
+
+// One own row against the whole tracker, the straightforward way.
+void BM_ReferenceRow(benchmark::State& state)
+{
+    const int own = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        std::vector<ScanCandidate> found;
+        const auto start = std::chrono::steady_clock::now();
+        const int32_t ownId = std::stoi(ownList.Key(own));
+        for (int other = 1; other <= allList.Count(); ++other) {
+            const int32_t otherId = std::stoi(allList.Key(other));
+            if (ownId == otherId) {
+                continue;
+            }
+            const double similarity = SetSimilarity(ownList.Value(own), allList.Value(other));
+            Config config;
+            config.Load("mr.cfg");
+            if (similarity >= config.Threshold() && !WasRecommended(ownId, otherId)) {
+                found.push_back({own, other, ownId, otherId, similarity});
+            }
+        }
+        const auto end = std::chrono::steady_clock::now();
+        referenceRowMs.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+        referenceCandidates.insert(referenceCandidates.end(), found.begin(), found.end());
+    }
+}
+
+bool SameResults()
+{
+    std::vector<ScanCandidate> fastSampled;
+    for (const ScanCandidate& candidate : fastCandidates) {
+        if (std::binary_search(sampleRows.begin(), sampleRows.end(), candidate.ownRow)) {
+            fastSampled.push_back(candidate);
+        }
+    }
+    return fastSampled == referenceCandidates &&
+           std::equal(fastSampled.begin(), fastSampled.end(), referenceCandidates.begin(),
+                      [](const ScanCandidate& a, const ScanCandidate& b) {
+                          return std::bit_cast<uint64_t>(a.similarity) ==
+                                 std::bit_cast<uint64_t>(b.similarity);
+                      });
+}
+
+double Median(std::vector<double> values)
+{
+    if (values.empty()) {
+        return 0.0;
+    }
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    ParseOptions(argc, argv);
+    // Saving "mr.cfg" protects a password: never with the real user's key.
+    TempFolder home;
+    setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+    TempFolder folder(true);
+
+    Config config;
+    config.SetMantisUser("developer");
+    config.SetThreshold(Threshold());
+    if (!config.Save("mr.cfg")) {
+        return 1;
+    }
+    const SyntheticTracker tracker = MakeSyntheticTracker(options.tracker, options.own, options.seed);
+    allList.Reserve(tracker.bugs.size());
+    for (const SyntheticBug& bug : tracker.bugs) {
+        allList.Append(std::to_string(bug.id), tracker.TagText(bug));
+    }
+    for (const std::size_t k : tracker.ownBugs) {
+        ownList.Append(std::to_string(tracker.bugs[k].id), tracker.TagText(tracker.bugs[k]));
+    }
+    WriteLog(options.log);
+
+    for (int k = 0; k < options.sample && ownList.Count() > 0; ++k) {
+        sampleRows.push_back(1 + static_cast<int>(static_cast<int64_t>(k) * ownList.Count() /
+                                                  options.sample));
+    }
+    sampleRows.erase(std::unique(sampleRows.begin(), sampleRows.end()), sampleRows.end());
+
+    benchmark::Initialize(&argc, argv);
+    benchmark::RegisterBenchmark("FastComparison", BM_FastComparison)
+        ->Iterations(1)
+        ->Repetitions(options.repetitions)
+        ->Unit(benchmark::kMillisecond);
+    for (const int row : sampleRows) {
+        benchmark::RegisterBenchmark("ReferenceRow", BM_ReferenceRow)
+            ->Arg(row)
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond);
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    const double fast = Median(fastMs);
+    double referenceRows = 0.0;
+    for (const double ms : referenceRowMs) {
+        referenceRows += ms;
+    }
+    const double reference =
+        referenceRowMs.empty() ? 0.0 : referenceRows / referenceRowMs.size() * ownList.Count();
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("scan own=%d tracker=%d threshold=%d%% fast_ms=%.1f reference_ms=%.0f "
+                "ratio=%.0fx same_results=%s peak_mb=%.0f\n",
+                options.own, options.tracker, options.threshold, fast, reference,
+                fast > 0 ? reference / fast : 0.0, SameResults() ? "yes" : "no",
+                static_cast<double>(usage.ru_maxrss) / 1024.0);
+    return 0;
+}
