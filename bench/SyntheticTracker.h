@@ -20,8 +20,8 @@ struct SyntheticBug
 struct SyntheticTracker
 {
     std::vector<std::string> vocabulary;
-    std::vector<SyntheticBug> bugs;    // every tagged bug with a handler, by ascending id
-    std::vector<std::size_t> ownBugs;  // indexes into bugs: the user's open tagged bugs
+    std::vector<SyntheticBug> bugs;   // every tagged bug with a handler, by ascending id
+    std::vector<std::size_t> ownBugs; // indexes into bugs: the user's open tagged bugs
 
     // " name1 name2 " as the retrieval joins a bug's tag names.
     std::string TagText(const SyntheticBug& bug) const
@@ -43,10 +43,10 @@ inline SyntheticTracker MakeSyntheticTracker(int trackerBugs, int ownBugs, uint3
         return std::uniform_int_distribution<int>(low, high)(random);
     };
     static const char* const syllables[] = {
-        "re", "gr", "es", "si", "on", "ui", "cr", "as", "h",  "da", "ta", "ba", "se", "lo",
+        "re", "gr", "es", "si", "on", "ui", "cr", "as", "h",  "da", "ta", "ba", "se",  "lo",
         "gi", "n",  "ex", "po", "rt", "im", "pe", "rf", "or", "ma", "nc", "e",  "api", "do",
-        "cs", "in", "st", "al", "l",  "er", "up", "ar", "at", "ch", "me", "nt", "li", "nu",
-        "x",  "wi", "nd", "ow", "s",  "ql", "my", "c",  "++", "2.", "3.", "os", "=",  "-",
+        "cs", "in", "st", "al", "l",  "er", "up", "ar", "at", "ch", "me", "nt", "li",  "nu",
+        "x",  "wi", "nd", "ow", "s",  "ql", "my", "c",  "++", "2.", "3.", "os", "=",   "-",
         "_",  "v",  "10", "fi", "lt", "ck", "ou", "th", "ke", "y",  "qu", "za", "ko"};
     constexpr int syllableCount = sizeof syllables / sizeof syllables[0];
 
@@ -54,9 +54,9 @@ inline SyntheticTracker MakeSyntheticTracker(int trackerBugs, int ownBugs, uint3
     std::vector<std::string>& names = tracker.vocabulary;
     while (static_cast<int>(names.size()) < vocabularySize) {
         // Mostly 4 to 10 bytes, from 1 up to 20.
-        const int length = std::clamp(static_cast<int>(std::lround(
-                                          std::normal_distribution<double>(7.0, 3.5)(random))),
-                                      1, 20);
+        const int length = std::clamp(
+            static_cast<int>(std::lround(std::normal_distribution<double>(7.0, 3.5)(random))), 1,
+            20);
         std::string name;
         while (static_cast<int>(name.size()) < length) {
             const int kind = pick(0, 99);

@@ -103,8 +103,8 @@ void PutText(std::string& out, const std::string& text)
 void WriteLog(int records)
 {
     const ScanIndex index(ownList, allList);
-    const ScanBatch found =
-        index.FindCandidates(Threshold(), RecommendedPairs(), {}, static_cast<std::size_t>(records));
+    const ScanBatch found = index.FindCandidates(Threshold(), RecommendedPairs(), {},
+                                                 static_cast<std::size_t>(records));
     std::string bytes;
     std::mt19937 random(options.seed + 1);
     auto record = [&](int32_t own, int32_t other, double similarity) {
@@ -131,8 +131,8 @@ void WriteLog(int records)
     for (; written < records; ++written) {
         record(std::stoi(allList.Key(row(random))), std::stoi(allList.Key(row(random))), 0.5);
     }
-    std::ofstream("bugs_recomm.bug", std::ios::binary).write(bytes.data(),
-                                                              static_cast<std::streamsize>(bytes.size()));
+    std::ofstream("bugs_recomm.bug", std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     std::printf("log: %d records, %zu of them pairs that qualify now\n", written,
                 found.candidates.size() - found.candidates.size() / 20);
 }
@@ -230,7 +230,8 @@ int main(int argc, char** argv)
     if (!config.Save("mr.cfg")) {
         return 1;
     }
-    const SyntheticTracker tracker = MakeSyntheticTracker(options.tracker, options.own, options.seed);
+    const SyntheticTracker tracker =
+        MakeSyntheticTracker(options.tracker, options.own, options.seed);
     allList.Reserve(tracker.bugs.size());
     for (const SyntheticBug& bug : tracker.bugs) {
         allList.Append(std::to_string(bug.id), tracker.TagText(bug));
@@ -241,8 +242,8 @@ int main(int argc, char** argv)
     WriteLog(options.log);
 
     for (int k = 0; k < options.sample && ownList.Count() > 0; ++k) {
-        sampleRows.push_back(1 + static_cast<int>(static_cast<int64_t>(k) * ownList.Count() /
-                                                  options.sample));
+        sampleRows.push_back(
+            1 + static_cast<int>(static_cast<int64_t>(k) * ownList.Count() / options.sample));
     }
     sampleRows.erase(std::unique(sampleRows.begin(), sampleRows.end()), sampleRows.end());
 

@@ -3,22 +3,27 @@
 #include "engine/DiceBounds.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
+#include <cstring>
 #include <stdexcept>
 #include <string>
-#include <string_view>
 #include <system_error>
 #include <thread>
-#include <unordered_map>
 #include <utility>
 
 namespace {
 
-// A count of common bigrams never exceeds the own set's size, which is below
-// 65536 + 1: 17 bit planes always suffice.
-constexpr int MaxPlanes = 17;
 constexpr unsigned Lanes = 64;
+// Counters of one byte per lane, eight lanes to a word. A count never exceeds
+// the own set's size; up to 127 the byte's top bit stays free for comparing.
+constexpr int32_t ByteCountLimit = 127;
+// Own rows searched together, and the hits a window may hold before it is
+// searched again in smaller pieces (at a very low threshold nearly every pair
+// is a hit).
+constexpr int WindowRows = 4096;
+constexpr std::size_t HitBudget = std::size_t{1} << 22;
 
 // The lists' keys are written by the retrieval as plain decimal text; the
 // user's locale must not change how they read.
@@ -33,100 +38,217 @@ int32_t BugIdOf(const std::string& key)
     return id;
 }
 
-// Gives each distinct bigram set one number: rows with the same text share the
-// work of building it, and texts that differ only in the order of their tags
-// share the set.
-class SetInterner
+// Distinct bigram sets, each stored once: rows whose texts give the same set
+// share it. No allocation per row beyond the stored codes.
+class SetTable
 {
 public:
-    // The set of `text` (new sets are passed to `added` with their codes).
-    template <typename Added> uint32_t Intern(const std::string& text, Added&& added)
+    // The number of the set of `text`.
+    uint32_t Intern(const std::string& text)
     {
-        if (const auto known = byText_.find(text); known != byText_.end()) {
-            return known->second;
+        buffer_.clear();
+        const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+        for (std::size_t p = 0; p + 1 < text.size(); ++p) {
+            buffer_.push_back(static_cast<uint16_t>((bytes[p] << 8) | bytes[p + 1]));
         }
-        const std::vector<uint16_t> codes = DistinctBigrams(text);
-        std::string content(reinterpret_cast<const char*>(codes.data()),
-                            codes.size() * sizeof(uint16_t));
-        auto [entry, isNew] = byContent_.try_emplace(std::move(content), count_);
-        if (isNew) {
-            ++count_;
-            added(codes);
+        // Tag texts are short: insertion sort beats the general sort there.
+        if (buffer_.size() <= 48) {
+            for (std::size_t k = 1; k < buffer_.size(); ++k) {
+                const uint16_t code = buffer_[k];
+                std::size_t at = k;
+                for (; at > 0 && buffer_[at - 1] > code; --at) {
+                    buffer_[at] = buffer_[at - 1];
+                }
+                buffer_[at] = code;
+            }
+        } else {
+            std::sort(buffer_.begin(), buffer_.end());
         }
-        byText_.emplace(text, entry->second);
-        return entry->second;
+        buffer_.erase(std::unique(buffer_.begin(), buffer_.end()), buffer_.end());
+
+        uint64_t hash = 0x9E3779B97F4A7C15ull ^ buffer_.size();
+        for (const uint16_t code : buffer_) {
+            hash = (hash ^ code) * 0xFF51AFD7ED558CCDull;
+            hash ^= hash >> 29;
+        }
+        if ((Count() + 1) * 2 > slots_.size()) {
+            Grow();
+        }
+        for (std::size_t slot = hash & (slots_.size() - 1);;
+             slot = (slot + 1) & (slots_.size() - 1)) {
+            const uint32_t entry = slots_[slot].set;
+            if (entry == 0) {
+                const auto set = static_cast<uint32_t>(Count());
+                slots_[slot] = {hash, set + 1};
+                codes_.insert(codes_.end(), buffer_.begin(), buffer_.end());
+                offsets_.push_back(static_cast<uint32_t>(codes_.size()));
+                return set;
+            }
+            const uint32_t set = entry - 1;
+            if (slots_[slot].hash == hash && Size(set) == buffer_.size() &&
+                std::equal(buffer_.begin(), buffer_.end(), codes_.begin() + offsets_[set])) {
+                return set;
+            }
+        }
     }
 
+    std::size_t Count() const { return offsets_.size() - 1; }
+    std::size_t Size(uint32_t set) const { return offsets_[set + 1] - offsets_[set]; }
+    const uint16_t* Codes(uint32_t set) const { return codes_.data() + offsets_[set]; }
+    std::vector<uint32_t>& Offsets() { return offsets_; }
+    std::vector<uint16_t>& AllCodes() { return codes_; }
+
 private:
-    std::unordered_map<std::string, uint32_t> byText_;
-    std::unordered_map<std::string, uint32_t> byContent_;
-    uint32_t count_ = 0;
+    void Grow()
+    {
+        std::vector<Slot> bigger(std::max<std::size_t>(1024, slots_.size() * 2));
+        for (const Slot& entry : slots_) {
+            if (entry.set != 0) {
+                std::size_t slot = entry.hash & (bigger.size() - 1);
+                while (bigger[slot].set != 0) {
+                    slot = (slot + 1) & (bigger.size() - 1);
+                }
+                bigger[slot] = entry;
+            }
+        }
+        slots_ = std::move(bigger);
+    }
+
+    struct Slot
+    {
+        uint64_t hash = 0;
+        uint32_t set = 0; // set + 1, 0 for empty
+    };
+
+    std::vector<uint16_t> buffer_;
+    std::vector<Slot> slots_;
+    std::vector<uint32_t> offsets_{0};
+    std::vector<uint16_t> codes_;
 };
 
-int BitWidth(int32_t value)
+// Byte b of a lane mask spread to eight counters of one byte: 1 where a bit is set.
+constexpr std::array<uint64_t, 256> SpreadTable()
 {
-    return std::max(1, static_cast<int>(std::bit_width(static_cast<uint32_t>(value))));
+    std::array<uint64_t, 256> table{};
+    for (unsigned bits = 0; bits < 256; ++bits) {
+        for (unsigned bit = 0; bit < 8; ++bit) {
+            if ((bits >> bit) & 1) {
+                table[bits] |= uint64_t{1} << (8 * bit);
+            }
+        }
+    }
+    return table;
 }
+constexpr std::array<uint64_t, 256> Spread = SpreadTable();
+
+constexpr uint64_t TopBits = 0x8080808080808080ull;
 
 } // namespace
 
+// One block of up to 64 own sets searched together.
+struct ScanIndex::Block
+{
+    std::vector<uint32_t> lanes; // own sets
+    int32_t largest = 0;
+    std::vector<uint64_t> masks; // per dense bigram: the lanes holding it
+    // Per tracker size that some lane can pass with: the lanes, and each
+    // lane's least passing count (as bytes: eight lanes to a word; or as bit
+    // planes when a lane's size exceeds what a byte counter holds).
+    struct SizeRule
+    {
+        std::size_t size;
+        uint64_t admissible = 0;
+        std::array<uint64_t, 8> needBytes{};
+        std::array<uint64_t, 17> needPlanes{};
+    };
+    std::vector<SizeRule> rules;
+    int planes = 1;
+};
+
 ScanIndex::ScanIndex(const TaggedBugList& own, const TaggedBugList& all)
 {
-    SetInterner ownSets;
+    SetTable ownSets;
     ownIds_.reserve(static_cast<std::size_t>(own.Count()));
     ownSetOfRow_.reserve(static_cast<std::size_t>(own.Count()));
     for (int row = 1; row <= own.Count(); ++row) {
         ownIds_.push_back(BugIdOf(own.KeyAt(row)));
-        ownSetOfRow_.push_back(ownSets.Intern(own.ValueAt(row), [&](const auto& codes) {
-            ownCodes_.insert(ownCodes_.end(), codes.begin(), codes.end());
-            ownOffsets_.push_back(static_cast<uint32_t>(ownCodes_.size()));
-            maxOwnSize_ = std::max(maxOwnSize_, static_cast<int32_t>(codes.size()));
-        }));
+        ownSetOfRow_.push_back(ownSets.Intern(own.ValueAt(row)));
     }
+    ownOffsets_ = std::move(ownSets.Offsets());
+    ownCodes_ = std::move(ownSets.AllCodes());
     denseOf_.assign(65536, -1);
+    for (std::size_t set = 0; set + 1 < ownOffsets_.size(); ++set) {
+        maxOwnSize_ =
+            std::max(maxOwnSize_, static_cast<int32_t>(ownOffsets_[set + 1] - ownOffsets_[set]));
+    }
     for (const uint16_t code : ownCodes_) {
         if (denseOf_[code] < 0) {
             denseOf_[code] = denseCount_++;
         }
     }
 
-    SetInterner otherSets;
-    std::vector<uint32_t> otherSetOfRow;
+    SetTable otherSets;
+    std::vector<uint32_t> setOfRow;
     otherIds_.reserve(static_cast<std::size_t>(all.Count()));
-    otherSetOfRow.reserve(static_cast<std::size_t>(all.Count()));
-    std::unordered_map<int32_t, uint32_t> slotOfSize;
+    setOfRow.reserve(static_cast<std::size_t>(all.Count()));
     for (int row = 1; row <= all.Count(); ++row) {
         otherIds_.push_back(BugIdOf(all.KeyAt(row)));
-        otherSetOfRow.push_back(otherSets.Intern(all.ValueAt(row), [&](const auto& codes) {
-            const auto size = static_cast<int32_t>(codes.size());
-            for (const uint16_t code : codes) {
-                if (denseOf_[code] >= 0) {
-                    denseCodes_.push_back(static_cast<uint32_t>(denseOf_[code]));
-                }
+        setOfRow.push_back(otherSets.Intern(all.ValueAt(row)));
+    }
+
+    // Number the tracker sets in order of size (a counting sort), so that a
+    // block visits only the sizes it can pass with.
+    const std::size_t setCount = otherSets.Count();
+    for (uint32_t set = 0; set < setCount; ++set) {
+        maxOtherSize_ = std::max(maxOtherSize_, static_cast<int32_t>(otherSets.Size(set)));
+    }
+    std::vector<uint32_t> ofSize(static_cast<std::size_t>(maxOtherSize_) + 2, 0);
+    for (uint32_t set = 0; set < setCount; ++set) {
+        ++ofSize[otherSets.Size(set) + 1];
+    }
+    for (std::size_t size = 0; size + 1 < ofSize.size(); ++size) {
+        if (ofSize[size + 1] != 0) {
+            sizes_.push_back(static_cast<int32_t>(size));
+            sizeBegins_.push_back(ofSize[size]);
+        }
+        ofSize[size + 1] += ofSize[size];
+    }
+    sizeBegins_.push_back(static_cast<uint32_t>(setCount));
+    std::vector<uint32_t> renumbered(setCount);
+    for (uint32_t set = 0; set < setCount; ++set) {
+        renumbered[set] = ofSize[otherSets.Size(set)]++;
+    }
+    std::vector<uint32_t> original(setCount);
+    for (uint32_t set = 0; set < setCount; ++set) {
+        original[renumbered[set]] = set;
+    }
+    setSize_.resize(setCount);
+    denseOffsets_.reserve(setCount + 1);
+    for (uint32_t set = 0; set < setCount; ++set) {
+        const uint32_t from = original[set];
+        setSize_[set] = static_cast<int32_t>(otherSets.Size(from));
+        const uint16_t* codes = otherSets.Codes(from);
+        for (std::size_t k = 0; k < otherSets.Size(from); ++k) {
+            if (const int32_t dense = denseOf_[codes[k]]; dense >= 0) {
+                denseCodes_.push_back(static_cast<uint16_t>(dense));
             }
-            denseOffsets_.push_back(static_cast<uint32_t>(denseCodes_.size()));
-            otherSizes_.push_back(size);
-            auto [slot, isNew] = slotOfSize.try_emplace(size, static_cast<uint32_t>(sizes_.size()));
-            if (isNew) {
-                sizes_.push_back(size);
-            }
-            otherSizeSlot_.push_back(slot->second);
-            maxOtherSize_ = std::max(maxOtherSize_, size);
-        }));
+        }
+        denseOffsets_.push_back(static_cast<uint32_t>(denseCodes_.size()));
     }
 
     // Rows of each tracker set, ascending (a counting sort by set).
-    rowOffsets_.assign(otherSizes_.size() + 1, 0);
-    for (const uint32_t set : otherSetOfRow) {
+    rowOffsets_.assign(setCount + 1, 0);
+    for (uint32_t& set : setOfRow) {
+        set = renumbered[set];
         ++rowOffsets_[set + 1];
     }
-    for (std::size_t set = 0; set < otherSizes_.size(); ++set) {
+    for (std::size_t set = 0; set < setCount; ++set) {
         rowOffsets_[set + 1] += rowOffsets_[set];
     }
-    rowsOfSet_.resize(otherSetOfRow.size());
+    rowsOfSet_.resize(setOfRow.size());
     std::vector<uint32_t> fill(rowOffsets_.begin(), rowOffsets_.end() - 1);
-    for (std::size_t row = 0; row < otherSetOfRow.size(); ++row) {
-        rowsOfSet_[fill[otherSetOfRow[row]]++] = static_cast<int>(row + 1);
+    for (std::size_t row = 0; row < setOfRow.size(); ++row) {
+        rowsOfSet_[fill[setOfRow[row]]++] = static_cast<int>(row + 1);
     }
 }
 
@@ -141,115 +263,119 @@ bool ScanIndex::HasComparablePair() const
            std::any_of(otherIds_.begin(), otherIds_.end(), differs);
 }
 
-bool ScanIndex::SearchBlock(const std::vector<uint32_t>& lanes, const std::vector<int32_t>& least,
-                            const std::atomic<bool>* stop, unsigned threads,
-                            std::vector<std::vector<Hit>>& hits) const
+bool ScanIndex::SearchBlock(const Block& block, const std::atomic<bool>* stop, unsigned threads,
+                            std::vector<std::vector<Hit>*>& laneHits) const
 {
-    std::vector<int32_t> laneSize(lanes.size());
-    int32_t largest = 0;
-    for (std::size_t lane = 0; lane < lanes.size(); ++lane) {
-        laneSize[lane] =
-            static_cast<int32_t>(ownOffsets_[lanes[lane] + 1] - ownOffsets_[lanes[lane]]);
-        largest = std::max(largest, laneSize[lane]);
-    }
-    const int planes = BitWidth(largest);
+    const bool byteCounters = block.largest <= ByteCountLimit;
+    const uint64_t* masks = block.masks.data();
+    const uint16_t* codes = denseCodes_.data();
+    const uint32_t* offsets = denseOffsets_.data();
 
-    // Which lanes hold each (dense) bigram.
-    std::vector<uint64_t> masks(static_cast<std::size_t>(denseCount_), 0);
-    for (std::size_t lane = 0; lane < lanes.size(); ++lane) {
-        for (uint32_t k = ownOffsets_[lanes[lane]]; k < ownOffsets_[lanes[lane] + 1]; ++k) {
-            masks[static_cast<std::size_t>(denseOf_[ownCodes_[k]])] |= uint64_t{1} << lane;
-        }
-    }
-
-    // Per tracker set size: the lanes where some count can pass, and the
-    // least passing count of each lane, bit-sliced.
-    std::vector<uint64_t> admissible(sizes_.size(), 0);
-    std::vector<uint64_t> needed(sizes_.size() * static_cast<std::size_t>(planes), 0);
-    for (std::size_t slot = 0; slot < sizes_.size(); ++slot) {
-        const int32_t b = sizes_[slot];
-        for (std::size_t lane = 0; lane < lanes.size(); ++lane) {
-            const int32_t a = laneSize[lane];
-            const int32_t m = least[static_cast<std::size_t>(a + b)];
-            if (m == Unreachable || m > std::min(a, b)) {
-                continue;
-            }
-            admissible[slot] |= uint64_t{1} << lane;
-            for (int p = 0; p < planes; ++p) {
-                if ((m >> p) & 1) {
-                    needed[slot * static_cast<std::size_t>(planes) + static_cast<std::size_t>(p)] |=
-                        uint64_t{1} << lane;
+    // Sets [begin, end) of one size rule, hits into `out` per lane.
+    auto searchSets = [&](const Block::SizeRule& rule, uint32_t begin, uint32_t end,
+                          std::vector<Hit>* out) {
+        if (byteCounters) {
+            for (uint32_t set = begin; set < end; ++set) {
+                uint64_t count[8] = {};
+                for (uint32_t k = offsets[set]; k < offsets[set + 1]; ++k) {
+                    const uint64_t mask = masks[codes[k]];
+                    for (int word = 0; word < 8; ++word) {
+                        count[word] += Spread[(mask >> (8 * word)) & 0xFF];
+                    }
+                }
+                // count >= need in each byte: both are below 128, so the top
+                // bit of (count + 128 - need) tells, with no borrow between bytes.
+                uint64_t pass = 0;
+                for (int word = 0; word < 8; ++word) {
+                    const uint64_t reached =
+                        ((count[word] | TopBits) - rule.needBytes[word]) & TopBits;
+                    // The eight top bits gathered into one byte.
+                    pass |= (((reached >> 7) * 0x0102040810204080ull) >> 56) << (8 * word);
+                }
+                for (pass &= rule.admissible; pass != 0; pass &= pass - 1) {
+                    const int lane = std::countr_zero(pass);
+                    const auto common =
+                        static_cast<int32_t>((count[lane / 8] >> (8 * (lane % 8))) & 0xFF);
+                    out[lane].push_back({set, common});
                 }
             }
+            return;
         }
-    }
-
-    const std::size_t setCount = otherSizes_.size();
-    auto searchRange = [&](std::size_t begin, std::size_t end, std::vector<Hit>* laneHits) {
-        uint64_t count[MaxPlanes];
-        for (std::size_t set = begin; set < end; ++set) {
-            if ((set & 4095) == 0 && stop != nullptr && stop->load(std::memory_order_relaxed)) {
-                return false;
-            }
-            const std::size_t slot = otherSizeSlot_[set];
-            if (admissible[slot] == 0) {
-                continue;
-            }
-            std::fill_n(count, planes, uint64_t{0});
-            for (uint32_t k = denseOffsets_[set]; k < denseOffsets_[set + 1]; ++k) {
-                // Add one to every lane holding this bigram: a ripple carry
-                // through the planes, which mostly ends after one or two.
-                uint64_t carry = masks[denseCodes_[k]];
+        // Large own sets: bit-sliced counters, a ripple carry through the planes.
+        const int planes = block.planes;
+        for (uint32_t set = begin; set < end; ++set) {
+            uint64_t count[17] = {};
+            for (uint32_t k = offsets[set]; k < offsets[set + 1]; ++k) {
+                uint64_t carry = masks[codes[k]];
                 for (int p = 0; carry != 0 && p < planes; ++p) {
                     const uint64_t next = count[p] & carry;
                     count[p] ^= carry;
                     carry = next;
                 }
             }
-            // count >= needed, lane by lane: no borrow out of count - needed.
-            const uint64_t* need = &needed[slot * static_cast<std::size_t>(planes)];
-            uint64_t borrow = 0;
+            uint64_t borrow = 0; // of count - need, lane by lane
             for (int p = 0; p < planes; ++p) {
-                borrow = (~count[p] & need[p]) | (~(count[p] ^ need[p]) & borrow);
+                const uint64_t need = rule.needPlanes[static_cast<std::size_t>(p)];
+                borrow = (~count[p] & need) | (~(count[p] ^ need) & borrow);
             }
-            for (uint64_t pass = admissible[slot] & ~borrow; pass != 0; pass &= pass - 1) {
+            for (uint64_t pass = rule.admissible & ~borrow; pass != 0; pass &= pass - 1) {
                 const int lane = std::countr_zero(pass);
                 int32_t common = 0;
                 for (int p = 0; p < planes; ++p) {
                     common |= static_cast<int32_t>((count[p] >> lane) & 1) << p;
                 }
-                laneHits[lane].push_back({static_cast<uint32_t>(set), common});
+                out[lane].push_back({set, common});
             }
+        }
+    };
+
+    // The sets to visit, cut into equal shares for the threads.
+    std::size_t total = 0;
+    for (const Block::SizeRule& rule : block.rules) {
+        total += sizeBegins_[rule.size + 1] - sizeBegins_[rule.size];
+    }
+    auto searchShare = [&](std::size_t first, std::size_t last, std::vector<Hit>* out) {
+        std::size_t seen = 0;
+        for (const Block::SizeRule& rule : block.rules) {
+            const uint32_t begin = sizeBegins_[rule.size];
+            const uint32_t count = sizeBegins_[rule.size + 1] - begin;
+            const std::size_t from = std::max(first, seen);
+            const std::size_t to = std::min(last, seen + count);
+            for (std::size_t chunk = from; chunk < to; chunk += 4096) {
+                if (stop != nullptr && stop->load(std::memory_order_relaxed)) {
+                    return false;
+                }
+                searchSets(rule, begin + static_cast<uint32_t>(chunk - seen),
+                           begin + static_cast<uint32_t>(std::min(to, chunk + 4096) - seen), out);
+            }
+            seen += count;
         }
         return true;
     };
 
-    hits.assign(lanes.size(), {});
-    // Threads pay off only on a large tracker list.
+    const std::size_t lanes = block.lanes.size();
     const unsigned parts =
-        setCount < 8192 ? 1u
-                        : std::max(1u, std::min(threads, static_cast<unsigned>(setCount / 4096)));
-    if (parts == 1) {
-        return searchRange(0, setCount, hits.data());
-    }
-    std::vector<std::vector<std::vector<Hit>>> partHits(
-        parts, std::vector<std::vector<Hit>>(lanes.size()));
+        total < 8192
+            ? 1u
+            : std::max(1u, std::min<unsigned>(threads, static_cast<unsigned>(total / 4096)));
+    std::vector<std::vector<std::vector<Hit>>> partHits(parts,
+                                                        std::vector<std::vector<Hit>>(lanes));
     std::vector<char> completed(parts, 0);
     std::vector<std::thread> workers;
     for (unsigned part = 1; part < parts; ++part) {
         workers.emplace_back([&, part] {
-            completed[part] = searchRange(setCount * part / parts, setCount * (part + 1) / parts,
+            completed[part] = searchShare(total * part / parts, total * (part + 1) / parts,
                                           partHits[part].data());
         });
     }
-    completed[0] = searchRange(0, setCount / parts, partHits[0].data());
+    completed[0] = searchShare(0, total / parts, partHits[0].data());
     for (std::thread& worker : workers) {
         worker.join();
     }
-    for (std::size_t lane = 0; lane < lanes.size(); ++lane) {
+    for (std::size_t lane = 0; lane < lanes; ++lane) {
         for (unsigned part = 0; part < parts; ++part) {
-            hits[lane].insert(hits[lane].end(), partHits[part][lane].begin(),
-                              partHits[part][lane].end());
+            laneHits[lane]->insert(laneHits[lane]->end(), partHits[part][lane].begin(),
+                                   partHits[part][lane].end());
         }
     }
     return std::all_of(completed.begin(), completed.end(), [](char done) { return done != 0; });
@@ -268,39 +394,104 @@ ScanBatch ScanIndex::FindCandidates(double threshold, const RecommendedPairs& lo
     for (std::size_t total = 0; total < least.size(); ++total) {
         least[total] = LeastCommonBigrams(static_cast<int32_t>(total), threshold);
     }
+    auto ownSize = [this](uint32_t set) {
+        return static_cast<int32_t>(ownOffsets_[set + 1] - ownOffsets_[set]);
+    };
+    const std::size_t budget = std::max(HitBudget, setSize_.size());
 
     const int ownRows = OwnRows();
-    std::vector<int> laneOfSet(ownOffsets_.size() - 1, -1);
-    std::vector<uint32_t> lanes;
-    std::vector<std::vector<Hit>> hits;
+    std::vector<int> slotOfSet(ownOffsets_.size() - 1, -1); // own set -> its hits in the window
+    std::vector<uint32_t> windowSets;
+    std::vector<std::vector<Hit>> windowHits;
     std::vector<std::pair<int, float>> rowHits; // (tracker row, similarity)
+    Block block;
+    int window = WindowRows;
     int row = std::max(from.ownRow, 1);
-    while (row <= ownRows && limit > 0) {
-        // A block: the following own rows up to 64 distinct sets.
-        lanes.clear();
-        int end = row;
-        for (; end <= ownRows; ++end) {
-            const uint32_t set = ownSetOfRow_[static_cast<std::size_t>(end - 1)];
-            if (laneOfSet[set] < 0) {
-                if (lanes.size() == Lanes) {
-                    break;
-                }
-                laneOfSet[set] = static_cast<int>(lanes.size());
-                lanes.push_back(set);
+    while (row <= ownRows && batch.candidates.size() < limit) {
+        const int end = std::min(ownRows + 1, row + window);
+        windowSets.clear();
+        for (int own = row; own < end; ++own) {
+            const uint32_t set = ownSetOfRow_[static_cast<std::size_t>(own - 1)];
+            if (slotOfSet[set] < 0) {
+                slotOfSet[set] = static_cast<int>(windowSets.size());
+                windowSets.push_back(set);
             }
         }
-        if (!SearchBlock(lanes, least, stop, threads, hits)) {
-            batch.stopped = true;
-            batch.next = {row, row == from.ownRow ? from.otherRow : 1};
-            return batch;
+        windowHits.assign(windowSets.size(), {});
+        // Blocks of own sets of like size, so that few tracker sizes are visited.
+        std::vector<uint32_t> bySize = windowSets;
+        std::stable_sort(bySize.begin(), bySize.end(),
+                         [&](uint32_t a, uint32_t b) { return ownSize(a) < ownSize(b); });
+        std::size_t hits = 0;
+        bool overflow = false;
+        for (std::size_t first = 0; first < bySize.size() && !overflow; first += Lanes) {
+            block.lanes.assign(bySize.begin() + static_cast<std::ptrdiff_t>(first),
+                               bySize.begin() + static_cast<std::ptrdiff_t>(
+                                                    std::min(bySize.size(), first + Lanes)));
+            block.largest = 0;
+            block.masks.assign(static_cast<std::size_t>(denseCount_), 0);
+            std::vector<std::vector<Hit>*> laneHits;
+            for (std::size_t lane = 0; lane < block.lanes.size(); ++lane) {
+                const uint32_t set = block.lanes[lane];
+                block.largest = std::max(block.largest, ownSize(set));
+                for (uint32_t k = ownOffsets_[set]; k < ownOffsets_[set + 1]; ++k) {
+                    block.masks[static_cast<std::size_t>(denseOf_[ownCodes_[k]])] |= uint64_t{1}
+                                                                                     << lane;
+                }
+                laneHits.push_back(&windowHits[static_cast<std::size_t>(slotOfSet[set])]);
+            }
+            block.planes =
+                std::max(1, static_cast<int>(std::bit_width(static_cast<uint32_t>(block.largest))));
+            block.rules.clear();
+            for (std::size_t size = 0; size < sizes_.size(); ++size) {
+                Block::SizeRule rule;
+                rule.size = size;
+                const int32_t b = sizes_[size];
+                for (std::size_t lane = 0; lane < block.lanes.size(); ++lane) {
+                    const int32_t a = ownSize(block.lanes[lane]);
+                    const int32_t m = least[static_cast<std::size_t>(a + b)];
+                    if (m == Unreachable || m > std::min(a, b)) {
+                        continue;
+                    }
+                    rule.admissible |= uint64_t{1} << lane;
+                    rule.needBytes[lane / 8] |= static_cast<uint64_t>(std::min(m, ByteCountLimit))
+                                                << (8 * (lane % 8));
+                    for (int p = 0; p < block.planes; ++p) {
+                        if ((m >> p) & 1) {
+                            rule.needPlanes[static_cast<std::size_t>(p)] |= uint64_t{1} << lane;
+                        }
+                    }
+                }
+                if (rule.admissible != 0) {
+                    block.rules.push_back(rule);
+                }
+            }
+            if (!SearchBlock(block, stop, threads, laneHits)) {
+                batch.stopped = true;
+                batch.next = {row, row == from.ownRow ? from.otherRow : 1};
+                return batch;
+            }
+            for (const std::vector<Hit>* lane : laneHits) {
+                hits += lane->size();
+            }
+            overflow = hits > budget && window > 1;
         }
-        for (int own = row; own < end; ++own) {
+        if (overflow) {
+            // Too many hits to hold: the same rows again, fewer at a time.
+            for (const uint32_t set : windowSets) {
+                slotOfSet[set] = -1;
+            }
+            window = std::max(1, window / 16);
+            continue;
+        }
+
+        for (int own = row; own < end && batch.candidates.size() < limit; ++own) {
             const uint32_t ownSet = ownSetOfRow_[static_cast<std::size_t>(own - 1)];
-            const auto a = static_cast<int32_t>(ownOffsets_[ownSet + 1] - ownOffsets_[ownSet]);
+            const int32_t a = ownSize(ownSet);
             const int32_t ownId = ownIds_[static_cast<std::size_t>(own - 1)];
             rowHits.clear();
-            for (const Hit& hit : hits[static_cast<std::size_t>(laneOfSet[ownSet])]) {
-                const float similarity = DiceOf(hit.common, a + otherSizes_[hit.set]);
+            for (const Hit& hit : windowHits[static_cast<std::size_t>(slotOfSet[ownSet])]) {
+                const float similarity = DiceOf(hit.common, a + setSize_[hit.set]);
                 for (uint32_t k = rowOffsets_[hit.set]; k < rowOffsets_[hit.set + 1]; ++k) {
                     rowHits.emplace_back(rowsOfSet_[k], similarity);
                 }
@@ -315,12 +506,15 @@ ScanBatch ScanIndex::FindCandidates(double threshold, const RecommendedPairs& lo
                 batch.candidates.push_back({own, other, ownId, otherId, similarity});
                 if (batch.candidates.size() == limit) {
                     batch.next = {own, other + 1};
-                    return batch;
+                    break;
                 }
             }
         }
-        for (const uint32_t set : lanes) {
-            laneOfSet[set] = -1;
+        for (const uint32_t set : windowSets) {
+            slotOfSet[set] = -1;
+        }
+        if (batch.candidates.size() == limit) {
+            return batch;
         }
         row = end;
     }

@@ -36,18 +36,18 @@ struct ScanBatch
     bool stopped = false;  // the stop flag was raised; `next` is where to go on
 };
 
-// The two lists of one tick prepared for comparison: every row's bigram set
-// built once, rows with identical texts (or texts with identical sets) sharing
-// one set. The search then finds, in the order of the plain pair-by-pair scan
-// (own rows, inside them tracker rows, equal ids skipped), exactly the pairs
-// whose rounded similarity reaches the threshold.
+// The two lists of one tick prepared for comparison: every distinct bigram set
+// built once (rows with identical texts, or texts that differ only in the order
+// of their tags, share one). The search then finds, in the order of the plain
+// pair-by-pair scan (own rows, inside them tracker rows, equal ids skipped),
+// exactly the pairs whose rounded similarity reaches the threshold.
 //
-// How: own sets are taken 64 at a time, one bit lane each. For every bigram
-// the own sets hold, a 64-bit mask tells which lanes have it. Each distinct
-// tracker set then adds the masks of its bigrams into bit-sliced counters, so
-// that one pass over its bigrams counts the common bigrams for all 64 own sets
-// at once; a bit-sliced comparison with the least count that passes at each
-// lane's total size (LeastCommonBigrams) picks the qualifying lanes. Tracker
+// How: the own sets of a window of rows are sorted by size and taken 64 at a
+// time, a lane each. For every bigram, a 64-bit mask tells which lanes hold
+// it. Each tracker set then adds the masks of its bigrams into 64 counters at
+// once; the lanes whose count reaches the least passing count at their total
+// size (LeastCommonBigrams) qualify. Tracker sets are kept in order of size, so
+// the sizes no lane of a block can pass with are never visited, and tracker
 // bigrams that no own set holds are dropped up front.
 class ScanIndex
 {
@@ -59,7 +59,7 @@ public:
     int OtherRows() const { return static_cast<int>(otherIds_.size()); }
     // True when some pair has different ids: only then does a scan judge anything.
     bool HasComparablePair() const;
-    std::size_t DistinctOtherSets() const { return otherSizes_.size(); }
+    std::size_t DistinctOtherSets() const { return setSize_.size(); }
 
     // Up to `limit` candidates from `from` on, in scan order, leaving out
     // pairs that `logged` holds. `threads` 0 uses every core.
@@ -73,13 +73,14 @@ private:
         uint32_t set;
         int32_t common;
     };
+    struct Block;
 
-    // Hits per lane for the own sets in `lanes`; false when stopped.
-    bool SearchBlock(const std::vector<uint32_t>& lanes, const std::vector<int32_t>& least,
-                     const std::atomic<bool>* stop, unsigned threads,
-                     std::vector<std::vector<Hit>>& hits) const;
+    // Counts the block's lanes against the tracker sets it can pass with and
+    // adds the hits per lane. False when stopped.
+    bool SearchBlock(const Block& block, const std::atomic<bool>* stop, unsigned threads,
+                     std::vector<std::vector<Hit>*>& laneHits) const;
 
-    // Own side.
+    // Own side: per row its id and set; per set its codes.
     std::vector<int32_t> ownIds_;
     std::vector<uint32_t> ownSetOfRow_;
     std::vector<uint32_t> ownOffsets_{0};
@@ -88,15 +89,16 @@ private:
     std::vector<int32_t> denseOf_;
     int32_t denseCount_ = 0;
 
-    // Tracker side.
+    // Tracker side, sets in ascending order of size: per set its bigrams that
+    // own sets hold (dense) and its rows (ascending); per size its first set.
     std::vector<int32_t> otherIds_;
-    std::vector<int32_t> otherSizes_;     // per distinct set
-    std::vector<uint32_t> otherSizeSlot_; // per distinct set, into sizes_
+    std::vector<int32_t> setSize_;
     std::vector<uint32_t> denseOffsets_{0};
-    std::vector<uint32_t> denseCodes_; // per set: its bigrams that own sets hold, dense
+    std::vector<uint16_t> denseCodes_;
     std::vector<uint32_t> rowOffsets_{0};
-    std::vector<int> rowsOfSet_; // per set: its rows, ascending
-    std::vector<int32_t> sizes_; // distinct tracker set sizes
+    std::vector<int> rowsOfSet_;
+    std::vector<int32_t> sizes_;       // distinct set sizes, ascending
+    std::vector<uint32_t> sizeBegins_; // first set of each size, and the end
     int32_t maxOwnSize_ = 0;
     int32_t maxOtherSize_ = 0;
 };

@@ -1,7 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <unordered_set>
+#include <vector>
 
 // The ordered pairs (own bug, recommended bug) that the log "bugs_recomm.bug"
 // holds, read once so that a scan asks memory instead of the file for every
@@ -15,22 +16,23 @@ public:
     // file counts with its ids as read (missing bytes as zero), as there.
     static RecommendedPairs ReadLog();
 
-    bool Contains(int32_t ownBugId, int32_t recommendedBugId) const
-    {
-        return pairs_.count(Key(ownBugId, recommendedBugId)) != 0;
-    }
-    void Insert(int32_t ownBugId, int32_t recommendedBugId)
-    {
-        pairs_.insert(Key(ownBugId, recommendedBugId));
-    }
-    std::size_t Size() const { return pairs_.size(); }
+    bool Contains(int32_t ownBugId, int32_t recommendedBugId) const;
+    void Insert(int32_t ownBugId, int32_t recommendedBugId);
+    std::size_t Size() const { return size_; }
 
 private:
+    // Open addressing over 64-bit keys: a log of 200,000 records is looked up
+    // for every qualifying pair of a tick, and node-based sets spend most of
+    // their time allocating.
     static uint64_t Key(int32_t ownBugId, int32_t recommendedBugId)
     {
         return (static_cast<uint64_t>(static_cast<uint32_t>(ownBugId)) << 32) |
                static_cast<uint32_t>(recommendedBugId);
     }
+    std::size_t Home(uint64_t key) const;
+    void Reserve(std::size_t pairs);
 
-    std::unordered_set<uint64_t> pairs_;
+    std::vector<uint64_t> keys_;
+    std::vector<bool> used_;
+    std::size_t size_ = 0;
 };
