@@ -106,6 +106,27 @@ std::size_t ExclusiveFile::Read(void* buffer, std::size_t size)
     return done;
 }
 
+std::size_t ExclusiveFile::ReadAt(int64_t offset, void* buffer, std::size_t size)
+{
+    if (fd_ < 0 || offset < 0) {
+        return 0;
+    }
+    auto* out = static_cast<char*>(buffer);
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t got = ::pread(fd_, out + done, size - done,
+                                    static_cast<off_t>(offset + static_cast<int64_t>(done)));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            break;
+        }
+        done += static_cast<std::size_t>(got);
+    }
+    return done;
+}
+
 bool ExclusiveFile::Write(const void* buffer, std::size_t size)
 {
     return fd_ >= 0 && WriteAll(fd_, buffer, size);

@@ -36,6 +36,8 @@ public:
 
     // Reads until `size` bytes arrived or the file ended; returns the count.
     std::size_t Read(void* buffer, std::size_t size);
+    // The same from an absolute offset, leaving the position as it was.
+    std::size_t ReadAt(int64_t offset, void* buffer, std::size_t size);
     // Writes every byte or reports false (short writes and EINTR are retried).
     bool Write(const void* buffer, std::size_t size);
     // Current size of the open file, or -1.
