@@ -133,9 +133,14 @@ bool Config::Load(const std::string& fileName)
 bool Config::Save(const std::string& fileName)
 {
     std::string block;
-    if (!ProtectPassword(DbPassword(), block)) {
-        // Never fall back to writing the password in the clear.
-        ShowMessage("Could not protect the database password!");
+    const std::string keyFolder = DefaultKeyFolder();
+    std::string reason;
+    if (!ProtectPassword(DbPassword(), block, keyFolder, &reason)) {
+        // Never fall back to writing the password in the clear. The user
+        // can mend only what the message names.
+        const std::string keyFile = keyFolder.empty() ? "none" : KeyFilePath(keyFolder);
+        ShowMessage("Could not protect the database password!\nKey file: " + keyFile +
+                    "\nReason: " + reason + ".");
         return false;
     }
 

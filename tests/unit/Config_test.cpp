@@ -3,6 +3,7 @@
 #include "platform/ExclusiveFile.h"
 #include "platform/Messages.h"
 #include "platform/PasswordProtection.h"
+#include "unit/ChildProcess.h"
 #include "unit/MessageCapture.h"
 #include "unit/TempFolder.h"
 
@@ -13,13 +14,10 @@
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
-#include <linux/capability.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
 
@@ -380,20 +378,6 @@ TEST_F(ConfigTest, SaveKeepsPermissionsAndLeavesNoTemporaryFiles)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 1);
 }
 
-// Runs `body` in a child process and returns its exit code (or -1).
-template <typename Body> int InChild(Body body)
-{
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        ::_exit(body());
-    }
-    int status = 0;
-    if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) {
-        return -1;
-    }
-    return WEXITSTATUS(status);
-}
-
 TEST_F(ConfigTest, FailedWriteKeepsTheOldFileAndIsReported)
 {
     const std::string original = RecordBytes(Example);
@@ -435,31 +419,18 @@ TEST_F(ConfigTest, PasswordIsNeverWrittenInTheClear)
         Config config;
         Fill(config, Example);
         const bool saved = config.Save("mr.cfg");
-        return !saved &&
-                       seen == std::vector<std::string>{"Could not protect the database password!"}
+        // The first line as it always was; then what the user can act on.
+        return !saved && seen ==
+                             std::vector<std::string>{
+                                 "Could not protect the database password!\n"
+                                 "Key file: /nonexistent/.local/share/tagwise/password.key\n"
+                                 "Reason: there is no home folder (/nonexistent does not "
+                                 "exist)."}
                    ? 0
                    : 1;
     });
     EXPECT_EQ(result, 0);
     EXPECT_FALSE(std::filesystem::exists("mr.cfg"));
-}
-
-// In a child process: permission bits bind this process even when it runs as
-// root, as they bind any other user (root's override capabilities dropped).
-bool HonourPermissionBits()
-{
-    if (::geteuid() != 0) {
-        return true;
-    }
-    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct data[2]{};
-    if (::syscall(SYS_capget, &header, data) != 0) {
-        return false;
-    }
-    for (const int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER}) {
-        data[0].effective &= ~(1u << capability);
-    }
-    return ::syscall(SYS_capset, &header, data) == 0;
 }
 
 ino_t InodeOf(const std::string& path)
