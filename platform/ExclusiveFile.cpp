@@ -2,10 +2,13 @@
 
 #include "platform/FileSystem.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -16,6 +19,38 @@ bool FileExists(const std::string& path)
     };
     return ::stat(path.c_str(), &info) == 0;
 }
+
+namespace {
+
+// Retries a refused lock for a short time. A lock outlives its holder's
+// close() while anything else still refers to the open file: a process that
+// lists or reads /proc/<pid>/fd (lsof, monitors, our own test scripts) holds
+// each file for a moment and, when the close came meanwhile, releases it
+// (and the lock) itself, a little later. A child forked between open and
+// exec holds a copy in the same way. Without the wait, a reload right after
+// a close could fail once in a million times.
+bool LockWithin(int fd, std::chrono::milliseconds patience)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + patience;
+    auto pause = std::chrono::milliseconds(1);
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            return true;
+        }
+        if (errno == EINTR) {
+            continue;
+        }
+        const auto now = Clock::now();
+        if (errno != EWOULDBLOCK || now >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::min<Clock::duration>(pause, deadline - now));
+        pause = std::min(pause * 2, std::chrono::milliseconds(5));
+    }
+}
+
+} // namespace
 
 ExclusiveFile::~ExclusiveFile()
 {
@@ -66,11 +101,7 @@ bool ExclusiveFile::Open(const std::string& path, Mode mode, mode_t permissions)
         ::close(fd);
         return false;
     }
-    int locked;
-    do {
-        locked = ::flock(fd, LOCK_EX | LOCK_NB);
-    } while (locked != 0 && errno == EINTR);
-    if (locked != 0) {
+    if (!LockWithin(fd, std::chrono::milliseconds(LockPatienceMs))) {
         ::close(fd);
         return false;
     }
