@@ -71,7 +71,8 @@ ExclusiveFile& ExclusiveFile::operator=(ExclusiveFile&& other) noexcept
 bool ExclusiveFile::Open(const std::string& path, Mode mode, mode_t permissions)
 {
     Close();
-    int flags = O_CLOEXEC;
+    // Without O_NONBLOCK, opening a FIFO waits for its other end, for ever.
+    int flags = O_CLOEXEC | O_NONBLOCK;
     switch (mode) {
     case Mode::ReadOnly:
         flags |= O_RDONLY;
@@ -96,8 +97,11 @@ bool ExclusiveFile::Open(const std::string& path, Mode mode, mode_t permissions)
     struct stat info
     {
     };
-    // Only regular files: a folder or a device under the expected name is no file of ours.
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    // Only regular files: a folder, a FIFO or a device under the expected
+    // name is no file of ours. Reads and writes of ours block as usual.
+    const int status = ::fcntl(fd, F_GETFL);
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || status < 0 ||
+        ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
         ::close(fd);
         return false;
     }
