@@ -98,8 +98,8 @@ std::string AutostartEntryText(const std::string& executablePath)
 
 std::string DefaultAutostartFolder()
 {
-    std::string home;
-    return UserHomeFolder(home) ? home + "/.config/autostart" : std::string();
+    const std::string base = XdgBaseFolder("XDG_CONFIG_HOME", ".config");
+    return base.empty() ? base : base + "/autostart";
 }
 
 std::string RunningExecutablePath()

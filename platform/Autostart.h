@@ -27,8 +27,9 @@ std::string AutostartEntryText(const std::string& executablePath);
 // format requires so that any path comes back unchanged.
 std::string DesktopExecValue(const std::string& executablePath);
 
-// ~/.config/autostart of the user running the program (from the password
-// database, not the environment); empty when the home is unknown.
+// $XDG_CONFIG_HOME/autostart, or else ~/.config/autostart of the user running
+// the program (the home folder from the password database, never $HOME);
+// empty when neither is known.
 std::string DefaultAutostartFolder();
 
 // The full path of the running executable; empty when it cannot be found.

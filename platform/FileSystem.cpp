@@ -1,6 +1,7 @@
 #include "platform/FileSystem.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -25,6 +26,20 @@ bool UserHomeFolder(std::string& home)
         home.pop_back();
     }
     return true;
+}
+
+std::string XdgBaseFolder(const char* variable, const std::string& underHome)
+{
+    const char* value = std::getenv(variable);
+    if (value != nullptr && value[0] == '/') {
+        std::string folder = value;
+        while (folder.size() > 1 && folder.back() == '/') {
+            folder.pop_back();
+        }
+        return folder;
+    }
+    std::string home;
+    return UserHomeFolder(home) ? home + "/" + underHome : std::string();
 }
 
 bool WriteAll(int fd, const void* data, std::size_t size)

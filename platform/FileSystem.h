@@ -11,6 +11,13 @@
 // when the user has none.
 bool UserHomeFolder(std::string& home);
 
+// An XDG base folder: the environment variable's value when it is an
+// absolute path (a relative or empty one counts as unset), else the home
+// folder from the password database joined with `underHome`, e.g.
+// ("XDG_CONFIG_HOME", ".config"). Without a trailing slash (but "/" itself);
+// empty when neither is known.
+std::string XdgBaseFolder(const char* variable, const std::string& underHome);
+
 // Writes every byte or reports false (short writes and EINTR are retried).
 bool WriteAll(int fd, const void* data, std::size_t size);
 

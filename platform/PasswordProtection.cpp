@@ -113,7 +113,7 @@ std::string FolderFailure(const std::string& folder, int error)
     struct stat info
     {
     };
-    if (folder == DefaultKeyFolder() && UserHomeFolder(home) &&
+    if (UserHomeFolder(home) && folder == home + "/.local/share/tagwise" &&
         ::stat((home.empty() ? "/" : home).c_str(), &info) != 0) {
         return "there is no home folder (" + (home.empty() ? "/" : home) + " does not exist)";
     }
@@ -151,8 +151,8 @@ bool GetKey(const std::string& folder, bool create, Key& key, std::string* reaso
 
 std::string DefaultKeyFolder()
 {
-    std::string home;
-    return UserHomeFolder(home) ? home + "/.local/share/tagwise" : std::string();
+    const std::string base = XdgBaseFolder("XDG_DATA_HOME", ".local/share");
+    return base.empty() ? base : base + "/tagwise";
 }
 
 std::string KeyFilePath(const std::string& keyFolder)

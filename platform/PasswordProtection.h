@@ -9,9 +9,9 @@
 // A protected block is the marker "TWP1", a 24-byte nonce, then the
 // ciphertext with its 16-byte tag.
 
-// ~/.local/share/tagwise of the user running the process (the home folder
-// comes from the password database, not from the environment); empty when
-// the user has no entry.
+// $XDG_DATA_HOME/tagwise, or else ~/.local/share/tagwise of the user running
+// the process (the home folder from the password database, never $HOME);
+// empty when neither is known.
 std::string DefaultKeyFolder();
 
 // The key's file in `keyFolder`.

@@ -1,5 +1,7 @@
 #include "platform/Autostart.h"
 
+#include "unit/ChildProcess.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -148,21 +150,37 @@ TEST_F(AutostartFolder, AnEntryThatCannotBeWrittenFailsAndLeavesNoTemporary)
     EXPECT_EQ(Names(folder_), std::vector<std::string>{"Tagwise.desktop"});
 }
 
-TEST(DefaultAutostartFolder, ComesFromThePasswordDatabaseNotTheEnvironment)
+TEST(DefaultAutostartFolder, FollowsXdgConfigHomeElseThePasswordDatabasesHome)
 {
     const passwd* user = ::getpwuid(::getuid());
     ASSERT_NE(user, nullptr);
     const std::string home = user->pw_dir;
-    const char* saved = std::getenv("HOME");
-    const std::string savedHome = saved != nullptr ? saved : "";
-    ::setenv("HOME", "/nonexistent-home", 1);
-
-    const std::string folder = DefaultAutostartFolder();
-
-    if (saved != nullptr) {
-        ::setenv("HOME", savedHome.c_str(), 1);
+    const std::string fallback = (home == "/" ? "" : home) + "/.config/autostart";
+    const struct
+    {
+        const char* xdgConfigHome; // nullptr: unset
+        std::string expected;
+    } cases[] = {
+        {"/srv/config", "/srv/config/autostart"},
+        {"/srv/config//", "/srv/config/autostart"},
+        {"relative/config", fallback}, // only absolute values count
+        {"", fallback},
+        {nullptr, fallback},
+    };
+    // In a child: the environment of the test process stays as it is.
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.xdgConfigHome != nullptr ? c.xdgConfigHome : "(unset)");
+        const int result = InChild([&] {
+            ::setenv("HOME", "/nonexistent-home", 1); // never the source of the home
+            if (c.xdgConfigHome != nullptr) {
+                ::setenv("XDG_CONFIG_HOME", c.xdgConfigHome, 1);
+            } else {
+                ::unsetenv("XDG_CONFIG_HOME");
+            }
+            return DefaultAutostartFolder() == c.expected ? 0 : 1;
+        });
+        EXPECT_EQ(result, 0);
     }
-    EXPECT_EQ(folder, (home == "/" ? "" : home) + "/.config/autostart");
 }
 
 TEST(RunningExecutablePath, NamesThisTestProgram)

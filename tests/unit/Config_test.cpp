@@ -411,6 +411,8 @@ TEST_F(ConfigTest, PasswordIsNeverWrittenInTheClear)
     }
     ASSERT_EQ(::chmod(folder.Path().c_str(), 0777), 0);
     const int result = InChild([] {
+        // The key folder then comes from the home folder alone.
+        ::unsetenv("XDG_DATA_HOME");
         if (::setgid(65534) != 0 || ::setuid(65534) != 0) {
             return 2;
         }

@@ -226,14 +226,37 @@ TEST_F(PasswordProtectionTest, FailureTellsTheReason)
     ::chmod(locked.c_str(), 0755);
 }
 
-TEST(DefaultKeyFolder, ComesFromThePasswordDatabaseNotFromHome)
+TEST(DefaultKeyFolder, FollowsXdgDataHomeElseThePasswordDatabasesHome)
 {
     const struct passwd* user = ::getpwuid(::getuid());
     ASSERT_NE(user, nullptr);
     const std::string home = user->pw_dir;
-    const std::string expected = (home == "/" ? "" : home) + "/.local/share/tagwise";
-    ::setenv("HOME", "/nonexistent-home", 1);
-    EXPECT_EQ(DefaultKeyFolder(), expected);
+    const std::string fallback = (home == "/" ? "" : home) + "/.local/share/tagwise";
+    const struct
+    {
+        const char* xdgDataHome; // nullptr: unset
+        std::string expected;
+    } cases[] = {
+        {"/srv/data", "/srv/data/tagwise"},
+        {"/srv/data/", "/srv/data/tagwise"},
+        {"relative/data", fallback}, // only absolute values count
+        {"", fallback},
+        {nullptr, fallback},
+    };
+    // In a child: the environment of the test process stays as it is.
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.xdgDataHome != nullptr ? c.xdgDataHome : "(unset)");
+        const int result = InChild([&] {
+            ::setenv("HOME", "/nonexistent-home", 1); // never the source of the home
+            if (c.xdgDataHome != nullptr) {
+                ::setenv("XDG_DATA_HOME", c.xdgDataHome, 1);
+            } else {
+                ::unsetenv("XDG_DATA_HOME");
+            }
+            return DefaultKeyFolder() == c.expected ? 0 : 1;
+        });
+        EXPECT_EQ(result, 0);
+    }
 }
 
 } // namespace
