@@ -2,6 +2,7 @@
 // the shutdown in reverse order.
 
 #include "db/UnitData.h"
+#include "platform/gui/ApplicationEnd.h"
 #include "platform/gui/Artwork.h"
 #include "platform/gui/ErrorDisplay.h"
 #include "platform/gui/MessageBox.h"
@@ -31,7 +32,12 @@ int main(int argc, char* argv[])
         Form1 = new TForm1;
         RunHandler([] { Form1->FormCreate(); });
         Recommendation = new TRecommendation;
-        QApplication::exec();
+        // Asked to end during start-up (a cancelled first run, a failed
+        // connection, Exit chosen while a start-up message was open): a nested
+        // loop may already have taken the queued quit, and exec() would wait.
+        if (!ApplicationEndRequested()) {
+            QApplication::exec();
+        }
     });
 
     delete Recommendation;

@@ -15,8 +15,24 @@
 namespace {
 
 const char* const EntryName = "Tagwise.desktop";
+const char* const IconName = "tagwise"; // installed under share/icons/hicolor
+// Seconds GNOME waits after log-in: the panel's tray is then usually up.
+const char* const GnomeDelaySeconds = "5";
 
-AutostartResult WriteAutostart(const std::string& folder, const std::string& executablePath)
+std::string CurrentFolder()
+{
+    std::vector<char> buffer(4096);
+    while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+        if (errno != ERANGE) {
+            return {};
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+    return buffer.data();
+}
+
+AutostartResult WriteAutostart(const std::string& folder, const std::string& executablePath,
+                               const std::string& workingFolder)
 {
     if (folder.empty() || !MakeFolders(folder, 0700) ||
         ::access(folder.c_str(), W_OK | X_OK) != 0) {
@@ -24,7 +40,8 @@ AutostartResult WriteAutostart(const std::string& folder, const std::string& exe
     }
     // Atomic, so a desktop never reads half an entry and a failed write
     // leaves the old one in place.
-    return ReplaceFileAtomically(folder + "/" + EntryName, AutostartEntryText(executablePath),
+    return ReplaceFileAtomically(folder + "/" + EntryName,
+                                 AutostartEntryText(executablePath, workingFolder),
                                  0644) == ReplaceResult::Done
                ? AutostartResult::Written
                : AutostartResult::WriteFailed;
@@ -47,7 +64,42 @@ AutostartResult RemoveAutostart(const std::string& folder)
 AutostartResult UpdateAutostart(bool enabled, const std::string& folder,
                                 const std::string& executablePath)
 {
-    return enabled ? WriteAutostart(folder, executablePath) : RemoveAutostart(folder);
+    return UpdateAutostart(enabled, folder, executablePath, enabled ? CurrentFolder() : "");
+}
+
+AutostartResult UpdateAutostart(bool enabled, const std::string& folder,
+                                const std::string& executablePath, const std::string& workingFolder)
+{
+    return enabled ? WriteAutostart(folder, executablePath, workingFolder)
+                   : RemoveAutostart(folder);
+}
+
+std::string DesktopStringValue(const std::string& text)
+{
+    std::string value;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        switch (c) {
+        case '\\':
+            value += "\\\\";
+            break;
+        case '\n':
+            value += "\\n";
+            break;
+        case '\t':
+            value += "\\t";
+            break;
+        case '\r':
+            value += "\\r";
+            break;
+        case ' ':
+            value += i == 0 || i + 1 == text.size() ? "\\s" : " ";
+            break;
+        default:
+            value += c;
+        }
+    }
+    return value;
 }
 
 std::string DesktopExecValue(const std::string& executablePath)
@@ -65,41 +117,33 @@ std::string DesktopExecValue(const std::string& executablePath)
     }
     quoted += '"';
     // ... then the escapes of any string value, which readers undo first.
-    std::string value;
-    for (const char c : quoted) {
-        switch (c) {
-        case '\\':
-            value += "\\\\";
-            break;
-        case '\n':
-            value += "\\n";
-            break;
-        case '\t':
-            value += "\\t";
-            break;
-        case '\r':
-            value += "\\r";
-            break;
-        default:
-            value += c;
-        }
-    }
-    return value;
+    return DesktopStringValue(quoted);
 }
 
-std::string AutostartEntryText(const std::string& executablePath)
+std::string AutostartEntryText(const std::string& executablePath, const std::string& workingFolder)
 {
-    return "[Desktop Entry]\n"
-           "Type=Application\n"
-           "Name=Tagwise\n"
-           "Exec=" +
-           DesktopExecValue(executablePath) + "\n";
+    std::string text = "[Desktop Entry]\n"
+                       "Type=Application\n"
+                       "Name=Tagwise\n"
+                       "Exec=" +
+                       DesktopExecValue(executablePath) + "\n";
+    // Without it the session's folder would be the working folder, with no
+    // "mr.cfg" in it: the first-run dialog at every log-in.
+    if (!workingFolder.empty()) {
+        text += "Path=" + DesktopStringValue(workingFolder) + "\n";
+    }
+    text += std::string("Icon=") + IconName + "\n";
+    // Tray programs started before the panel find no tray to dock in.
+    text += std::string("X-GNOME-Autostart-Delay=") + GnomeDelaySeconds + "\n";
+    text += "X-KDE-autostart-after=panel\n"
+            "X-LXQt-Need-Tray=true\n";
+    return text;
 }
 
 std::string DefaultAutostartFolder()
 {
-    std::string home;
-    return UserHomeFolder(home) ? home + "/.config/autostart" : std::string();
+    const std::string base = XdgBaseFolder("XDG_CONFIG_HOME", ".config");
+    return base.empty() ? base : base + "/autostart";
 }
 
 std::string RunningExecutablePath()
@@ -111,7 +155,7 @@ std::string RunningExecutablePath()
             break;
         }
         if (static_cast<std::size_t>(n) < buffer.size()) {
-            return std::string(buffer.data(), static_cast<std::size_t>(n));
+            return ExecutablePathFromLink(std::string(buffer.data(), static_cast<std::size_t>(n)));
         }
         buffer.resize(buffer.size() * 2);
     }
@@ -119,4 +163,14 @@ std::string RunningExecutablePath()
         return QCoreApplication::applicationFilePath().toStdString();
     }
     return {};
+}
+
+std::string ExecutablePathFromLink(const std::string& linkText)
+{
+    static const std::string Deleted = " (deleted)";
+    if (linkText.size() > Deleted.size() &&
+        linkText.compare(linkText.size() - Deleted.size(), Deleted.size(), Deleted) == 0) {
+        return linkText.substr(0, linkText.size() - Deleted.size());
+    }
+    return linkText;
 }

@@ -2,10 +2,13 @@
 
 #include "platform/FileSystem.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -16,6 +19,38 @@ bool FileExists(const std::string& path)
     };
     return ::stat(path.c_str(), &info) == 0;
 }
+
+namespace {
+
+// Retries a refused lock for a short time. A lock outlives its holder's
+// close() while anything else still refers to the open file: a process that
+// lists or reads /proc/<pid>/fd (lsof, monitors, our own test scripts) holds
+// each file for a moment and, when the close came meanwhile, releases it
+// (and the lock) itself, a little later. A child forked between open and
+// exec holds a copy in the same way. Without the wait, a reload right after
+// a close could fail once in a million times.
+bool LockWithin(int fd, std::chrono::milliseconds patience)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + patience;
+    auto pause = std::chrono::milliseconds(1);
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            return true;
+        }
+        if (errno == EINTR) {
+            continue;
+        }
+        const auto now = Clock::now();
+        if (errno != EWOULDBLOCK || now >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::min<Clock::duration>(pause, deadline - now));
+        pause = std::min(pause * 2, std::chrono::milliseconds(5));
+    }
+}
+
+} // namespace
 
 ExclusiveFile::~ExclusiveFile()
 {
@@ -36,7 +71,8 @@ ExclusiveFile& ExclusiveFile::operator=(ExclusiveFile&& other) noexcept
 bool ExclusiveFile::Open(const std::string& path, Mode mode, mode_t permissions)
 {
     Close();
-    int flags = O_CLOEXEC;
+    // Without O_NONBLOCK, opening a FIFO waits for its other end, for ever.
+    int flags = O_CLOEXEC | O_NONBLOCK;
     switch (mode) {
     case Mode::ReadOnly:
         flags |= O_RDONLY;
@@ -61,16 +97,15 @@ bool ExclusiveFile::Open(const std::string& path, Mode mode, mode_t permissions)
     struct stat info
     {
     };
-    // Only regular files: a folder or a device under the expected name is no file of ours.
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    // Only regular files: a folder, a FIFO or a device under the expected
+    // name is no file of ours. Reads and writes of ours block as usual.
+    const int status = ::fcntl(fd, F_GETFL);
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || status < 0 ||
+        ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
         ::close(fd);
         return false;
     }
-    int locked;
-    do {
-        locked = ::flock(fd, LOCK_EX | LOCK_NB);
-    } while (locked != 0 && errno == EINTR);
-    if (locked != 0) {
+    if (!LockWithin(fd, std::chrono::milliseconds(LockPatienceMs))) {
         ::close(fd);
         return false;
     }
@@ -95,6 +130,27 @@ std::size_t ExclusiveFile::Read(void* buffer, std::size_t size)
     std::size_t done = 0;
     while (done < size) {
         ssize_t got = ::read(fd_, out + done, size - done);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            break;
+        }
+        done += static_cast<std::size_t>(got);
+    }
+    return done;
+}
+
+std::size_t ExclusiveFile::ReadAt(int64_t offset, void* buffer, std::size_t size)
+{
+    if (fd_ < 0 || offset < 0) {
+        return 0;
+    }
+    auto* out = static_cast<char*>(buffer);
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t got = ::pread(fd_, out + done, size - done,
+                                    static_cast<off_t>(offset + static_cast<int64_t>(done)));
         if (got < 0 && errno == EINTR) {
             continue;
         }

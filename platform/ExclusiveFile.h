@@ -7,10 +7,11 @@
 
 bool FileExists(const std::string& path);
 
-// A file opened "without sharing": open(2) plus an exclusive, non-blocking
-// flock(2). A lock held by anyone else makes the open fail, so two users of
-// one file never interleave. The handle is closed (and the lock released) by
-// Close() or the destructor.
+// A file opened "without sharing": open(2) plus an exclusive flock(2). A lock
+// held by anyone else makes the open fail, so two users of one file never
+// interleave; a lock that goes within LockPatience is waited for, since a
+// file's lock can outlive its holder's close for a moment (see LockWithin). The
+// handle is closed (and the lock released) by Close() or the destructor.
 class ExclusiveFile
 {
 public:
@@ -21,6 +22,9 @@ public:
         CreateReadWrite,   // a new (or existing) file, for reading and writing
         CreateNewReadWrite // fails when the file exists (O_EXCL)
     };
+
+    // How long Open waits for another holder's lock to go.
+    static constexpr int LockPatienceMs = 100;
 
     ExclusiveFile() = default;
     ~ExclusiveFile();
@@ -36,6 +40,8 @@ public:
 
     // Reads until `size` bytes arrived or the file ended; returns the count.
     std::size_t Read(void* buffer, std::size_t size);
+    // The same from an absolute offset, leaving the position as it was.
+    std::size_t ReadAt(int64_t offset, void* buffer, std::size_t size);
     // Writes every byte or reports false (short writes and EINTR are retried).
     bool Write(const void* buffer, std::size_t size);
     // Current size of the open file, or -1.

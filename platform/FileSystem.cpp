@@ -1,6 +1,7 @@
 #include "platform/FileSystem.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -25,6 +26,20 @@ bool UserHomeFolder(std::string& home)
         home.pop_back();
     }
     return true;
+}
+
+std::string XdgBaseFolder(const char* variable, const std::string& underHome)
+{
+    const char* value = std::getenv(variable);
+    if (value != nullptr && value[0] == '/') {
+        std::string folder = value;
+        while (folder.size() > 1 && folder.back() == '/') {
+            folder.pop_back();
+        }
+        return folder;
+    }
+    std::string home;
+    return UserHomeFolder(home) ? home + "/" + underHome : std::string();
 }
 
 bool WriteAll(int fd, const void* data, std::size_t size)
@@ -86,6 +101,44 @@ void SyncFolder(const std::string& folder)
 }
 
 } // namespace
+
+std::string FinalTarget(const std::string& path)
+{
+    std::string current = path;
+    // As many hops as the kernel allows (ELOOP); a longer chain fails later.
+    for (int hop = 0; hop < 40; ++hop) {
+        std::vector<char> buffer(4096);
+        const ssize_t length = ::readlink(current.c_str(), buffer.data(), buffer.size());
+        if (length < 0 || static_cast<std::size_t>(length) >= buffer.size()) {
+            break;
+        }
+        const std::string target(buffer.data(), static_cast<std::size_t>(length));
+        if (target.empty()) {
+            break;
+        }
+        // A relative target counts from the folder that holds the link.
+        current = target.front() == '/' || current.find('/') == std::string::npos
+                      ? target
+                      : FolderOf(current) + "/" + target;
+    }
+    return current;
+}
+
+bool RewriteInPlace(int fd, const std::string& content)
+{
+    struct stat info
+    {
+    };
+    if (::fstat(fd, &info) != 0) {
+        return false;
+    }
+    if (static_cast<off_t>(content.size()) > info.st_size &&
+        ::posix_fallocate(fd, 0, static_cast<off_t>(content.size())) != 0) {
+        return false;
+    }
+    return ::lseek(fd, 0, SEEK_SET) == 0 && WriteAll(fd, content.data(), content.size()) &&
+           ::ftruncate(fd, static_cast<off_t>(content.size())) == 0 && ::fsync(fd) == 0;
+}
 
 ReplaceResult ReplaceFileAtomically(const std::string& path, const std::string& content,
                                     mode_t permissions)

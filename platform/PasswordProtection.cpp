@@ -5,6 +5,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sodium.h>
@@ -29,20 +30,42 @@ struct Key
     ~Key() { sodium_memzero(bytes.data(), bytes.size()); }
 };
 
-bool ReadKeyFile(const std::string& path, Key& key)
+// Tells why, when the caller wants to know.
+bool Fail(std::string* reason, const std::string& text)
+{
+    if (reason != nullptr) {
+        *reason = text;
+    }
+    return false;
+}
+
+std::string ErrorText(int error)
+{
+    return std::strerror(error);
+}
+
+bool ReadKeyFile(const std::string& path, Key& key, std::string* reason)
 {
     int fd;
     do {
         fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
-        return false;
+        return Fail(reason, "the key cannot be read (" + ErrorText(errno) + ")");
     }
     struct stat info
     {
     };
-    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
-              info.st_size == static_cast<off_t>(KeySize);
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return Fail(reason, "the key is damaged: it is not a plain file");
+    }
+    if (info.st_size != static_cast<off_t>(KeySize)) {
+        ::close(fd);
+        return Fail(reason, "the key is damaged: it holds " + std::to_string(info.st_size) +
+                                " bytes instead of " + std::to_string(KeySize));
+    }
+    bool ok = true;
     std::size_t done = 0;
     while (ok && done < KeySize) {
         ssize_t got = ::read(fd, key.bytes.data() + done, KeySize - done);
@@ -56,15 +79,15 @@ bool ReadKeyFile(const std::string& path, Key& key)
         done += static_cast<std::size_t>(got);
     }
     ::close(fd);
-    return ok;
+    return ok || Fail(reason, "the key cannot be read whole");
 }
 
 // The new key is written whole into a private temporary file and then linked
 // into place: link(2) never replaces an existing file, so when two processes
 // race, the first key wins and both go on with what the key file holds.
-bool PlaceNewKey(const std::string& folder, const std::string& keyPath)
+bool PlaceNewKey(const std::string& keyPath)
 {
-    std::string temp = folder + "/" + KeyFileName + ".XXXXXX";
+    std::string temp = keyPath + ".XXXXXX";
     std::vector<char> name(temp.begin(), temp.end());
     name.push_back('\0');
     int fd = ::mkstemp(name.data()); // 0600
@@ -77,41 +100,71 @@ bool PlaceNewKey(const std::string& folder, const std::string& keyPath)
         ::fchmod(fd, 0600) == 0 && WriteAll(fd, fresh.bytes.data(), KeySize) && ::fsync(fd) == 0;
     ::close(fd);
     bool placed = written && (::link(name.data(), keyPath.c_str()) == 0 || errno == EEXIST);
+    const int error = errno;
     ::unlink(name.data());
+    errno = error;
     return placed;
 }
 
-bool GetKey(const std::string& folder, bool create, Key& key)
+// Why a key folder could not be made or written.
+std::string FolderFailure(const std::string& folder, int error)
 {
-    if (sodium_init() < 0 || folder.empty()) {
-        return false;
+    std::string home;
+    struct stat info
+    {
+    };
+    if (UserHomeFolder(home) && folder == home + "/.local/share/tagwise" &&
+        ::stat((home.empty() ? "/" : home).c_str(), &info) != 0) {
+        return "there is no home folder (" + (home.empty() ? "/" : home) + " does not exist)";
     }
-    const std::string keyPath = folder + "/" + KeyFileName;
+    return "the folder " + folder + " is not writable (" + ErrorText(error) + ")";
+}
+
+bool GetKey(const std::string& folder, bool create, Key& key, std::string* reason)
+{
+    if (folder.empty()) {
+        return Fail(reason, "there is no home folder to keep it in");
+    }
+    if (sodium_init() < 0) {
+        return Fail(reason, "the encryption library could not start");
+    }
+    const std::string keyPath = KeyFilePath(folder);
     struct stat info
     {
     };
     if (::lstat(keyPath.c_str(), &info) != 0) {
-        if (errno != ENOENT || !create || !MakeFolders(folder, 0700) ||
-            !PlaceNewKey(folder, keyPath)) {
-            return false;
+        if (errno != ENOENT) {
+            return Fail(reason, "the key cannot be read (" + ErrorText(errno) + ")");
+        }
+        if (!create) {
+            return Fail(reason, "there is no key yet");
+        }
+        if (!MakeFolders(folder, 0700) || !PlaceNewKey(keyPath)) {
+            return Fail(reason, FolderFailure(folder, errno));
         }
     }
     // Always what the file holds: another process may have placed its key first.
-    return ReadKeyFile(keyPath, key);
+    return ReadKeyFile(keyPath, key, reason);
 }
 
 } // namespace
 
 std::string DefaultKeyFolder()
 {
-    std::string home;
-    return UserHomeFolder(home) ? home + "/.local/share/tagwise" : std::string();
+    const std::string base = XdgBaseFolder("XDG_DATA_HOME", ".local/share");
+    return base.empty() ? base : base + "/tagwise";
 }
 
-bool ProtectPassword(const std::string& plain, std::string& block, const std::string& keyFolder)
+std::string KeyFilePath(const std::string& keyFolder)
+{
+    return keyFolder + "/" + KeyFileName;
+}
+
+bool ProtectPassword(const std::string& plain, std::string& block, const std::string& keyFolder,
+                     std::string* reason)
 {
     Key key;
-    if (!GetKey(keyFolder, true, key)) {
+    if (!GetKey(keyFolder, true, key, reason)) {
         return false;
     }
     std::string out(Marker.size() + NonceSize + plain.size() + TagSize, '\0');
@@ -126,7 +179,7 @@ bool ProtectPassword(const std::string& plain, std::string& block, const std::st
             plain.size(), reinterpret_cast<const unsigned char*>(Marker.data()), Marker.size(),
             nullptr, nonce, key.bytes.data()) != 0 ||
         cipherSize != plain.size() + TagSize) {
-        return false;
+        return Fail(reason, "the encryption failed");
     }
     block = std::move(out);
     return true;
@@ -139,7 +192,7 @@ bool UnprotectPassword(const std::string& block, std::string& plain, const std::
         return false;
     }
     Key key;
-    if (!GetKey(keyFolder, false, key)) {
+    if (!GetKey(keyFolder, false, key, nullptr)) {
         return false;
     }
     const auto* bytes = reinterpret_cast<const unsigned char*>(block.data());

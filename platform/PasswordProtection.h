@@ -9,15 +9,21 @@
 // A protected block is the marker "TWP1", a 24-byte nonce, then the
 // ciphertext with its 16-byte tag.
 
-// ~/.local/share/tagwise of the user running the process (the home folder
-// comes from the password database, not from the environment); empty when
-// the user has no entry.
+// $XDG_DATA_HOME/tagwise, or else ~/.local/share/tagwise of the user running
+// the process (the home folder from the password database, never $HOME);
+// empty when neither is known.
 std::string DefaultKeyFolder();
 
+// The key's file in `keyFolder`.
+std::string KeyFilePath(const std::string& keyFolder);
+
 // Creates the folder (0700) and the key (0600) when they are missing. False
-// when no key can be had; `block` is then left as it was.
+// when no key can be had; `block` is then left as it was, and `reason` (when
+// given) tells the user why: no home folder, a folder that is not writable,
+// a damaged key.
 bool ProtectPassword(const std::string& plain, std::string& block,
-                     const std::string& keyFolder = DefaultKeyFolder());
+                     const std::string& keyFolder = DefaultKeyFolder(),
+                     std::string* reason = nullptr);
 
 // Never creates a key. False when there is no key or the block does not
 // authenticate under it; `plain` is then left as it was.

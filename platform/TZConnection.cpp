@@ -19,6 +19,13 @@ bool ServerGone(unsigned code)
     return code == CR_SERVER_GONE_ERROR || code == CR_SERVER_LOST;
 }
 
+// No server was reached (as opposed to one that refused the login).
+bool Unreachable(unsigned code)
+{
+    return code == CR_CONNECTION_ERROR || code == CR_CONN_HOST_ERROR || code == CR_UNKNOWN_HOST ||
+           code == CR_SERVER_LOST;
+}
+
 } // namespace
 
 TZConnection::~TZConnection()
@@ -66,29 +73,58 @@ void TZConnection::Disconnect()
     }
 }
 
-void TZConnection::OpenLink()
+std::string TZConnection::DefaultUnixSocket()
+{
+    return MARIADB_UNIX_ADDR;
+}
+
+st_mysql* TZConnection::MakeLink(unsigned protocol, const std::string& host,
+                                 const std::string& unixSocket)
 {
     MYSQL* link = mysql_init(nullptr);
     if (link == nullptr) {
         throw DatabaseError("Out of memory while connecting", CR_OUT_OF_MEMORY);
     }
-    // TCP always: the client would take "localhost" as its Unix socket and
-    // ignore the port, while the setting names a server and a port.
-    const unsigned protocol = MYSQL_PROTOCOL_TCP;
     mysql_options(link, MYSQL_OPT_PROTOCOL, &protocol);
     mysql_options(link, MYSQL_OPT_CONNECT_TIMEOUT, &connectTimeout_);
     mysql_options(link, MYSQL_OPT_READ_TIMEOUT, &readTimeout_);
     mysql_options(link, MYSQL_OPT_WRITE_TIMEOUT, &writeTimeout_);
     // The client's own defaults (environment, option files) must not pick the port.
     const unsigned port = port_ == 0 ? DefaultPort : static_cast<unsigned>(port_);
-    const std::string host = hostName_.empty() ? std::string("localhost") : hostName_;
     if (mysql_real_connect(link, host.c_str(), user_.c_str(), password_.c_str(),
-                           database_.empty() ? nullptr : database_.c_str(), port, nullptr,
-                           0) == nullptr ||
+                           database_.empty() ? nullptr : database_.c_str(), port,
+                           unixSocket.empty() ? nullptr : unixSocket.c_str(), 0) == nullptr ||
         mysql_autocommit(link, 1) != 0) {
         DatabaseError error(mysql_error(link), mysql_errno(link));
         mysql_close(link);
         throw error;
+    }
+    return link;
+}
+
+void TZConnection::OpenLink()
+{
+    const std::string host = hostName_.empty() ? std::string("localhost") : hostName_;
+    MYSQL* link = nullptr;
+    try {
+        // TCP first, always: the client would take "localhost" as its Unix
+        // socket and ignore the port, while the setting names a server and a port.
+        link = MakeLink(MYSQL_PROTOCOL_TCP, host, {});
+    } catch (const DatabaseError& tcpError) {
+        // For "localhost" every MySQL client on Linux means the local server's
+        // socket; a server that listens there only is found the same way here.
+        if (host != "localhost" || !Unreachable(tcpError.Code())) {
+            throw;
+        }
+        try {
+            link = MakeLink(MYSQL_PROTOCOL_SOCKET, host, unixSocket_);
+        } catch (const DatabaseError& socketError) {
+            // No server on the socket either: the TCP failure is the one to tell.
+            if (Unreachable(socketError.Code())) {
+                throw tcpError;
+            }
+            throw;
+        }
     }
     link_ = link;
     const std::lock_guard lock(socketMutex_);

@@ -51,6 +51,11 @@ public:
     void SetReadTimeout(unsigned seconds) { readTimeout_ = seconds; }
     void SetWriteTimeout(unsigned seconds) { writeTimeout_ = seconds; }
 
+    // Where the local server's socket is tried when "localhost" cannot be
+    // reached by TCP: the client library's default unless set.
+    std::string UnixSocket() const { return unixSocket_; }
+    void SetUnixSocket(const std::string& path) { unixSocket_ = path; }
+
     // Does nothing when connected; fires AfterConnect on success; on failure
     // raises the library's error text and stays unconnected.
     void Connect();
@@ -85,6 +90,8 @@ private:
     void Attach(TZReadOnlyQuery* query);
     void Detach(TZReadOnlyQuery* query);
 
+    static std::string DefaultUnixSocket();
+    st_mysql* MakeLink(unsigned protocol, const std::string& host, const std::string& unixSocket);
     void OpenLink();
     void CloseLink();
     // Ends the statement when an interrupt is pending, consuming it.
@@ -101,6 +108,7 @@ private:
     unsigned connectTimeout_ = 10;
     unsigned readTimeout_ = 60;
     unsigned writeTimeout_ = 60;
+    std::string unixSocket_ = DefaultUnixSocket();
 
     // connected_ is what callers see; link_ may be lost underneath it when the
     // server drops us, and is mended by the next statement.

@@ -133,9 +133,14 @@ bool Config::Load(const std::string& fileName)
 bool Config::Save(const std::string& fileName)
 {
     std::string block;
-    if (!ProtectPassword(DbPassword(), block)) {
-        // Never fall back to writing the password in the clear.
-        ShowMessage("Could not protect the database password!");
+    const std::string keyFolder = DefaultKeyFolder();
+    std::string reason;
+    if (!ProtectPassword(DbPassword(), block, keyFolder, &reason)) {
+        // Never fall back to writing the password in the clear. The user
+        // can mend only what the message names.
+        const std::string keyFile = keyFolder.empty() ? "none" : KeyFilePath(keyFolder);
+        ShowMessage("Could not protect the database password!\nKey file: " + keyFile +
+                    "\nReason: " + reason + ".");
         return false;
     }
 
@@ -149,16 +154,18 @@ bool Config::Save(const std::string& fileName)
     PutLittleEndian(content, std::bit_cast<uint64_t>(threshold_), 8);
     PutLittleEndian(content, flags_ & OptionBits, 1);
 
+    // Through a symbolic link to its target: the link stays a link.
+    const std::string target = FinalTarget(fileName);
     // An existing file is held without sharing until it has been replaced, so
     // that a file in use elsewhere, or one that may not be written, stays as it is.
     ExclusiveFile existing;
     mode_t permissions = 0600; // it holds the protected password
-    if (FileExists(fileName)) {
+    if (FileExists(target)) {
         struct stat info
         {
         };
         // No write bit at all is a read-only file, even for root.
-        if (!existing.Open(fileName, ExclusiveFile::Mode::WriteExisting) ||
+        if (!existing.Open(target, ExclusiveFile::Mode::WriteExisting) ||
             ::fstat(existing.Handle(), &info) != 0 || (info.st_mode & 0222) == 0) {
             existing.Close();
             ShowMessage("Could not open config file!");
@@ -166,7 +173,14 @@ bool Config::Save(const std::string& fileName)
         }
         permissions = info.st_mode & 07777;
     }
-    const ReplaceResult result = ReplaceFileAtomically(fileName, content, permissions);
+    ReplaceResult result = ReplaceFileAtomically(target, content, permissions);
+    if (result == ReplaceResult::CannotCreate && existing.IsOpen()) {
+        // The folder takes no temporary file, but the file itself may be
+        // written: rewrite it where it is, the space claimed first so that a
+        // full disk keeps the old record.
+        result = RewriteInPlace(existing.Handle(), content) ? ReplaceResult::Done
+                                                            : ReplaceResult::CannotWrite;
+    }
     existing.Close();
     switch (result) {
     case ReplaceResult::Done:

@@ -3,6 +3,7 @@
 #include "platform/ExclusiveFile.h"
 #include "platform/LocaleText.h"
 #include "storage/LogReader.h"
+#include "storage/LogTail.h"
 
 #include <algorithm>
 #include <bit>
@@ -66,22 +67,27 @@ void AppendRecommendation(int32_t ownBugId, int32_t recommendedBugId, double sim
     PutCountedText(record, handlerEmail);
     PutCountedText(record, date);
 
+    // Read and write: the end of the last whole record is found by reading.
     ExclusiveFile file;
-    const bool opened = FileExists(LogFileName)
-                            ? file.Open(LogFileName, ExclusiveFile::Mode::WriteExisting)
-                            : file.Open(LogFileName, ExclusiveFile::Mode::CreateReadWrite);
-    if (!opened) {
+    if (!file.Open(LogFileName, ExclusiveFile::Mode::CreateReadWrite)) {
         return;
     }
-    const int64_t end = file.Seek(0, SEEK_END);
-    if (end < 0) {
+    // A torn tail (a writer killed inside its write) is cut, so that this
+    // record does not land behind it and throw every later one out of step.
+    const int64_t end = FindAppendOffset(file);
+    if (end < 0 || (file.Size() > end && !file.Truncate(end)) || file.Seek(end, SEEK_SET) != end) {
         return;
     }
     // One write of the whole record; should it fail part-way (a full disk),
     // cut the file back so that no half record throws later ones out of step.
     if (!file.Write(record.data(), record.size())) {
         file.Truncate(end);
+        ForgetAppend(file);
+        return;
     }
+    // On the disk before the user is told of the pair.
+    file.Sync();
+    RememberAppend(file, end, end + static_cast<int64_t>(record.size()));
 }
 
 bool WasRecommended(int32_t ownBugId, int32_t recommendedBugId)

@@ -115,7 +115,8 @@ TForm2::TForm2(QWidget* parent)
     CheckBox1 = new QCheckBox("&Automatic Update", GroupBox2);
     CheckBox1->setGeometry(8, 16, 105, 17);
     CheckBox1->setEnabled(false);
-    CheckBox2 = new QCheckBox("Startup when &Windows startups", GroupBox2);
+    // Stored as StartWithWindows; on this platform it is the desktop session.
+    CheckBox2 = new QCheckBox("Start &with the desktop session", GroupBox2);
     CheckBox2->setGeometry(8, 40, 177, 17);
     CheckBox3 = new QCheckBox("&Deactivate Recommendation Feedback", GroupBox2);
     CheckBox3->setGeometry(8, 64, 209, 17);

@@ -3,6 +3,7 @@
 #include "platform/gui/Artwork.h"
 #include "platform/gui/DesignFont.h"
 #include "platform/gui/ErrorDisplay.h"
+#include "platform/gui/ScreenPlacement.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -19,12 +20,17 @@ namespace {
 // frame takes 4 pixels at each side and the small title bar 17 more.
 constexpr int ClientWidth = 297;
 constexpr int ClientHeight = 155;
+// Where the designer put the window (its frame's top-left corner); kept when
+// the notice fits there on the screen that holds it.
+constexpr QPoint DesignedPlace(975, 558);
 
 void ShowText(QLineEdit* field, const std::string& text)
 {
     field->setText(QString::fromStdString(text));
-    // Show the start: a text longer than the field is cut at its right edge.
+    // Show the start: a text longer than the field is cut at its right edge;
+    // the tooltip shows it whole.
     field->setCursorPosition(0);
+    field->setToolTip(field->text());
 }
 
 } // namespace
@@ -41,7 +47,7 @@ TRecommendation::TRecommendation(QWidget* parent)
     setPalette(white);
     setAutoFillBackground(true);
     resize(ClientWidth, ClientHeight);
-    move(975, 558);
+    move(DesignedPlace);
 
     Label1 = MakeLabel("Bug", 8, 8, 19, 13);
     Edit1 = MakeValueField(34, 8, 73, 12);
@@ -143,6 +149,10 @@ void TRecommendation::keyPressEvent(QKeyEvent* event)
 
 void TRecommendation::showEvent(QShowEvent* event)
 {
+    // An application-modal window off screen would make the program look
+    // hung: on a screen too small for the designed place, moved just enough.
+    // Sent before the window is mapped, so it opens where it belongs.
+    move(PlaceOnScreen(QRect(DesignedPlace, frameGeometry().size())));
     QDialog::showEvent(event);
     // Every notice opens with OK in the focus, whatever the last one had.
     BitBtn1->setFocus();

@@ -1,6 +1,7 @@
 #include "platform/gui/ErrorDisplay.h"
 
 #include "platform/ErrorText.h"
+#include "platform/gui/ApplicationEnd.h"
 #include "platform/gui/MessageBox.h"
 
 #include <QMessageBox>
@@ -9,6 +10,10 @@
 
 void ShowErrorDisplay(const std::string& text)
 {
+    // The user chose Exit: nothing more is shown on the way out.
+    if (ApplicationEndRequested()) {
+        return;
+    }
     QMessageBox box(QMessageBox::Critical, ApplicationCaption(),
                     QString::fromStdString(ErrorDisplayText(text)), QMessageBox::Ok);
     box.setTextFormat(Qt::PlainText);

@@ -2,6 +2,7 @@
 
 #include "platform/ApplicationTitle.h"
 #include "platform/Messages.h"
+#include "platform/gui/ApplicationEnd.h"
 
 #include <QCoreApplication>
 #include <QMessageBox>
@@ -15,6 +16,10 @@ QString ApplicationCaption()
 void InstallMessageBoxSink()
 {
     SetMessageSink([](const std::string& text) {
+        // The user chose Exit: nothing more is shown on the way out.
+        if (ApplicationEndRequested()) {
+            return;
+        }
         QMessageBox box(QMessageBox::NoIcon, ApplicationCaption(), QString::fromStdString(text),
                         QMessageBox::Ok);
         // Messages carry outside text (server replies, file names): never markup.

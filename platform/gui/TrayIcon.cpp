@@ -1,10 +1,13 @@
 #include "platform/gui/TrayIcon.h"
 
+#include <QApplication>
 #include <QCursor>
-#include <QGuiApplication>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QWidget>
+#include <QWindow>
+
+#include <algorithm>
 
 namespace {
 
@@ -13,6 +16,34 @@ namespace {
 // reports clicks on the press. We hold those presses back and act on the
 // release instead.
 constexpr char XEmbedTrayWindowName[] = "QSystemTrayIconSys";
+
+// Qt's tray window, made and remade by Qt as trays come and go.
+bool IsTrayWindow(const QObject* object)
+{
+    if (!object->isWindowType()) {
+        return false;
+    }
+    const auto* window = static_cast<const QWindow*>(object);
+    const QWidgetList widgets = QApplication::topLevelWidgets();
+    return std::any_of(widgets.cbegin(), widgets.cend(), [window](const QWidget* widget) {
+        return widget->objectName() == QLatin1String(XEmbedTrayWindowName) &&
+               widget->windowHandle() == window;
+    });
+}
+
+// An application-modal window (a notice, the dialog, a message box) blocks
+// every other window of the program, the tray's too, so that the menu, and
+// with it Exit, would be out of reach until it closes. Qt lets a window
+// through when the newest modal window is its transient parent: the tray
+// window is given that parent each time it is blocked, which Qt re-checks at
+// once.
+void ExemptFromModality(QWindow* trayWindow)
+{
+    QWindow* modal = QGuiApplication::modalWindow();
+    if (modal != nullptr && modal != trayWindow && modal->isTopLevel()) {
+        trayWindow->setTransientParent(modal);
+    }
+}
 
 int NextIndex(int index, int count)
 {
@@ -99,6 +130,10 @@ bool TTrayIcon::HandleMouse(QEvent::Type type, Qt::MouseButton button, const QPo
 bool TTrayIcon::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
+    if (type == QEvent::WindowBlocked && IsTrayWindow(watched)) {
+        ExemptFromModality(static_cast<QWindow*>(watched));
+        return false;
+    }
     if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease &&
         type != QEvent::MouseButtonDblClick) {
         return false;

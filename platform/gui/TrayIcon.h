@@ -13,8 +13,10 @@ class QMenu;
 
 // An icon in the notification area, shown from a list of images, with a
 // tooltip, a menu on the release of the right mouse button and a stepping
-// animation. Left clicks and double clicks do nothing. The icon is removed
-// when the object is destroyed and when the session ends.
+// animation. Left clicks and double clicks do nothing. The menu opens also
+// while a modal window is open, so that Exit stays in reach. Without a tray
+// the icon waits and docks once one appears. The icon is removed when the
+// object is destroyed and when the session ends.
 class TTrayIcon : public QObject
 {
     Q_OBJECT

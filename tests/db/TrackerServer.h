@@ -13,6 +13,7 @@ struct TrackerServer
 {
     std::string folder;
     int32_t port = 0;
+    std::string socket;
     std::string database;
     std::string user;
     std::string password;
@@ -42,6 +43,8 @@ struct TrackerServer
             const std::string value = line.substr(equals + 1);
             if (key == "PORT") {
                 port = std::stoi(value);
+            } else if (key == "SOCKET") {
+                socket = value;
             } else if (key == "DATABASE") {
                 database = value;
             } else if (key == "RO_USER") {

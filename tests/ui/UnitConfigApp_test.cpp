@@ -465,3 +465,14 @@ TEST_F(ConfigDialog, AStoredFileThatCannotBeReadShowsTheDefaults)
     EXPECT_EQ(form->PortFieldText(), "0    ");
     EXPECT_EQ(form->Edit6->text(), "0");
 }
+
+// The option stored as StartWithWindows speaks of this platform, and every
+// box shows its whole caption.
+TEST_F(ConfigDialog, TheChecksReadWholeAndStartupSpeaksOfTheDesktopSession)
+{
+    auto form = MakeForm();
+    EXPECT_EQ(form->CheckBox2->text(), "Start &with the desktop session");
+    for (const QCheckBox* box : {form->CheckBox1, form->CheckBox2, form->CheckBox3}) {
+        EXPECT_LE(box->sizeHint().width(), box->width()) << box->text().toStdString() << " is cut";
+    }
+}

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 
 #include <algorithm>
 #include <memory>
@@ -124,4 +125,49 @@ TEST(TRecommendation, EscapeLeavesItOpen)
     notice.exec();
     EXPECT_TRUE(openAfterEscape);
     EXPECT_FALSE(guard.Fired());
+}
+
+TEST(TRecommendation, EachFieldHasItsWholeTextAsTooltip)
+{
+    TRecommendation notice;
+    const std::string longEmail = "a.very.long.handler.name@department.example.org";
+    Fill(notice, "handler-with-a-long-name", longEmail.c_str(), "2147483647", "-2147483648",
+         "30.0000011920929%");
+    EXPECT_EQ(notice.Edit2->toolTip(), "handler-with-a-long-name");
+    EXPECT_EQ(notice.Edit3->toolTip(), QString::fromStdString(longEmail));
+    EXPECT_EQ(notice.Edit5->toolTip(), "2147483647");
+    EXPECT_EQ(notice.Edit1->toolTip(), "-2147483648");
+    EXPECT_EQ(notice.Edit4->toolTip(), "30.0000011920929%");
+    // The e-mail does not fit its field: the tooltip is what shows it whole.
+    EXPECT_GT(notice.Edit3->fontMetrics().horizontalAdvance(notice.Edit3->text()),
+              notice.Edit3->width());
+
+    Fill(notice, "", "", "7", "8", "50%");
+    EXPECT_EQ(notice.Edit2->toolTip(), "") << "no tooltip left from the notice before";
+    EXPECT_EQ(notice.Edit3->toolTip(), "");
+}
+
+// The offscreen platform's one screen is 800 x 800: the designed place,
+// (975, 558), lies partly outside it, so the notice moves left just enough,
+// and keeps its designed top, where it fits.
+TEST(TRecommendation, OpensInsideTheScreenThatHoldsIt)
+{
+    TRecommendation notice;
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    ASSERT_LT(area.right(), 975 + 305) << "this test needs a screen narrower than the design";
+    ASSERT_GT(area.bottom(), 558 + 180) << "and tall enough for it";
+    StrayModalGuard guard(3000);
+    QRect frame;
+    QSize client;
+    WhenModal([&](QWidget*) {
+        frame = notice.frameGeometry();
+        client = notice.size();
+        notice.BitBtn1->click();
+    });
+    notice.exec();
+    EXPECT_FALSE(guard.Fired());
+    EXPECT_TRUE(area.contains(frame)) << "the notice lies partly off screen";
+    EXPECT_EQ(frame.right(), area.right()) << "moved further left than needed";
+    EXPECT_EQ(frame.top(), 558) << "moved up, though it fits there";
+    EXPECT_EQ(client, QSize(297, 155)) << "moved, not resized";
 }

@@ -1,7 +1,10 @@
 #include "platform/Autostart.h"
 
+#include "unit/ChildProcess.h"
+
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
 #include <filesystem>
@@ -86,20 +89,117 @@ TEST(DesktopExecValue, QuotesAndEscapesSoThePathComesBackUnchanged)
     }
 }
 
+TEST(DesktopStringValue, EscapesWhatReadersWouldChangeAndNothingElse)
+{
+    const struct
+    {
+        std::string text;
+        std::string value;
+    } cases[] = {
+        {"/home/a/work", "/home/a/work"},
+        {"/home/my \"odd\" folder", "/home/my \"odd\" folder"},
+        {"/x/back\\slash", R"(/x/back\\slash)"},
+        {"/x/line\nbreak\ttab\rret", R"(/x/line\nbreak\ttab\rret)"},
+        {" /x/ends in space ", R"(\s/x/ends in space\s)"},
+        {"/x/$HOME/100%", "/x/$HOME/100%"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(DesktopStringValue(c.text), c.value) << c.text;
+    }
+}
+
+TEST(ExecutablePathFromLink, DropsTheSuffixOfAReplacedExecutable)
+{
+    const struct
+    {
+        std::string link;
+        std::string path;
+    } cases[] = {
+        {"/usr/bin/tagwise", "/usr/bin/tagwise"},
+        {"/usr/bin/tagwise (deleted)", "/usr/bin/tagwise"},
+        {"/opt/tag wise/tagwise (deleted)", "/opt/tag wise/tagwise"},
+        {" (deleted)", " (deleted)"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ExecutablePathFromLink(c.link), c.path) << c.link;
+    }
+}
+
 TEST_F(AutostartFolder, EnablingMakesTheFolderAndWritesTheEntry)
 {
-    EXPECT_EQ(UpdateAutostart(true, folder_, exe_), AutostartResult::Written);
+    EXPECT_EQ(UpdateAutostart(true, folder_, exe_, "/home/a/work"), AutostartResult::Written);
 
     EXPECT_EQ(ReadFile(entry_), "[Desktop Entry]\n"
                                 "Type=Application\n"
                                 "Name=Tagwise\n"
-                                "Exec=\"/opt/tag wise/bin/tagwise\"\n");
+                                "Exec=\"/opt/tag wise/bin/tagwise\"\n"
+                                "Path=/home/a/work\n"
+                                "Icon=tagwise\n"
+                                "X-GNOME-Autostart-Delay=5\n"
+                                "X-KDE-autostart-after=panel\n"
+                                "X-LXQt-Need-Tray=true\n");
     struct stat info
     {
     };
     ASSERT_EQ(::stat(entry_.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0644u);
     EXPECT_EQ(Names(folder_), std::vector<std::string>{"Tagwise.desktop"}) << "no temporary left";
+}
+
+// The value of `key` in the entry, with the string escapes undone.
+std::string EntryValue(const std::string& text, const std::string& key)
+{
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.rfind(key + "=", 0) != 0) {
+            continue;
+        }
+        std::string value;
+        for (std::size_t i = key.size() + 1; i < line.size(); ++i) {
+            if (line[i] != '\\' || i + 1 == line.size()) {
+                value += line[i];
+                continue;
+            }
+            const char escaped = line[++i];
+            value += escaped == 's'   ? ' '
+                     : escaped == 'n' ? '\n'
+                     : escaped == 't' ? '\t'
+                     : escaped == 'r' ? '\r'
+                                      : escaped;
+        }
+        return value;
+    }
+    return "(no " + key + ")";
+}
+
+TEST_F(AutostartFolder, TheEntryStartsTheProgramInTheFolderItWasSavedIn)
+{
+    const std::string odd = root_ + "/my \"odd\" folder ";
+    ASSERT_EQ(::mkdir(odd.c_str(), 0700), 0);
+    const std::string previous = std::filesystem::current_path();
+    ASSERT_EQ(::chdir(odd.c_str()), 0);
+    const AutostartResult result = UpdateAutostart(true, folder_, exe_);
+    ASSERT_EQ(::chdir(previous.c_str()), 0);
+    ASSERT_EQ(result, AutostartResult::Written);
+
+    const std::string text = ReadFile(entry_);
+    EXPECT_EQ(EntryValue(text, "Path"), odd);
+    EXPECT_EQ(EntryValue(text, "Exec"), "\"" + exe_ + "\"");
+
+    // The desktops' own checker, where it is installed.
+    if (std::system("command -v desktop-file-validate >/dev/null 2>&1") == 0) {
+        const std::string check = "desktop-file-validate '" + entry_ + "' 2>&1";
+        FILE* out = ::popen(check.c_str(), "r");
+        ASSERT_NE(out, nullptr);
+        std::string said;
+        char buffer[512];
+        while (std::fgets(buffer, sizeof buffer, out) != nullptr) {
+            said += buffer;
+        }
+        EXPECT_EQ(::pclose(out), 0) << said;
+        EXPECT_EQ(said, "") << "warnings count too";
+    }
 }
 
 TEST_F(AutostartFolder, EnablingAgainReplacesTheEntry)
@@ -148,21 +248,37 @@ TEST_F(AutostartFolder, AnEntryThatCannotBeWrittenFailsAndLeavesNoTemporary)
     EXPECT_EQ(Names(folder_), std::vector<std::string>{"Tagwise.desktop"});
 }
 
-TEST(DefaultAutostartFolder, ComesFromThePasswordDatabaseNotTheEnvironment)
+TEST(DefaultAutostartFolder, FollowsXdgConfigHomeElseThePasswordDatabasesHome)
 {
     const passwd* user = ::getpwuid(::getuid());
     ASSERT_NE(user, nullptr);
     const std::string home = user->pw_dir;
-    const char* saved = std::getenv("HOME");
-    const std::string savedHome = saved != nullptr ? saved : "";
-    ::setenv("HOME", "/nonexistent-home", 1);
-
-    const std::string folder = DefaultAutostartFolder();
-
-    if (saved != nullptr) {
-        ::setenv("HOME", savedHome.c_str(), 1);
+    const std::string fallback = (home == "/" ? "" : home) + "/.config/autostart";
+    const struct
+    {
+        const char* xdgConfigHome; // nullptr: unset
+        std::string expected;
+    } cases[] = {
+        {"/srv/config", "/srv/config/autostart"},
+        {"/srv/config//", "/srv/config/autostart"},
+        {"relative/config", fallback}, // only absolute values count
+        {"", fallback},
+        {nullptr, fallback},
+    };
+    // In a child: the environment of the test process stays as it is.
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.xdgConfigHome != nullptr ? c.xdgConfigHome : "(unset)");
+        const int result = InChild([&] {
+            ::setenv("HOME", "/nonexistent-home", 1); // never the source of the home
+            if (c.xdgConfigHome != nullptr) {
+                ::setenv("XDG_CONFIG_HOME", c.xdgConfigHome, 1);
+            } else {
+                ::unsetenv("XDG_CONFIG_HOME");
+            }
+            return DefaultAutostartFolder() == c.expected ? 0 : 1;
+        });
+        EXPECT_EQ(result, 0);
     }
-    EXPECT_EQ(folder, (home == "/" ? "" : home) + "/.config/autostart");
 }
 
 TEST(RunningExecutablePath, NamesThisTestProgram)

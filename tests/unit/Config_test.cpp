@@ -3,6 +3,7 @@
 #include "platform/ExclusiveFile.h"
 #include "platform/Messages.h"
 #include "platform/PasswordProtection.h"
+#include "unit/ChildProcess.h"
 #include "unit/MessageCapture.h"
 #include "unit/TempFolder.h"
 
@@ -11,10 +12,12 @@
 #include <bit>
 #include <climits>
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
 
@@ -375,20 +378,6 @@ TEST_F(ConfigTest, SaveKeepsPermissionsAndLeavesNoTemporaryFiles)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 1);
 }
 
-// Runs `body` in a child process and returns its exit code (or -1).
-template <typename Body> int InChild(Body body)
-{
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        ::_exit(body());
-    }
-    int status = 0;
-    if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) {
-        return -1;
-    }
-    return WEXITSTATUS(status);
-}
-
 TEST_F(ConfigTest, FailedWriteKeepsTheOldFileAndIsReported)
 {
     const std::string original = RecordBytes(Example);
@@ -422,6 +411,8 @@ TEST_F(ConfigTest, PasswordIsNeverWrittenInTheClear)
     }
     ASSERT_EQ(::chmod(folder.Path().c_str(), 0777), 0);
     const int result = InChild([] {
+        // The key folder then comes from the home folder alone.
+        ::unsetenv("XDG_DATA_HOME");
         if (::setgid(65534) != 0 || ::setuid(65534) != 0) {
             return 2;
         }
@@ -430,13 +421,172 @@ TEST_F(ConfigTest, PasswordIsNeverWrittenInTheClear)
         Config config;
         Fill(config, Example);
         const bool saved = config.Save("mr.cfg");
-        return !saved &&
-                       seen == std::vector<std::string>{"Could not protect the database password!"}
+        // The first line as it always was; then what the user can act on.
+        return !saved && seen ==
+                             std::vector<std::string>{
+                                 "Could not protect the database password!\n"
+                                 "Key file: /nonexistent/.local/share/tagwise/password.key\n"
+                                 "Reason: there is no home folder (/nonexistent does not "
+                                 "exist)."}
                    ? 0
                    : 1;
     });
     EXPECT_EQ(result, 0);
     EXPECT_FALSE(std::filesystem::exists("mr.cfg"));
+}
+
+ino_t InodeOf(const std::string& path)
+{
+    struct stat info
+    {
+    };
+    EXPECT_EQ(::stat(path.c_str(), &info), 0);
+    return info.st_ino;
+}
+
+TEST_F(ConfigTest, SaveThroughASymbolicLinkWritesItsTargetAndKeepsTheLink)
+{
+    namespace fs = std::filesystem;
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> links; // link, what it points at
+        std::string target;                                     // where the record lands
+        bool targetExists;
+    };
+    const std::string elsewhere = folder / "elsewhere";
+    const std::vector<Case> cases = {
+        {"relative link into another folder",
+         {{"mr.cfg", "elsewhere/real.cfg"}},
+         "elsewhere/real.cfg",
+         true},
+        {"absolute link", {{"mr.cfg", elsewhere + "/real.cfg"}}, "elsewhere/real.cfg", true},
+        {"link to a link",
+         {{"mr.cfg", "elsewhere/hop"}, {"elsewhere/hop", "real.cfg"}},
+         "elsewhere/real.cfg",
+         true},
+        {"dangling link", {{"mr.cfg", "elsewhere/new.cfg"}}, "elsewhere/new.cfg", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all("elsewhere");
+        fs::remove("mr.cfg");
+        fs::create_directory("elsewhere");
+        if (c.targetExists) {
+            WriteBytes(c.target, RecordBytes(Preset));
+        }
+        for (const auto& [link, pointsAt] : c.links) {
+            fs::create_symlink(pointsAt, link);
+        }
+        Config config;
+        Fill(config, Example);
+        ASSERT_TRUE(config.Save("mr.cfg"));
+        for (const auto& [link, pointsAt] : c.links) {
+            EXPECT_TRUE(fs::is_symlink(link)) << link;
+            EXPECT_EQ(fs::read_symlink(link), pointsAt);
+        }
+        Config loaded;
+        ASSERT_TRUE(loaded.Load(c.target));
+        ExpectFields(loaded, Example);
+        // No temporary file left beside the target.
+        EXPECT_EQ(std::distance(fs::directory_iterator("elsewhere"), {}),
+                  c.links.size() == 2 ? 2 : 1);
+    }
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(ConfigTest, FileInAFolderThatCannotBeWrittenIsSavedInPlace)
+{
+    std::filesystem::create_directory("locked");
+    // Longer than the new record: the save must cut what follows it.
+    Fields longer = Preset;
+    longer.mantisUser = std::string(300, 'x');
+    WriteBytes("locked/mr.cfg", RecordBytes(longer));
+    ASSERT_EQ(::chmod("locked/mr.cfg", 0640), 0);
+    const ino_t inode = InodeOf("locked/mr.cfg");
+    std::string block;
+    ASSERT_TRUE(ProtectPassword("warm up", block)); // the key exists before the folder locks
+    ASSERT_EQ(::chmod("locked", 0555), 0);
+
+    const int result = InChild([] {
+        if (!HonourPermissionBits()) {
+            return 2;
+        }
+        std::vector<std::string> seen;
+        SetMessageSink([&seen](const std::string& text) { seen.push_back(text); });
+        Config config;
+        Fill(config, Example);
+        if (!config.Save("locked/mr.cfg") || !seen.empty()) {
+            return 3;
+        }
+        // A file that does not exist yet cannot be made there.
+        return !config.Save("locked/other.cfg") &&
+                       seen == std::vector<std::string>{"Could not open config file!"}
+                   ? 0
+                   : 4;
+    });
+    ::chmod("locked", 0755);
+    ASSERT_EQ(result, 0);
+    EXPECT_EQ(InodeOf("locked/mr.cfg"), inode);
+    EXPECT_EQ(PermissionsOf("locked/mr.cfg"), 0640u);
+    Config same;
+    Fill(same, Example);
+    ASSERT_TRUE(same.Save("plain.cfg"));
+    EXPECT_EQ(ReadBytes("locked/mr.cfg").size(), ReadBytes("plain.cfg").size())
+        << "nothing of the old record may follow the new one";
+    Config loaded;
+    ASSERT_TRUE(loaded.Load("locked/mr.cfg"));
+    ExpectFields(loaded, Example);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("locked"), {}), 1);
+}
+
+// A full file system: a small tmpfs of the child's own, mounted over a
+// folder in a private mount namespace (needs root); the rest of the machine
+// never sees it.
+TEST_F(ConfigTest, SaveOntoAFullDiskKeepsTheOldRecordAndSaysSo)
+{
+    std::string block;
+    ASSERT_TRUE(ProtectPassword("warm up", block)); // the key lives outside the small disk
+    std::filesystem::create_directory("small");
+    const std::string original = RecordBytes(Example);
+    for (const bool lockedFolder : {false, true}) {
+        SCOPED_TRACE(lockedFolder ? "saved in place" : "replaced atomically");
+        const int result = InChild([&] {
+            if (::unshare(CLONE_NEWNS) != 0 ||
+                ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                ::mount("tmpfs", "small", "tmpfs", 0, "size=16k") != 0) {
+                return 77;
+            }
+            WriteBytes("small/mr.cfg", original);
+            // Fill every block that is left.
+            const int filler = ::open("small/filler", O_WRONLY | O_CREAT, 0600);
+            const std::string chunk(1024, 'f');
+            while (::write(filler, chunk.data(), chunk.size()) > 0) {
+            }
+            ::close(filler);
+            if (lockedFolder && (::chmod("small", 0555) != 0 || !HonourPermissionBits())) {
+                return 2;
+            }
+            std::vector<std::string> seen;
+            SetMessageSink([&seen](const std::string& text) { seen.push_back(text); });
+            Config config;
+            Fill(config, Example);
+            config.SetMantisUser(std::string(8000, 'u'));
+            if (config.Save("small/mr.cfg") ||
+                seen != std::vector<std::string>{"Could not write config file!"}) {
+                return 3;
+            }
+            if (ReadBytes("small/mr.cfg") != original) {
+                return 4;
+            }
+            // Nothing but the old file and the filler: no temporary file left.
+            return std::distance(std::filesystem::directory_iterator("small"), {}) == 2 ? 0 : 5;
+        });
+        if (result == 77) {
+            GTEST_SKIP() << "cannot mount a private tmpfs here (RLIMIT_FSIZE case covers it)";
+        }
+        EXPECT_EQ(result, 0);
+    }
 }
 
 } // namespace

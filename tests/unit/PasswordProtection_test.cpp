@@ -1,9 +1,11 @@
 #include "platform/PasswordProtection.h"
 
+#include "unit/ChildProcess.h"
 #include "unit/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -180,14 +182,81 @@ TEST_F(PasswordProtectionTest, ConcurrentFirstUsesAgreeOnOneKey)
     }
 }
 
-TEST(DefaultKeyFolder, ComesFromThePasswordDatabaseNotFromHome)
+TEST_F(PasswordProtectionTest, FailureTellsTheReason)
+{
+    std::string block;
+    ASSERT_TRUE(ProtectPassword("secret", block, keys));
+    const std::string locked = temp / "locked";
+    std::filesystem::create_directory(locked);
+    ASSERT_EQ(::chmod(locked.c_str(), 0555), 0);
+    const std::string directoryKey = temp / "directory-key";
+    std::filesystem::create_directories(KeyFilePath(directoryKey));
+    WriteBytes(KeyFilePath(keys), "short");
+
+    struct Case
+    {
+        const char* name;
+        std::string folder;
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {"no home folder", "", "there is no home folder to keep it in"},
+        {"folder not writable", locked + "/tagwise",
+         "the folder " + locked + "/tagwise is not writable (Permission denied)"},
+        {"key of the wrong size", keys, "the key is damaged: it holds 5 bytes instead of 32"},
+        {"key that is a folder", directoryKey, "the key is damaged: it is not a plain file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Root's override of permission bits is dropped in a child of its own.
+        const int result = InChild([&] {
+            std::string reason;
+            std::string out;
+            if (!HonourPermissionBits() || ProtectPassword("secret", out, c.folder, &reason)) {
+                return 2;
+            }
+            if (reason != c.reason) {
+                std::fprintf(stderr, "reason told: %s\n", reason.c_str());
+                return 1;
+            }
+            return 0;
+        });
+        EXPECT_EQ(result, 0);
+    }
+    ::chmod(locked.c_str(), 0755);
+}
+
+TEST(DefaultKeyFolder, FollowsXdgDataHomeElseThePasswordDatabasesHome)
 {
     const struct passwd* user = ::getpwuid(::getuid());
     ASSERT_NE(user, nullptr);
     const std::string home = user->pw_dir;
-    const std::string expected = (home == "/" ? "" : home) + "/.local/share/tagwise";
-    ::setenv("HOME", "/nonexistent-home", 1);
-    EXPECT_EQ(DefaultKeyFolder(), expected);
+    const std::string fallback = (home == "/" ? "" : home) + "/.local/share/tagwise";
+    const struct
+    {
+        const char* xdgDataHome; // nullptr: unset
+        std::string expected;
+    } cases[] = {
+        {"/srv/data", "/srv/data/tagwise"},
+        {"/srv/data/", "/srv/data/tagwise"},
+        {"relative/data", fallback}, // only absolute values count
+        {"", fallback},
+        {nullptr, fallback},
+    };
+    // In a child: the environment of the test process stays as it is.
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.xdgDataHome != nullptr ? c.xdgDataHome : "(unset)");
+        const int result = InChild([&] {
+            ::setenv("HOME", "/nonexistent-home", 1); // never the source of the home
+            if (c.xdgDataHome != nullptr) {
+                ::setenv("XDG_DATA_HOME", c.xdgDataHome, 1);
+            } else {
+                ::unsetenv("XDG_DATA_HOME");
+            }
+            return DefaultKeyFolder() == c.expected ? 0 : 1;
+        });
+        EXPECT_EQ(result, 0);
+    }
 }
 
 } // namespace

@@ -303,6 +303,86 @@ TEST_F(RecommendationLogTest, ReadsBigLogsInStep)
     ExpectRecords(ReadRecommendations(), expected);
 }
 
+// A writer killed inside its write leaves the first bytes of a record; the
+// next append cuts them off instead of landing behind them.
+struct TornTailCase
+{
+    const char* name;
+    std::string tail; // after a whole record
+    std::string kept; // what of it stays
+};
+
+void PrintTo(const TornTailCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class TornTail : public RecommendationLogTest, public testing::WithParamInterface<TornTailCase>
+{
+};
+
+const std::string Whole = Record(5, 6, 0.5, "ann", "a@b", "d");
+
+TEST_P(TornTail, IsCutBeforeTheNextAppend)
+{
+    const TornTailCase& c = GetParam();
+    WriteFile(Whole + c.tail);
+    AppendRecommendation(7, 8, 0.25, "bob", "b@c");
+    EXPECT_EQ(FileBytes(), Whole + c.kept + Record(7, 8, 0.25, "bob", "b@c", ShortDateText()));
+}
+
+const std::string Cut = Record(12, 34, 0.5, "carol", "c@d", "11.12.2024");
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TornTail,
+    testing::Values(TornTailCase{"TwoBytesOfTheFirstId", Cut.substr(0, 2), ""},
+                    TornTailCase{"TheIdsOnly", Cut.substr(0, 8), ""},
+                    TornTailCase{"InsideTheSimilarity", Cut.substr(0, 13), ""},
+                    TornTailCase{"InsideALength", Cut.substr(0, 18), ""},
+                    TornTailCase{"InsideTheName", Cut.substr(0, 22), ""},
+                    // As seen after a kill: 2 bytes of an 11-byte date.
+                    TornTailCase{"InsideTheDate", Cut.substr(0, Cut.size() - 9), ""},
+                    TornTailCase{"ALengthFarPastTheEnd",
+                                 Int32Bytes(1) + Int32Bytes(2) + DoubleBytes(0.25) +
+                                     Int32Bytes(2147483647) + "abc",
+                                 ""},
+                    // The readers step over a negative length as over none:
+                    // such a record is whole and stays.
+                    TornTailCase{"ANegativeLengthIsNoTear",
+                                 Int32Bytes(1) + Int32Bytes(2) + DoubleBytes(0.25) +
+                                     Int32Bytes(-9) + Text("") + Text(""),
+                                 Int32Bytes(1) + Int32Bytes(2) + DoubleBytes(0.25) +
+                                     Int32Bytes(-9) + Text("") + Text("")}),
+    [](const testing::TestParamInfo<TornTailCase>& info) { return std::string(info.param.name); });
+
+// An append remembers where its record ended, so that the next one need not
+// walk the whole log; what others did to the file in between still counts.
+TEST_F(RecommendationLogTest, TornTailsAreFoundAfterOthersChangedTheLog)
+{
+    const std::string today = ShortDateText();
+    AppendRecommendation(1, 2, 0.5, "ann", "a@b");
+    const std::string first = FileBytes();
+
+    // Another process appended a record, then one was killed inside its write.
+    WriteFile(first + Record(3, 4, 0.5, "x", "y", "z") + Cut.substr(0, 10));
+    AppendRecommendation(5, 6, 0.5, "bob", "b@c");
+    const std::string second =
+        first + Record(3, 4, 0.5, "x", "y", "z") + Record(5, 6, 0.5, "bob", "b@c", today);
+    EXPECT_EQ(FileBytes(), second);
+
+    // The log rewritten in place (same inode) with other content: a walk
+    // from the remembered end would start inside the big record's name.
+    const std::string other = Record(9, 9, 0.5, std::string(1000, '\0'), "", "1.1.20");
+    WriteFile(other + Cut.substr(0, 2));
+    AppendRecommendation(7, 8, 0.5, "", "");
+    EXPECT_EQ(FileBytes(), other + Record(7, 8, 0.5, "", "", today));
+
+    // Made shorter than the remembered end.
+    WriteFile(Cut.substr(0, 3));
+    AppendRecommendation(7, 8, 0.5, "", "");
+    EXPECT_EQ(FileBytes(), Record(7, 8, 0.5, "", "", today));
+}
+
 struct DamagedCase
 {
     const char* name;
