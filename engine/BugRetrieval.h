@@ -16,6 +16,17 @@
 // emptied before the query runs.
 void LoadTaggedBugs(TaggedBugList& list, bool onlyUsersBugs, int32_t excludedStatus);
 
+// The user's bugs as LoadTaggedBugs selects them, for a user name the caller
+// has read from "mr.cfg" (a worker thread must not meet a save of the dialog).
+void LoadUsersTaggedBugs(TaggedBugList& list, const std::string& userName, int32_t excludedStatus);
+
+// Every tagged bug with a handler, as LoadTaggedBugs(list, false, -1) lists
+// them (the same bugs in the same order with the same tags, though a bug's
+// tags may come in another order), fetched the quick way: the (bug, tag) id
+// pairs in the order of the bug-tag table's primary key, and every tag name
+// once, rather than a name per row that the server must sort.
+void LoadAllTaggedBugs(TaggedBugList& list);
+
 // Overwrites name and e-mail with those of the bug's handler; leaves both
 // untouched when the bug or its handler row is not found.
 void LookupHandler(int32_t bugId, std::string& handlerName, std::string& handlerEmail);

@@ -165,29 +165,53 @@ void TZReadOnlyQuery::Next()
     }
 }
 
-const std::optional<std::string>& TZReadOnlyQuery::FieldValue(const std::string& name) const
+int TZReadOnlyQuery::FieldIndex(const std::string& name) const
 {
-    static const std::optional<std::string> noValue;
     for (std::size_t column = 0; column < result_.columns.size(); ++column) {
         if (EqualIgnoringAsciiCase(result_.columns[column], name)) {
-            if (result_.rows.empty()) {
-                return noValue;
-            }
-            return result_.rows[row_][column];
+            return static_cast<int>(column);
         }
     }
     throw DatabaseError("Field '" + name + "' not found");
 }
 
+const std::optional<std::string>& TZReadOnlyQuery::FieldValue(int column) const
+{
+    static const std::optional<std::string> noValue;
+    if (column < 0 || static_cast<std::size_t>(column) >= result_.columns.size()) {
+        throw DatabaseError("List index out of bounds (" + std::to_string(column) + ")");
+    }
+    if (result_.rows.empty()) {
+        return noValue;
+    }
+    return result_.rows[row_][static_cast<std::size_t>(column)];
+}
+
+const std::optional<std::string>& TZReadOnlyQuery::FieldValue(const std::string& name) const
+{
+    return FieldValue(FieldIndex(name));
+}
+
 std::string TZReadOnlyQuery::FieldAsString(const std::string& name) const
 {
-    const std::optional<std::string>& value = FieldValue(name);
-    return value ? *value : std::string();
+    return FieldAsString(FieldIndex(name));
+}
+
+const std::string& TZReadOnlyQuery::FieldAsString(int column) const
+{
+    static const std::string empty;
+    const std::optional<std::string>& value = FieldValue(column);
+    return value ? *value : empty;
 }
 
 int32_t TZReadOnlyQuery::FieldAsInteger(const std::string& name) const
 {
-    const std::optional<std::string>& value = FieldValue(name);
+    return FieldAsInteger(FieldIndex(name));
+}
+
+int32_t TZReadOnlyQuery::FieldAsInteger(int column) const
+{
+    const std::optional<std::string>& value = FieldValue(column);
     if (!value || value->empty()) {
         return 0;
     }

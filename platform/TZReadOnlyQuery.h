@@ -51,6 +51,11 @@ public:
     // By column name, without regard to case; NULL reads as 0 or empty text.
     int32_t FieldAsInteger(const std::string& name) const;
     std::string FieldAsString(const std::string& name) const;
+    // The same by column number (FieldIndex of a name), for readers of many
+    // rows that should not look the name up for every field.
+    int FieldIndex(const std::string& name) const;
+    int32_t FieldAsInteger(int column) const;
+    const std::string& FieldAsString(int column) const;
 
 private:
     friend class TZConnection;
@@ -73,6 +78,7 @@ private:
     Parameter& ParamAt(int index);
     std::string ValueText(const std::string& name) const;
     const std::optional<std::string>& FieldValue(const std::string& name) const;
+    const std::optional<std::string>& FieldValue(int column) const;
 
     TZConnection* connection_ = nullptr;
     std::vector<std::string> lines_;

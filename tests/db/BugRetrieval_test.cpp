@@ -1,12 +1,15 @@
 #include "db/TrackerTest.h"
 #include "db/UnitData.h"
 #include "engine/BugRetrieval.h"
+#include "engine/DiceBounds.h"
 #include "engine/TaggedBugList.h"
 #include "platform/DatabaseError.h"
 #include "platform/Messages.h"
 #include "unit/TempFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <cstdint>
 #include <map>
@@ -88,6 +91,7 @@ const std::map<int, std::multiset<std::string>> TagsOfBug = {
     {26, {"REST API", "performance"}},
     {27, {"", "os=linux"}},
     {28, {"ui"}},
+    {29, {"zq twin", "zq twain"}},
 };
 
 class BugRetrievalTest : public TrackerTest
@@ -110,8 +114,9 @@ struct Selection
 TEST_F(BugRetrievalTest, FiltersSelectTheTaggedAssignedBugs)
 {
     // Never listed: bugs without tags (5, 10, 18, 24), unassigned ones (1, 2, 8,
-    // 11, 20, 25) and 21, whose handler's user row is gone.
-    const std::set<int> all = {3, 4, 6, 7, 9, 12, 14, 15, 16, 17, 19, 22, 23, 26, 27, 28};
+    // 11, 20, 25), 21, whose handler's user row is gone, and 30, whose only
+    // tag row is gone.
+    const std::set<int> all = {3, 4, 6, 7, 9, 12, 14, 15, 16, 17, 19, 22, 23, 26, 27, 28, 29};
     const std::vector<Selection> cases = {
         {"every tagged bug", false, -1, "", all},
         {"every bug not closed", false, 90, "", {3, 4, 6, 9, 12, 15, 17, 19, 23, 26, 27, 28}},
@@ -173,6 +178,39 @@ TEST_F(BugRetrievalTest, EachBugIsOneRowWithAllItsTags)
     for (const int bug : keys) {
         EXPECT_EQ(keys.count(bug), 1u) << "bug " << bug << " split over several rows";
     }
+}
+
+// The quick load of every tagged bug lists what the joined statement lists:
+// the same bugs in the same order, each with the same tag names (their order
+// may differ, which changes no bigram). The fixture has a tag id under two
+// names and tag rows that are gone.
+TEST_F(BugRetrievalTest, QuickLoadListsWhatTheJoinedStatementLists)
+{
+    TaggedBugList joined;
+    TZReadOnlyQuery& query = module.ZReadOnlyQuery1;
+    query.ClearSQL();
+    query.AddSQL("SELECT bug.id, tag.name FROM mantis_bug_table bug, mantis_user_table user,"
+                 " mantis_bug_tag_table bug_tag, mantis_tag_table tag"
+                 " WHERE bug.handler_id = user.id AND bug.id = bug_tag.bug_id AND"
+                 " bug_tag.tag_id = tag.id ORDER BY bug.id");
+    query.Open();
+    AppendTagRuns(query, joined);
+    query.Close();
+
+    list.Append("1", " stale ");
+    LoadAllTaggedBugs(list);
+    ASSERT_EQ(list.Count(), joined.Count());
+    for (int row = 1; row <= list.Count(); ++row) {
+        SCOPED_TRACE("'" + list.Value(row) + "' and '" + joined.Value(row) + "'");
+        EXPECT_EQ(list.Key(row), joined.Key(row));
+        std::string quick = list.Value(row);
+        std::string plain = joined.Value(row);
+        EXPECT_EQ(DistinctBigrams(quick), DistinctBigrams(plain));
+        std::sort(quick.begin(), quick.end());
+        std::sort(plain.begin(), plain.end());
+        EXPECT_EQ(quick, plain);
+    }
+    EXPECT_FALSE(query.Active());
 }
 
 struct Runs

@@ -50,7 +50,7 @@ TEST_F(QueryTest, TextParameterReachesTheServerAsData)
     query.ClearSQL();
     query.AddSQL("SELECT COUNT(*) AS n FROM mantis_tag_table");
     query.Open();
-    EXPECT_EQ(query.FieldAsInteger("n"), 13);
+    EXPECT_EQ(query.FieldAsInteger("n"), 15);
 }
 
 TEST_F(QueryTest, IntegerParameterReachesTheServerAsDecimal)
@@ -177,7 +177,7 @@ TEST_F(QueryTest, ServerErrorRaisesAndTheConnectionGoesOn)
     query.ClearSQL();
     query.AddSQL("SELECT COUNT(*) AS n FROM mantis_tag_table");
     query.Open();
-    EXPECT_EQ(query.FieldAsInteger("n"), 13);
+    EXPECT_EQ(query.FieldAsInteger("n"), 15);
 }
 
 TEST_F(QueryTest, OpeningConnectsFirst)
