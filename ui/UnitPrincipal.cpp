@@ -3,6 +3,7 @@
 #include "db/UnitData.h"
 #include "engine/BugRetrieval.h"
 #include "engine/RecommendationScan.h"
+#include "engine/ScanTick.h"
 #include "platform/ExclusiveFile.h"
 #include "platform/LocaleText.h"
 #include "platform/Messages.h"
@@ -71,12 +72,26 @@ TForm1::TForm1(QWidget* parent)
     // Timer1Timer guards the tick itself, so that a failure is shown before
     // the timer is armed again.
     connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
+    scanTick_ = new ScanTick(
+        *this, [this](int32_t bugId, std::string& name, std::string& email) {
+            LookupHandler(bugId, name, email);
+        },
+        ScanTick::LoadTrackerLists,
+        [] {
+            if (DataModule1 != nullptr) {
+                DataModule1->ZConnection1.Interrupt();
+            }
+        },
+        this);
 
     BuildTray();
 }
 
 TForm1::~TForm1()
 {
+    // The worker may be waiting for the server: it ends before the
+    // connection does.
+    scanTick_->Stop();
     RunHandler([this] { FormDestroy(); });
     if (Form1 == this) {
         Form1 = nullptr;
@@ -190,19 +205,35 @@ void TForm1::Exit1Click()
 void TForm1::Timer1Timer()
 {
     Timer1->stop();
-    // A failed tick is shown here, while the timer rests: were it armed, a
-    // server that stays down would stack one more error box every minute.
-    RunHandler([this] { RunScanTick(lista1, lista2, *this); });
-    // Armed again however the tick ended, so a passing database failure does
-    // not end scanning; the next tick comes a whole interval from now.
-    Timer1->start();
+    scanTick_->Start(lista1, lista2, [this](std::exception_ptr failure) {
+        // A failed tick is shown here, while the timer rests: were it armed, a
+        // server that stays down would stack one more error box every minute.
+        if (failure) {
+            RunHandler([failure] { std::rethrow_exception(failure); });
+        }
+        // Armed again however the tick ended, so a passing database failure
+        // does not end scanning; the next tick comes a whole interval from now.
+        if (!ApplicationEndRequested()) {
+            Timer1->start();
+        }
+    });
+}
+
+bool TForm1::ScanRunning() const
+{
+    return scanTick_->Running();
 }
 
 void TForm1::SwitchScanTimer(bool enabled)
 {
     QMetaObject::invokeMethod(
         Timer1,
-        [timer = Timer1, enabled] {
+        [this, timer = Timer1, enabled] {
+            // A tick arms the timer itself when it ends; a connection made
+            // by its worker must not arm it meanwhile.
+            if (enabled && scanTick_->Running()) {
+                return;
+            }
             if (enabled) {
                 timer->start();
             } else {

@@ -16,6 +16,7 @@ class QAction;
 class QMenu;
 class QTableWidget;
 class QTimer;
+class ScanTick;
 class TTrayIcon;
 
 // The program's home window: hidden most of its life, it carries the tray
@@ -57,7 +58,10 @@ public:
 
     // The scan tick: Timer1 is off while it runs and on again afterwards, also
     // when the tick fails (the failure itself goes on to the error display).
+    // The tracker loads and the comparison run on a worker thread, so the
+    // tick goes on after this returns; ScanRunning tells until when.
     void Timer1Timer();
+    bool ScanRunning() const;
     void ScanForRecommendations();
     // The connection's events switch Timer1 through here. They may come from
     // the scan's worker thread; a timer is only ever switched on its own.
@@ -89,6 +93,8 @@ public:
     void LookupHandler(int32_t bugId, std::string& handlerName, std::string& handlerEmail);
 
 private:
+    ScanTick* scanTick_ = nullptr;
+
     void BuildGrid();
     void BuildTray();
     void CentreOnScreen();

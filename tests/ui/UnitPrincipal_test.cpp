@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -293,6 +294,14 @@ TEST_F(FailingTickTest, FailedTickIsShownThenTheTimerIsArmedAgain)
     });
     Form1->Timer1->start();
     Form1->Timer1Timer();
+    EXPECT_FALSE(Form1->Timer1->isActive());
+    // The loads run on a worker; the tick ends back here.
+    QElapsedTimer waited;
+    waited.start();
+    while (Form1->ScanRunning() && waited.elapsed() < 8000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    EXPECT_FALSE(Form1->ScanRunning());
     EXPECT_TRUE(shown);
     EXPECT_FALSE(timerOnWhileShown);
     EXPECT_TRUE(Form1->Timer1->isActive());

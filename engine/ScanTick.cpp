@@ -1,0 +1,142 @@
+#include "engine/ScanTick.h"
+
+#include "engine/RecommendationScan.h"
+#include "storage/Config.h"
+
+#include <utility>
+
+ScanTick::ScanTick(ScanListener& listener, HandlerLookup lookup, Loader loader,
+                   Interrupter interrupter, QObject* parent)
+    : QObject(parent), listener_(listener), lookup_(std::move(lookup)), loader_(std::move(loader)),
+      interrupter_(std::move(interrupter))
+{
+}
+
+ScanTick::~ScanTick()
+{
+    Stop();
+}
+
+void ScanTick::LoadTrackerLists(TaggedBugList& own, TaggedBugList& all,
+                                const std::string& mantisUser)
+{
+    LoadUsersTaggedBugs(own, mantisUser, ClosedStatus);
+    LoadAllTaggedBugs(all);
+}
+
+void ScanTick::Start(TaggedBugList& lista1, TaggedBugList& lista2, Finished finished)
+{
+    if (running_) {
+        return;
+    }
+    running_ = true;
+    stop_ = false;
+    finished_ = std::move(finished);
+    lista1_ = &lista1;
+    lista2_ = &lista2;
+
+    // Read here, not on the worker: a load there could meet a save of the
+    // dialog, whose exclusive open does not wait for long.
+    Config config;
+    if (!config.Load("mr.cfg")) {
+        End(nullptr); // its message has been shown; no user, no threshold
+        return;
+    }
+    const std::string mantisUser = config.MantisUser();
+    const double threshold = config.Threshold();
+    RunOnWorker(
+        [this, mantisUser, threshold] {
+            own_.Clear();
+            all_.Clear();
+            loader_(own_, all_, mantisUser);
+            session_ = std::make_unique<ScanSession>(own_, all_);
+            session_->SetThreshold(threshold);
+            if (session_->HasComparablePair()) {
+                session_->Search(&stop_);
+            }
+        },
+        [this] {
+            *lista1_ = std::move(own_);
+            *lista2_ = std::move(all_);
+            if (!session_->HasComparablePair()) {
+                End(nullptr);
+                return;
+            }
+            Continue();
+        });
+}
+
+void ScanTick::Continue()
+{
+    ScanSession::Step step = ScanSession::Step::Done;
+    try {
+        step = session_->Tell(listener_, lookup_);
+    } catch (...) {
+        End(std::current_exception());
+        return;
+    }
+    if (step == ScanSession::Step::Search && !stop_) {
+        RunOnWorker([this] { session_->Search(&stop_); }, [this] { Continue(); });
+        return;
+    }
+    End(nullptr);
+}
+
+void ScanTick::RunOnWorker(std::function<void()> work, std::function<void()> then)
+{
+    if (worker_.joinable()) {
+        worker_.join(); // ended already: it posted the step that led here
+    }
+    worker_ = std::thread([this, work = std::move(work), then = std::move(then)] {
+        std::exception_ptr failure;
+        try {
+            work();
+        } catch (...) {
+            // Carried over as it is, so the error display shows the server's
+            // own text rather than a wrapper's.
+            failure = std::current_exception();
+        }
+        // Queued to this object's thread; dropped if the object is gone.
+        QMetaObject::invokeMethod(
+            this,
+            [this, failure, then] {
+                if (worker_.joinable()) {
+                    worker_.join();
+                }
+                if (!running_ || stop_) {
+                    return;
+                }
+                if (failure) {
+                    End(failure);
+                } else {
+                    then();
+                }
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void ScanTick::End(std::exception_ptr failure)
+{
+    running_ = false;
+    session_.reset();
+    Finished finished = std::move(finished_);
+    finished_ = nullptr;
+    if (finished) {
+        finished(failure);
+    }
+}
+
+void ScanTick::Stop()
+{
+    stop_ = true;
+    if (worker_.joinable()) {
+        if (interrupter_) {
+            interrupter_();
+        }
+        worker_.join();
+    }
+    running_ = false;
+    session_.reset();
+    finished_ = nullptr;
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "engine/ScanSession.h"
+#include "engine/TaggedBugList.h"
+
+#include <QObject>
+
+#include <atomic>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+// One scan tick with its blocking work off the thread that owns the windows:
+// the two tracker loads and every search run on a worker thread; reading
+// "mr.cfg", the handler lookups, the log appends and everything the listener
+// shows run on the thread that started the tick, in the order of the plain
+// scan. The worker and that thread never run at the same time, so the one
+// database connection is used by one thread at a time.
+class ScanTick : public QObject
+{
+public:
+    // Fills the two lists for the given Mantis user name; runs on the worker.
+    using Loader = std::function<void(TaggedBugList& own, TaggedBugList& all,
+                                      const std::string& mantisUser)>;
+    // Ends a statement that the worker waits for; called from this thread.
+    using Interrupter = std::function<void()>;
+    // The tick has ended; `failure` holds what it raised (a database error
+    // from the worker, or a failed lookup), or nothing.
+    using Finished = std::function<void(std::exception_ptr failure)>;
+
+    ScanTick(ScanListener& listener, HandlerLookup lookup, Loader loader, Interrupter interrupter,
+             QObject* parent = nullptr);
+    // Stops a running tick first.
+    ~ScanTick() override;
+    ScanTick(const ScanTick&) = delete;
+    ScanTick& operator=(const ScanTick&) = delete;
+
+    // The loaders of the real tracker, through DataModule1.
+    static void LoadTrackerLists(TaggedBugList& own, TaggedBugList& all,
+                                 const std::string& mantisUser);
+
+    // Reads "mr.cfg" here (its failure ends the tick after its message),
+    // then loads and compares on the worker. The loaded lists are moved into
+    // `lista1` and `lista2` on this thread. `finished` is called once, on
+    // this thread, unless the tick is stopped.
+    void Start(TaggedBugList& lista1, TaggedBugList& lista2, Finished finished);
+    bool Running() const { return running_; }
+    // Raises the stop flag, interrupts a statement in flight and waits for
+    // the worker: nothing of the tick runs afterwards, and nothing is written
+    // half, as the worker writes nothing.
+    void Stop();
+
+private:
+    void RunOnWorker(std::function<void()> work, std::function<void()> then);
+    void Continue();
+    void End(std::exception_ptr failure);
+
+    ScanListener& listener_;
+    HandlerLookup lookup_;
+    Loader loader_;
+    Interrupter interrupter_;
+
+    bool running_ = false;
+    std::atomic<bool> stop_{false};
+    std::thread worker_;
+    Finished finished_;
+    TaggedBugList* lista1_ = nullptr;
+    TaggedBugList* lista2_ = nullptr;
+    // Handed from the worker to this thread when the worker has ended.
+    TaggedBugList own_;
+    TaggedBugList all_;
+    std::unique_ptr<ScanSession> session_;
+};
