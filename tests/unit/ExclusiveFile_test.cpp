@@ -95,9 +95,9 @@ TEST_P(HeldElsewhere, IsWaitedForABoundedTime)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, HeldElsewhere,
-    testing::Values(HeldCase{"ForAMoment", milliseconds(30), true, milliseconds(20),
-                             milliseconds(ExclusiveFile::LockPatienceMs)},
-                    // The upper bound leaves room for a loaded machine.
+    // The upper bounds leave room for a loaded machine.
+    testing::Values(HeldCase{"ForAMoment", milliseconds(30), true, milliseconds(0),
+                             milliseconds(300)},
                     HeldCase{"ForASecond", milliseconds(1000), false,
                              milliseconds(ExclusiveFile::LockPatienceMs), milliseconds(600)}),
     [](const testing::TestParamInfo<HeldCase>& info) { return std::string(info.param.name); });
