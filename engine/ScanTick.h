@@ -22,8 +22,8 @@ class ScanTick : public QObject
 {
 public:
     // Fills the two lists for the given Mantis user name; runs on the worker.
-    using Loader = std::function<void(TaggedBugList& own, TaggedBugList& all,
-                                      const std::string& mantisUser)>;
+    using Loader =
+        std::function<void(TaggedBugList& own, TaggedBugList& all, const std::string& mantisUser)>;
     // Ends a statement that the worker waits for; called from this thread.
     using Interrupter = std::function<void()>;
     // The tick has ended; `failure` holds what it raised (a database error

@@ -17,9 +17,14 @@ class LogReader
 public:
     explicit LogReader(ExclusiveFile& file) : file_(file) {}
 
+    // How many bytes the reads and skips so far have stepped over, counting
+    // those past the end of the file: where the next field would begin.
+    uint64_t Consumed() const { return consumed_; }
+
     // Fills `size` bytes, zeros where the file ended; returns how many came from the file.
     std::size_t Read(void* target, std::size_t size)
     {
+        consumed_ += size;
         auto* out = static_cast<char*>(target);
         std::size_t done = 0;
         while (done < size && Fill()) {
@@ -36,6 +41,7 @@ public:
     // never allocates more than the file holds.
     void ReadInto(std::string& text, std::size_t size)
     {
+        consumed_ += size;
         while (size > 0 && Fill()) {
             const std::size_t take = std::min(size, end_ - begin_);
             text.append(buffer_ + begin_, take);
@@ -46,6 +52,7 @@ public:
 
     void Skip(std::size_t size)
     {
+        consumed_ += size;
         const std::size_t inBuffer = end_ - begin_;
         if (size <= inBuffer) {
             begin_ += size;
@@ -108,6 +115,7 @@ private:
     }
 
     ExclusiveFile& file_;
+    uint64_t consumed_ = 0;
     char buffer_[16384];
     std::size_t begin_ = 0;
     std::size_t end_ = 0;

@@ -13,6 +13,7 @@
 #include "platform/gui/ErrorDisplay.h"
 #include "platform/gui/TrayIcon.h"
 #include "storage/Config.h"
+#include "ui/RecommendationListModel.h"
 #include "ui/UnitConfigApp.h"
 #include "ui/UnitRecommendation.h"
 
@@ -21,7 +22,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QScreen>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTimer>
 
 #include <algorithm>
@@ -38,18 +39,6 @@ constexpr std::array<int, 6> ColumnWidths{70, 70, 48, 134, 148, 80};
 constexpr int ViewImage = 4;
 constexpr int OptionsImage = 2;
 constexpr int ExitImage = 0;
-
-void WriteCell(QTableWidget* grid, int tableRow, int column, const std::string& text)
-{
-    const QString value = QString::fromStdString(text);
-    if (QTableWidgetItem* item = grid->item(tableRow, column)) {
-        item->setText(value);
-        return;
-    }
-    auto* item = new QTableWidgetItem(value);
-    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-    grid->setItem(tableRow, column, item);
-}
 
 } // namespace
 
@@ -73,7 +62,8 @@ TForm1::TForm1(QWidget* parent)
     // the timer is armed again.
     connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
     scanTick_ = new ScanTick(
-        *this, [this](int32_t bugId, std::string& name, std::string& email) {
+        *this,
+        [this](int32_t bugId, std::string& name, std::string& email) {
             LookupHandler(bugId, name, email);
         },
         ScanTick::LoadTrackerLists,
@@ -100,12 +90,15 @@ TForm1::~TForm1()
 
 void TForm1::BuildGrid()
 {
-    StringGrid1 = new QTableWidget(1, static_cast<int>(ColumnWidths.size()), this);
+    listModel_ = new RecommendationListModel(this);
+    StringGrid1 = new QTableView(this);
+    StringGrid1->setModel(listModel_);
     StringGrid1->setGeometry(0, 0, 577, 241);
     StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     StringGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
     StringGrid1->setSelectionBehavior(QAbstractItemView::SelectItems);
-    StringGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The designed widths fit the window; a column the user widens may not.
+    StringGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     StringGrid1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     StringGrid1->setWordWrap(false);
     StringGrid1->setCornerButtonEnabled(false);
@@ -116,20 +109,20 @@ void TForm1::BuildGrid()
     rows->setDefaultSectionSize(RowHeight);
     rows->setSectionResizeMode(QHeaderView::Fixed);
 
-    // The title row is the grid's fixed row 0.
+    // The title row is the grid's fixed row 0. Its edges can be dragged to
+    // widen a column; the designed widths are the start.
     QHeaderView* titles = StringGrid1->horizontalHeader();
     titles->setFixedHeight(RowHeight + 1);
     titles->setMinimumSectionSize(1);
-    titles->setSectionResizeMode(QHeaderView::Fixed);
+    titles->setSectionResizeMode(QHeaderView::Interactive);
     titles->setStretchLastSection(false);
     titles->setSectionsClickable(false);
     titles->setHighlightSections(false);
     titles->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    StringGrid1->setHorizontalHeaderLabels(QStringList(ColumnWidths.size(), QString()));
     for (int column = 0; column < static_cast<int>(ColumnWidths.size()); ++column) {
         StringGrid1->setColumnWidth(column, ColumnWidths[column]);
     }
-    StringGrid1->setCurrentCell(0, 0);
+    StringGrid1->setCurrentIndex(listModel_->index(0, 0));
 }
 
 void TForm1::BuildTray()
@@ -157,25 +150,18 @@ void TForm1::BuildTray()
 
 void TForm1::SetGridHeaders()
 {
-    StringGrid1->setHorizontalHeaderLabels(
-        {QStringLiteral("Your Bug"), QStringLiteral("Bug Recomm"), QStringLiteral("%"),
-         QStringLiteral("Username"), QStringLiteral("E-Mail"), QStringLiteral("Date")});
+    listModel_->SetTitles({QStringLiteral("Your Bug"), QStringLiteral("Bug Recomm"),
+                           QStringLiteral("%"), QStringLiteral("Username"),
+                           QStringLiteral("E-Mail"), QStringLiteral("Date")});
 }
 
 void TForm1::RefreshRecommendedList()
 {
-    int row = 1;
-    for (const RecommendationRecord& record : ReadRecommendations()) {
-        SetRowCount(row + 1);
-        WriteCell(StringGrid1, row - 1, 0, std::to_string(record.OwnBugId));
-        WriteCell(StringGrid1, row - 1, 1, std::to_string(record.RecommendedBugId));
-        WriteCell(StringGrid1, row - 1, 2, PercentText(record.Similarity));
-        WriteCell(StringGrid1, row - 1, 3, record.HandlerName);
-        WriteCell(StringGrid1, row - 1, 4, record.HandlerEmail);
-        WriteCell(StringGrid1, row - 1, 5, record.DateText);
-        ++row;
-    }
-    SetRow(RowCount() - 1);
+    // The current column stays; the newest row becomes current.
+    const int column = Col();
+    listModel_->Refresh();
+    StringGrid1->setCurrentIndex(listModel_->index(RowCount() - 2, column));
+    StringGrid1->scrollTo(StringGrid1->currentIndex());
 }
 
 void TForm1::View1Click()
@@ -328,36 +314,31 @@ void TForm1::FormDestroy()
 
 int TForm1::RowCount() const
 {
-    return StringGrid1->rowCount() + 1;
-}
-
-void TForm1::SetRowCount(int rows)
-{
-    StringGrid1->setRowCount(std::max(rows - 1, 0));
+    return listModel_->rowCount() + 1;
 }
 
 int TForm1::Row() const
 {
-    return StringGrid1->currentRow() + 1;
+    return StringGrid1->currentIndex().row() + 1;
 }
 
 void TForm1::SetRow(int row)
 {
-    const int column = std::max(StringGrid1->currentColumn(), 0);
-    StringGrid1->setCurrentCell(row - 1, column);
+    StringGrid1->setCurrentIndex(listModel_->index(row - 1, Col()));
     StringGrid1->scrollTo(StringGrid1->currentIndex());
 }
 
 int TForm1::Col() const
 {
-    return std::max(StringGrid1->currentColumn(), 0);
+    return std::max(StringGrid1->currentIndex().column(), 0);
 }
 
 QString TForm1::Cell(int column, int row) const
 {
-    const QTableWidgetItem* item =
-        row == 0 ? StringGrid1->horizontalHeaderItem(column) : StringGrid1->item(row - 1, column);
-    return item != nullptr ? item->text() : QString();
+    if (row == 0) {
+        return listModel_->headerData(column, Qt::Horizontal).toString();
+    }
+    return listModel_->index(row - 1, column).data().toString();
 }
 
 void TForm1::AppendRecommendation(int32_t ownBugId, int32_t recommendedBugId, double similarity,

@@ -14,7 +14,8 @@
 
 class QAction;
 class QMenu;
-class QTableWidget;
+class QTableView;
+class RecommendationListModel;
 class QTimer;
 class ScanTick;
 class TTrayIcon;
@@ -31,7 +32,9 @@ public:
     explicit TForm1(QWidget* parent = nullptr);
     ~TForm1() override;
 
-    QTableWidget* StringGrid1 = nullptr;
+    // The list of every recommendation, a view of the log (read through its
+    // model: a refresh reads only the records appended since the last one).
+    QTableView* StringGrid1 = nullptr;
     TTrayIcon* TrayIcon1 = nullptr;
     QMenu* PopupMenu1 = nullptr;
     QAction* View1 = nullptr;
@@ -78,7 +81,6 @@ public:
 
     // The grid counted as its users see it: row 0 is the title row.
     int RowCount() const;
-    void SetRowCount(int rows);
     int Row() const;
     void SetRow(int row);
     int Col() const;
@@ -94,6 +96,7 @@ public:
 
 private:
     ScanTick* scanTick_ = nullptr;
+    RecommendationListModel* listModel_ = nullptr;
 
     void BuildGrid();
     void BuildTray();

@@ -17,7 +17,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -82,9 +82,9 @@ TEST_F(Form1Test, IsBuiltHiddenAsASmallToolWindow)
 
 TEST_F(Form1Test, GridHasSixTitledColumnsAndOneEmptyCurrentRow)
 {
-    QTableWidget* grid = Form1->StringGrid1;
+    QTableView* grid = Form1->StringGrid1;
     EXPECT_EQ(grid->geometry(), QRect(0, 0, 577, 241));
-    ASSERT_EQ(grid->columnCount(), 6);
+    ASSERT_EQ(grid->model()->columnCount(), 6);
     const int widths[] = {70, 70, 48, 134, 148, 80};
     const char* titles[] = {"Your Bug", "Bug Recomm", "%", "Username", "E-Mail", "Date"};
     for (int column = 0; column < 6; ++column) {
@@ -92,7 +92,10 @@ TEST_F(Form1Test, GridHasSixTitledColumnsAndOneEmptyCurrentRow)
         EXPECT_EQ(Form1->Cell(column, 0), QString::fromUtf8(titles[column]));
     }
     EXPECT_EQ(grid->verticalHeader()->defaultSectionSize(), 17);
-    EXPECT_EQ(grid->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    // The designed widths fit; a column the user widens by dragging its
+    // title's edge brings the horizontal bar.
+    EXPECT_EQ(grid->horizontalHeader()->sectionResizeMode(0), QHeaderView::Interactive);
+    EXPECT_EQ(grid->horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
     EXPECT_EQ(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
     EXPECT_EQ(Form1->RowCount(), 2);
     EXPECT_EQ(Form1->Row(), 1);
@@ -139,7 +142,7 @@ TEST_F(Form1Test, RefreshWritesOneRowPerRecordInFileOrderAndSelectsTheNewest)
     Form1->AppendRecommendation(12, 34, 0.5, "alice", "alice@example.org");
     Form1->AppendRecommendation(-5, 2147483647, static_cast<double>(0.3f), "", "");
     Form1->AppendRecommendation(12, 34, 1.0, "b\xc3\xb6rje", "b@example.org");
-    Form1->StringGrid1->setCurrentCell(0, 3);
+    Form1->StringGrid1->setCurrentIndex(Form1->StringGrid1->model()->index(0, 3));
 
     Form1->RefreshRecommendedList();
 
@@ -157,6 +160,9 @@ TEST_F(Form1Test, RefreshWritesOneRowPerRecordInFileOrderAndSelectsTheNewest)
         }
         EXPECT_FALSE(Form1->Cell(5, row).isEmpty()); // the date
     }
+    // A cell too narrow for its text still tells it whole.
+    const QModelIndex email = Form1->StringGrid1->model()->index(0, 4);
+    EXPECT_EQ(email.data(Qt::ToolTipRole).toString(), QStringLiteral("alice@example.org"));
 }
 
 TEST_F(Form1Test, ViewShowsTheListAndAddsNewRecordsAtTheBottom)

@@ -1,0 +1,75 @@
+#include "storage/LogRecords.h"
+
+#include "platform/ExclusiveFile.h"
+#include "storage/LogReader.h"
+
+#include <sys/stat.h>
+#include <utility>
+
+namespace {
+
+// The text up to its first zero byte, as the stored form is read back.
+std::string CutAtZero(std::string text)
+{
+    const auto zero = text.find('\0');
+    if (zero != std::string::npos) {
+        text.resize(zero);
+    }
+    return text;
+}
+
+} // namespace
+
+LogRecords ReadRecommendationsFrom(int64_t offset)
+{
+    LogRecords result;
+    const char* const logFileName = "bugs_recomm.bug";
+    if (!FileExists(logFileName)) {
+        return result;
+    }
+    ExclusiveFile file;
+    if (!file.Open(logFileName, ExclusiveFile::Mode::ReadOnly)) {
+        return result;
+    }
+    struct stat status
+    {
+    };
+    if (::fstat(file.Handle(), &status) != 0) {
+        return result;
+    }
+    result.opened = true;
+    result.device = status.st_dev;
+    result.inode = status.st_ino;
+    result.size = status.st_size;
+    result.wholeEnd = offset;
+    if (offset >= result.size || file.Seek(offset, SEEK_SET) != offset) {
+        return result;
+    }
+    LogReader reader(file);
+    auto readText = [&reader] {
+        std::string text;
+        reader.ReadInto(text, reader.ReadLength());
+        return CutAtZero(std::move(text));
+    };
+    for (;;) {
+        std::size_t delivered = 0;
+        RecommendationRecord record;
+        record.OwnBugId = reader.ReadInt32(&delivered);
+        if (delivered == 0) {
+            break;
+        }
+        record.RecommendedBugId = reader.ReadInt32();
+        record.Similarity = reader.ReadDouble();
+        record.HandlerName = readText();
+        record.HandlerEmail = readText();
+        record.DateText = readText();
+        result.records.push_back(std::move(record));
+        const int64_t end = offset + static_cast<int64_t>(reader.Consumed());
+        if (end > result.size) {
+            result.torn = true;
+            break;
+        }
+        result.wholeEnd = end;
+    }
+    return result;
+}

@@ -1,0 +1,139 @@
+#include "ui/RecommendationListModel.h"
+
+#include "platform/LocaleText.h"
+
+#include <string>
+#include <utility>
+
+RecommendationListModel::RecommendationListModel(QObject* parent) : QAbstractTableModel(parent)
+{
+    titles_.resize(ColumnCount);
+}
+
+int RecommendationListModel::rowCount(const QModelIndex& parent) const
+{
+    if (parent.isValid()) {
+        return 0;
+    }
+    return records_.empty() ? 1 : static_cast<int>(records_.size());
+}
+
+int RecommendationListModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QString RecommendationListModel::Text(const RecommendationRecord& record, int column) const
+{
+    switch (column) {
+    case YourBug:
+        return QString::number(record.OwnBugId);
+    case BugRecomm:
+        return QString::number(record.RecommendedBugId);
+    case Percent:
+        return QString::fromStdString(PercentText(record.Similarity));
+    case Username:
+        return QString::fromStdString(record.HandlerName);
+    case EMail:
+        return QString::fromStdString(record.HandlerEmail);
+    case Date:
+        return QString::fromStdString(record.DateText);
+    default:
+        return {};
+    }
+}
+
+QVariant RecommendationListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole) ||
+        index.row() >= static_cast<int>(records_.size())) {
+        return {};
+    }
+    // Texts are made for the rows on screen only; the tooltip holds the whole
+    // text of a cell its column is too narrow for.
+    return Text(records_[static_cast<std::size_t>(index.row())], index.column());
+}
+
+QVariant RecommendationListModel::headerData(int section, Qt::Orientation orientation,
+                                             int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
+        section < titles_.size()) {
+        return titles_[section];
+    }
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+void RecommendationListModel::SetTitles(const QStringList& titles)
+{
+    for (int column = 0; column < ColumnCount && column < titles.size(); ++column) {
+        titles_[column] = titles[column];
+    }
+    emit headerDataChanged(Qt::Horizontal, 0, ColumnCount - 1);
+}
+
+void RecommendationListModel::Refresh()
+{
+    if (read_) {
+        LogRecords log = ReadRecommendationsFrom(wholeEnd_);
+        if (!log.opened) {
+            return; // a log that yields nothing leaves the rows as they are
+        }
+        if (log.device == device_ && log.inode == inode_ && log.size >= wholeEnd_) {
+            AppendNew(std::move(log));
+            return;
+        }
+        // Replaced or cut back: read again from the start below.
+    }
+    LogRecords log = ReadRecommendationsFrom(0);
+    if (!log.opened || log.records.empty()) {
+        return;
+    }
+    beginResetModel();
+    records_ = std::move(log.records);
+    endResetModel();
+    read_ = true;
+    device_ = log.device;
+    inode_ = log.inode;
+    wholeEnd_ = log.wholeEnd;
+    torn_ = log.torn;
+}
+
+void RecommendationListModel::AppendNew(LogRecords&& log)
+{
+    if (torn_) {
+        if (log.records.empty()) {
+            return; // the record cut short is gone: the rows stay
+        }
+        // The record cut short, read again (whole by now, or still cut).
+        const int last = static_cast<int>(records_.size()) - 1;
+        records_[static_cast<std::size_t>(last)] = std::move(log.records.front());
+        emit dataChanged(index(last, 0), index(last, ColumnCount - 1));
+        log.records.erase(log.records.begin());
+    }
+    wholeEnd_ = log.wholeEnd;
+    torn_ = log.torn;
+    Append(std::move(log.records));
+}
+
+void RecommendationListModel::Append(std::vector<RecommendationRecord>&& records)
+{
+    if (records.empty()) {
+        return;
+    }
+    if (records_.empty()) {
+        // The empty row becomes the first record.
+        records_.push_back(std::move(records.front()));
+        emit dataChanged(index(0, 0), index(0, ColumnCount - 1));
+        records.erase(records.begin());
+        if (records.empty()) {
+            return;
+        }
+    }
+    const int first = static_cast<int>(records_.size());
+    beginInsertRows(QModelIndex(), first, first + static_cast<int>(records.size()) - 1);
+    for (RecommendationRecord& record : records) {
+        records_.push_back(std::move(record));
+    }
+    endInsertRows();
+}

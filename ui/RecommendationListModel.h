@@ -1,0 +1,60 @@
+#pragma once
+
+#include "storage/LogRecords.h"
+#include "storage/RecommendationLog.h"
+
+#include <QAbstractTableModel>
+
+#include <cstdint>
+#include <vector>
+
+// The log as the list window shows it: a row per record, oldest first. A
+// refresh reads only what was appended since the last one, so a log of
+// hundreds of thousands of records costs its one first reading.
+//
+// As the grid always has: with no record there is one empty row, and a log
+// that yields no records (missing, unopenable, empty) leaves the rows as they
+// are. A log that was replaced or cut back is read again from its start.
+class RecommendationListModel : public QAbstractTableModel
+{
+public:
+    enum Column
+    {
+        YourBug,
+        BugRecomm,
+        Percent,
+        Username,
+        EMail,
+        Date,
+        ColumnCount
+    };
+
+    explicit RecommendationListModel(QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+
+    // The titles are written once, at start-up; until then they are empty.
+    void SetTitles(const QStringList& titles);
+    // Reads what the log holds beyond the rows already shown.
+    void Refresh();
+    std::size_t RecordCount() const { return records_.size(); }
+
+private:
+    void AppendNew(LogRecords&& log);
+    void Append(std::vector<RecommendationRecord>&& records);
+    QString Text(const RecommendationRecord& record, int column) const;
+
+    QStringList titles_;
+    std::vector<RecommendationRecord> records_;
+    // What was read: the log's identity and where its last whole record ends;
+    // `torn_`: the last row is a record cut short, to be read again.
+    bool read_ = false;
+    dev_t device_ = 0;
+    ino_t inode_ = 0;
+    int64_t wholeEnd_ = 0;
+    bool torn_ = false;
+};
