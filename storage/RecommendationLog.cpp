@@ -9,6 +9,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstring>
+#include <fcntl.h>
 #include <limits>
 #include <unistd.h>
 
@@ -48,6 +49,15 @@ std::string CutAtZero(std::string text)
     return text;
 }
 
+void SyncFolder(const char* folder)
+{
+    const int fd = ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
 } // namespace
 
 void AppendRecommendation(int32_t ownBugId, int32_t recommendedBugId, double similarity,
@@ -68,6 +78,7 @@ void AppendRecommendation(int32_t ownBugId, int32_t recommendedBugId, double sim
     PutCountedText(record, date);
 
     // Read and write: the end of the last whole record is found by reading.
+    const bool created = !FileExists(LogFileName);
     ExclusiveFile file;
     if (!file.Open(LogFileName, ExclusiveFile::Mode::CreateReadWrite)) {
         return;
@@ -87,6 +98,9 @@ void AppendRecommendation(int32_t ownBugId, int32_t recommendedBugId, double sim
     }
     // On the disk before the user is told of the pair.
     file.Sync();
+    if (created) {
+        SyncFolder("."); // and so is the new file's name
+    }
     RememberAppend(file, end, end + static_cast<int64_t>(record.size()));
 }
 
