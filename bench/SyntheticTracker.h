@@ -35,8 +35,10 @@ struct SyntheticTracker
     }
 };
 
+// With `utf8`, letters above 127 are written as UTF-8 (two bytes each), as a
+// tracker's utf8 tables hold them; otherwise as single Latin-1 bytes.
 inline SyntheticTracker MakeSyntheticTracker(int trackerBugs, int ownBugs, uint32_t seed,
-                                             int vocabularySize = 6000)
+                                             bool utf8 = false, int vocabularySize = 6000)
 {
     std::mt19937 random(seed);
     auto pick = [&random](int low, int high) {
@@ -63,14 +65,24 @@ inline SyntheticTracker MakeSyntheticTracker(int trackerBugs, int ownBugs, uint3
             if (kind < 3 && !name.empty()) {
                 name += ' ';
             } else if (kind < 6) {
-                // Latin-1 letters (é, ü, ß, ø), one byte above 127 each.
+                // Latin letters é, ü, ß, ø, ä, ç: bytes above 127.
                 static const unsigned char high[] = {0xE9, 0xFC, 0xDF, 0xF8, 0xE4, 0xE7};
-                name += static_cast<char>(high[pick(0, 5)]);
+                const unsigned char letter = high[pick(0, 5)];
+                if (utf8) {
+                    name += static_cast<char>(0xC0 | (letter >> 6));
+                    name += static_cast<char>(0x80 | (letter & 0x3F));
+                } else {
+                    name += static_cast<char>(letter);
+                }
             } else {
                 name += syllables[pick(0, syllableCount - 1)];
             }
         }
         name.resize(static_cast<std::size_t>(length));
+        // Never cut a two-byte letter in half.
+        if (utf8 && (static_cast<unsigned char>(name.back()) & 0xC0) == 0xC0) {
+            name.back() = 'q';
+        }
         if (name.back() == ' ') {
             name.back() = 'z';
         }

@@ -12,6 +12,7 @@
 // extrapolated to all of them. The sampled rows' candidates must be exactly
 // the fast ones. The last line sums it up.
 
+#include "BenchLog.h"
 #include "SyntheticTracker.h"
 
 #include "engine/ScanIndex.h"
@@ -82,59 +83,6 @@ void ParseOptions(int& argc, char** argv)
         }
     }
     argc = kept;
-}
-
-void PutInt32(std::string& out, int32_t value)
-{
-    for (int shift = 0; shift < 32; shift += 8) {
-        out.push_back(static_cast<char>((static_cast<uint32_t>(value) >> shift) & 0xFF));
-    }
-}
-
-void PutText(std::string& out, const std::string& text)
-{
-    PutInt32(out, static_cast<int32_t>(text.size()));
-    out += text;
-}
-
-// A log of earlier recommendations: first the pairs that qualify now (so that
-// a tick finds most of them known, as on a tracker watched for months), then
-// other pairs up to `records`.
-void WriteLog(int records)
-{
-    const ScanIndex index(ownList, allList);
-    const ScanBatch found = index.FindCandidates(Threshold(), RecommendedPairs(), {},
-                                                 static_cast<std::size_t>(records));
-    std::string bytes;
-    std::mt19937 random(options.seed + 1);
-    auto record = [&](int32_t own, int32_t other, double similarity) {
-        PutInt32(bytes, own);
-        PutInt32(bytes, other);
-        const auto bits = std::bit_cast<uint64_t>(similarity);
-        for (int shift = 0; shift < 64; shift += 8) {
-            bytes.push_back(static_cast<char>((bits >> shift) & 0xFF));
-        }
-        PutText(bytes, "handler" + std::to_string(other % 97));
-        PutText(bytes, "handler" + std::to_string(other % 97) + "@example.org");
-        PutText(bytes, "14.12.26");
-    };
-    // Leave one in twenty qualifying pairs out: those are the new ones.
-    int written = 0;
-    for (std::size_t k = 0; k < found.candidates.size(); ++k) {
-        if (k % 20 != 7) {
-            record(found.candidates[k].ownBugId, found.candidates[k].otherBugId,
-                   found.candidates[k].similarity);
-            ++written;
-        }
-    }
-    std::uniform_int_distribution<int> row(1, allList.Count());
-    for (; written < records; ++written) {
-        record(std::stoi(allList.Key(row(random))), std::stoi(allList.Key(row(random))), 0.5);
-    }
-    std::ofstream("bugs_recomm.bug", std::ios::binary)
-        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    std::printf("log: %d records, %zu of them pairs that qualify now\n", written,
-                found.candidates.size() - found.candidates.size() / 20);
 }
 
 void BM_FastComparison(benchmark::State& state)
@@ -239,7 +187,10 @@ int main(int argc, char** argv)
     for (const std::size_t k : tracker.ownBugs) {
         ownList.Append(std::to_string(tracker.bugs[k].id), tracker.TagText(tracker.bugs[k]));
     }
-    WriteLog(options.log);
+    // One in twenty qualifying pairs is left out of the log: the new ones.
+    const std::size_t known =
+        WriteBenchLog(ownList, allList, Threshold(), options.log, 20, options.seed + 1);
+    std::printf("log: %d records, %zu of them pairs that qualify now\n", options.log, known);
 
     for (int k = 0; k < options.sample && ownList.Count() > 0; ++k) {
         sampleRows.push_back(

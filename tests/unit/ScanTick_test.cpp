@@ -116,15 +116,14 @@ TEST_F(ScanTickTest, LoadsRunOffTheCallingThreadAndNoticesOnIt)
     Gate gate;
     std::thread::id loaderThread;
     std::string loadedFor;
-    ScanTick tick(
-        listener_, lookup_,
-        [&](TaggedBugList& own, TaggedBugList& all, const std::string& user) {
-            loaderThread = std::this_thread::get_id();
-            loadedFor = user;
-            ASSERT_TRUE(gate.Wait(10000));
-            Fill(own, all);
-        },
-        {});
+    ScanTick tick(listener_, lookup_,
+                  [&](TaggedBugList& own, TaggedBugList& all, const std::string& user) {
+                      loaderThread = std::this_thread::get_id();
+                      loadedFor = user;
+                      ASSERT_TRUE(gate.Wait(10000));
+                      Fill(own, all);
+                  },
+                  {});
     bool ended = false;
     std::exception_ptr failure;
     tick.Start(lista1_, lista2_, [&](std::exception_ptr error) {
@@ -154,12 +153,11 @@ TEST_F(ScanTickTest, LoadsRunOffTheCallingThreadAndNoticesOnIt)
 // display shows the server's own text.
 TEST_F(ScanTickTest, DatabaseErrorOfTheWorkerReachesTheEndUnwrapped)
 {
-    ScanTick tick(
-        listener_, lookup_,
-        [](TaggedBugList&, TaggedBugList&, const std::string&) {
-            throw DatabaseError("Lost connection to server during query", 2013);
-        },
-        {});
+    ScanTick tick(listener_, lookup_,
+                  [](TaggedBugList&, TaggedBugList&, const std::string&) {
+                      throw DatabaseError("Lost connection to server during query", 2013);
+                  },
+                  {});
     std::exception_ptr failure;
     tick.Start(lista1_, lista2_, [&](std::exception_ptr error) { failure = error; });
     WaitForEnd(tick);
@@ -207,9 +205,9 @@ TEST_F(ScanTickTest, UnreadableConfigEndsTheTickAfterItsMessage)
 {
     std::filesystem::remove("mr.cfg");
     bool loaderCalled = false;
-    ScanTick tick(
-        listener_, lookup_,
-        [&](TaggedBugList&, TaggedBugList&, const std::string&) { loaderCalled = true; }, {});
+    ScanTick tick(listener_, lookup_,
+                  [&](TaggedBugList&, TaggedBugList&, const std::string&) { loaderCalled = true; },
+                  {});
     bool ended = false;
     tick.Start(lista1_, lista2_, [&](std::exception_ptr failure) { ended = !failure; });
     WaitForEnd(tick);
