@@ -38,39 +38,118 @@ int32_t BugIdOf(const std::string& key)
     return id;
 }
 
+// The distinct bigram codes of a run of rows, ascending per row, with a hash
+// of each row's set: the costly half of interning, done by several threads.
+struct RowSets
+{
+    std::vector<int32_t> ids;
+    std::vector<uint32_t> offsets{0};
+    std::vector<uint16_t> codes;
+    std::vector<uint64_t> hashes;
+};
+
+void BuildRowSets(const TaggedBugList& list, int first, int end, RowSets& out)
+{
+    out.ids.reserve(static_cast<std::size_t>(end - first));
+    out.hashes.reserve(static_cast<std::size_t>(end - first));
+    out.offsets.reserve(static_cast<std::size_t>(end - first) + 1);
+    for (int row = first; row < end; ++row) {
+        out.ids.push_back(BugIdOf(list.KeyAt(row)));
+        const std::string& text = list.ValueAt(row);
+        const std::size_t begin = out.codes.size();
+        const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+        for (std::size_t p = 0; p + 1 < text.size(); ++p) {
+            out.codes.push_back(static_cast<uint16_t>((bytes[p] << 8) | bytes[p + 1]));
+        }
+        const auto codes = out.codes.begin() + static_cast<std::ptrdiff_t>(begin);
+        const std::size_t count = out.codes.size() - begin;
+        // Tag texts are short: insertion sort beats the general sort there.
+        if (count <= 48) {
+            for (std::size_t k = 1; k < count; ++k) {
+                const uint16_t code = codes[static_cast<std::ptrdiff_t>(k)];
+                std::size_t at = k;
+                for (; at > 0 && codes[static_cast<std::ptrdiff_t>(at - 1)] > code; --at) {
+                    codes[static_cast<std::ptrdiff_t>(at)] =
+                        codes[static_cast<std::ptrdiff_t>(at - 1)];
+                }
+                codes[static_cast<std::ptrdiff_t>(at)] = code;
+            }
+        } else {
+            std::sort(codes, out.codes.end());
+        }
+        out.codes.erase(std::unique(codes, out.codes.end()), out.codes.end());
+
+        uint64_t hash = 0x9E3779B97F4A7C15ull ^ (out.codes.size() - begin);
+        for (std::size_t k = begin; k < out.codes.size(); ++k) {
+            hash = (hash ^ out.codes[k]) * 0xFF51AFD7ED558CCDull;
+            hash ^= hash >> 29;
+        }
+        out.hashes.push_back(hash);
+        out.offsets.push_back(static_cast<uint32_t>(out.codes.size()));
+    }
+}
+
+// Every row's set, rows [1, Count()] cut into one run per thread.
+std::vector<RowSets> BuildAllRowSets(const TaggedBugList& list)
+{
+    const int rows = list.Count();
+    const unsigned parts =
+        rows < 20000 ? 1u : std::max(1u, std::min(4u, std::thread::hardware_concurrency()));
+    std::vector<RowSets> sets(parts);
+    std::vector<std::thread> workers;
+    for (unsigned part = 1; part < parts; ++part) {
+        workers.emplace_back([&, part] {
+            BuildRowSets(list, 1 + static_cast<int>(int64_t{rows} * part / parts),
+                         1 + static_cast<int>(int64_t{rows} * (part + 1) / parts), sets[part]);
+        });
+    }
+    BuildRowSets(list, 1, 1 + static_cast<int>(int64_t{rows} / parts), sets[0]);
+    for (std::thread& worker : workers) {
+        worker.join();
+    }
+    return sets;
+}
+
 // Distinct bigram sets, each stored once: rows whose texts give the same set
-// share it. No allocation per row beyond the stored codes.
+// share it.
 class SetTable
 {
 public:
-    // The number of the set of `text`.
-    uint32_t Intern(const std::string& text)
+    explicit SetTable(std::size_t rows)
     {
-        buffer_.clear();
-        const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-        for (std::size_t p = 0; p + 1 < text.size(); ++p) {
-            buffer_.push_back(static_cast<uint16_t>((bytes[p] << 8) | bytes[p + 1]));
+        std::size_t capacity = 1024;
+        while (capacity < rows * 2) {
+            capacity *= 2;
         }
-        // Tag texts are short: insertion sort beats the general sort there.
-        if (buffer_.size() <= 48) {
-            for (std::size_t k = 1; k < buffer_.size(); ++k) {
-                const uint16_t code = buffer_[k];
-                std::size_t at = k;
-                for (; at > 0 && buffer_[at - 1] > code; --at) {
-                    buffer_[at] = buffer_[at - 1];
-                }
-                buffer_[at] = code;
-            }
-        } else {
-            std::sort(buffer_.begin(), buffer_.end());
-        }
-        buffer_.erase(std::unique(buffer_.begin(), buffer_.end()), buffer_.end());
+        slots_.resize(capacity);
+    }
 
-        uint64_t hash = 0x9E3779B97F4A7C15ull ^ buffer_.size();
-        for (const uint16_t code : buffer_) {
-            hash = (hash ^ code) * 0xFF51AFD7ED558CCDull;
-            hash ^= hash >> 29;
+    // The numbers of the sets of every row, in row order; the rows' ids into `ids`.
+    std::vector<uint32_t> InternAll(const std::vector<RowSets>& parts, std::vector<int32_t>& ids)
+    {
+        std::vector<uint32_t> setOfRow;
+        std::size_t rows = 0;
+        std::size_t codes = 0;
+        for (const RowSets& part : parts) {
+            rows += part.ids.size();
+            codes += part.codes.size();
         }
+        setOfRow.reserve(rows);
+        ids.reserve(rows);
+        codes_.reserve(codes);
+        for (const RowSets& part : parts) {
+            ids.insert(ids.end(), part.ids.begin(), part.ids.end());
+            for (std::size_t row = 0; row < part.hashes.size(); ++row) {
+                setOfRow.push_back(Intern(part.codes.data() + part.offsets[row],
+                                          part.offsets[row + 1] - part.offsets[row],
+                                          part.hashes[row]));
+            }
+        }
+        return setOfRow;
+    }
+
+    uint32_t Intern(const uint16_t* codes, std::size_t count, uint64_t hash)
+    {
         if ((Count() + 1) * 2 > slots_.size()) {
             Grow();
         }
@@ -80,13 +159,13 @@ public:
             if (entry == 0) {
                 const auto set = static_cast<uint32_t>(Count());
                 slots_[slot] = {hash, set + 1};
-                codes_.insert(codes_.end(), buffer_.begin(), buffer_.end());
+                codes_.insert(codes_.end(), codes, codes + count);
                 offsets_.push_back(static_cast<uint32_t>(codes_.size()));
                 return set;
             }
             const uint32_t set = entry - 1;
-            if (slots_[slot].hash == hash && Size(set) == buffer_.size() &&
-                std::equal(buffer_.begin(), buffer_.end(), codes_.begin() + offsets_[set])) {
+            if (slots_[slot].hash == hash && Size(set) == count &&
+                std::equal(codes, codes + count, codes_.begin() + offsets_[set])) {
                 return set;
             }
         }
@@ -120,7 +199,6 @@ private:
         uint32_t set = 0; // set + 1, 0 for empty
     };
 
-    std::vector<uint16_t> buffer_;
     std::vector<Slot> slots_;
     std::vector<uint32_t> offsets_{0};
     std::vector<uint16_t> codes_;
@@ -167,13 +245,8 @@ struct ScanIndex::Block
 
 ScanIndex::ScanIndex(const TaggedBugList& own, const TaggedBugList& all)
 {
-    SetTable ownSets;
-    ownIds_.reserve(static_cast<std::size_t>(own.Count()));
-    ownSetOfRow_.reserve(static_cast<std::size_t>(own.Count()));
-    for (int row = 1; row <= own.Count(); ++row) {
-        ownIds_.push_back(BugIdOf(own.KeyAt(row)));
-        ownSetOfRow_.push_back(ownSets.Intern(own.ValueAt(row)));
-    }
+    SetTable ownSets(static_cast<std::size_t>(own.Count()));
+    ownSetOfRow_ = ownSets.InternAll(BuildAllRowSets(own), ownIds_);
     ownOffsets_ = std::move(ownSets.Offsets());
     ownCodes_ = std::move(ownSets.AllCodes());
     denseOf_.assign(65536, -1);
@@ -187,14 +260,8 @@ ScanIndex::ScanIndex(const TaggedBugList& own, const TaggedBugList& all)
         }
     }
 
-    SetTable otherSets;
-    std::vector<uint32_t> setOfRow;
-    otherIds_.reserve(static_cast<std::size_t>(all.Count()));
-    setOfRow.reserve(static_cast<std::size_t>(all.Count()));
-    for (int row = 1; row <= all.Count(); ++row) {
-        otherIds_.push_back(BugIdOf(all.KeyAt(row)));
-        setOfRow.push_back(otherSets.Intern(all.ValueAt(row)));
-    }
+    SetTable otherSets(static_cast<std::size_t>(all.Count()));
+    std::vector<uint32_t> setOfRow = otherSets.InternAll(BuildAllRowSets(all), otherIds_);
 
     // Number the tracker sets in order of size (a counting sort), so that a
     // block visits only the sizes it can pass with.
