@@ -228,6 +228,14 @@ TEST(ScanIndexTest, ThreadsFindWhatOneThreadFinds)
     const RecommendedPairs logged = tracker.Logged(20000, 80000);
     const ScanIndex index(own, all);
     ASSERT_GT(index.DistinctOtherSets(), 8192u);
+    // A big list's sets are also built on several threads: a few own rows
+    // against all of it, held to the plain scan.
+    TaggedBugList few;
+    for (int row = 1; row <= 3; ++row) {
+        few.Append(own.Key(row), own.Value(row));
+    }
+    ExpectSame(FastScan(ScanIndex(few, all), 0.3, logged), PlainScan(few, all, 0.3, logged));
+
     for (const double threshold : {0.3, 0.61, 0.9}) {
         const std::vector<ScanCandidate> one = FastScan(index, threshold, logged, 1);
         ASSERT_FALSE(one.empty());
