@@ -1,3 +1,5 @@
+#include "SilentListener.h"
+
 #include "engine/RecommendationScan.h"
 #include "engine/Unitsimilarity.h"
 #include "storage/Config.h"
@@ -43,18 +45,6 @@ TaggedBugList RandomList(int rows, int firstId, std::mt19937& random)
     return list;
 }
 
-class SilentListener : public ScanListener
-{
-public:
-    void StartAnimation() override {}
-    void StopAnimation() override {}
-    void ShowNotice(const std::string&, const std::string&, const std::string&, const std::string&,
-                    const std::string&) override
-    {
-    }
-    void RefreshList() override {}
-};
-
 // A folder of its own holding an "mr.cfg" whose threshold no pair reaches,
 // made the current one for as long as the benchmark runs.
 class ConfigFolder
@@ -77,8 +67,8 @@ private:
     TempFolder folder_{true};
 };
 
-// A whole scan in which nothing qualifies: every pair costs its score and
-// its reading of "mr.cfg".
+// A whole small scan in which nothing qualifies: "mr.cfg" and the log read
+// once, both lists indexed, every pair judged.
 void BM_ScanNothingQualifies(benchmark::State& state)
 {
     ConfigFolder folder;

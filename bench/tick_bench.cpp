@@ -15,6 +15,7 @@
 // the thread that owns the windows was kept from its events.
 
 #include "BenchLog.h"
+#include "SilentListener.h"
 #include "SyntheticTracker.h"
 
 #include "db/UnitData.h"
@@ -119,20 +120,6 @@ double Median(std::vector<double> values)
     std::sort(values.begin(), values.end());
     return values.empty() ? 0.0 : values[values.size() / 2];
 }
-
-class SilentListener : public ScanListener
-{
-public:
-    void StartAnimation() override {}
-    void StopAnimation() override {}
-    void ShowNotice(const std::string&, const std::string&, const std::string&, const std::string&,
-                    const std::string&) override
-    {
-        ++notices;
-    }
-    void RefreshList() override {}
-    int notices = 0;
-};
 
 int Run(const Options& options, int argc, char** argv)
 {

@@ -90,7 +90,8 @@ std::string FolderOf(const std::string& path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// Makes the rename itself durable.
+} // namespace
+
 void SyncFolder(const std::string& folder)
 {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -99,8 +100,6 @@ void SyncFolder(const std::string& folder)
         ::close(fd);
     }
 }
-
-} // namespace
 
 std::string FinalTarget(const std::string& path)
 {

@@ -50,3 +50,6 @@ bool RewriteInPlace(int fd, const std::string& content);
 // rename, its folder are synced before Done is told.
 ReplaceResult ReplaceFileAtomically(const std::string& path, const std::string& content,
                                     mode_t permissions);
+
+// Makes a rename in the folder, or a file made there, durable (fsync of the folder).
+void SyncFolder(const std::string& folder);

@@ -1,9 +1,18 @@
 #include "platform/Messages.h"
 
 #include <cstdio>
+#include <mutex>
 #include <utility>
 
 namespace {
+
+// The sink is installed on the UI thread and may be read from the scan's
+// worker: every access goes through this lock.
+std::mutex& SinkLock()
+{
+    static std::mutex lock;
+    return lock;
+}
 
 MessageSink& CurrentSink()
 {
@@ -15,8 +24,13 @@ MessageSink& CurrentSink()
 
 void ShowMessage(const std::string& text)
 {
-    // Copy first: a sink may install another sink while it runs (nested modal loops).
-    MessageSink sink = CurrentSink();
+    // Copied, and called outside the lock: a sink may install another sink
+    // while it runs (nested modal loops).
+    MessageSink sink;
+    {
+        std::lock_guard guard(SinkLock());
+        sink = CurrentSink();
+    }
     if (sink) {
         sink(text);
         return;
@@ -27,5 +41,6 @@ void ShowMessage(const std::string& text)
 
 MessageSink SetMessageSink(MessageSink sink)
 {
+    std::lock_guard guard(SinkLock());
     return std::exchange(CurrentSink(), std::move(sink));
 }

@@ -10,6 +10,16 @@
 #include <string>
 #include <unistd.h>
 
+// The log of recommendations, in the current folder at each access.
+inline const char* const LogFileName = "bugs_recomm.bug";
+
+// Opens the log for one of its readers; false (nothing to read) when it is
+// missing or cannot be opened.
+inline bool OpenLogForReading(ExclusiveFile& file)
+{
+    return FileExists(LogFileName) && file.Open(LogFileName, ExclusiveFile::Mode::ReadOnly);
+}
+
 // Reads a log through one buffer, so that a big log costs a few reads rather
 // than a syscall per field. Bytes past the end of the file read as zero.
 class LogReader
@@ -65,6 +75,16 @@ public:
             ended_ = file_.Seek(step, SEEK_CUR) < 0;
         }
         begin_ = end_ = 0;
+    }
+
+    // Steps over what follows a record's two ids: its similarity and its
+    // three counted texts, which are not read.
+    void SkipRecordRest()
+    {
+        Skip(8);
+        for (int text = 0; text < 3; ++text) {
+            Skip(ReadLength());
+        }
     }
 
     int32_t ReadInt32(std::size_t* delivered = nullptr)

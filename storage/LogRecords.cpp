@@ -23,12 +23,8 @@ std::string CutAtZero(std::string text)
 LogRecords ReadRecommendationsFrom(int64_t offset)
 {
     LogRecords result;
-    const char* const logFileName = "bugs_recomm.bug";
-    if (!FileExists(logFileName)) {
-        return result;
-    }
     ExclusiveFile file;
-    if (!file.Open(logFileName, ExclusiveFile::Mode::ReadOnly)) {
+    if (!OpenLogForReading(file)) {
         return result;
     }
     struct stat status

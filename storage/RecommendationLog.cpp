@@ -1,8 +1,10 @@
 #include "storage/RecommendationLog.h"
 
 #include "platform/ExclusiveFile.h"
+#include "platform/FileSystem.h"
 #include "platform/LocaleText.h"
 #include "storage/LogReader.h"
+#include "storage/LogRecords.h"
 #include "storage/LogTail.h"
 
 #include <algorithm>
@@ -14,8 +16,6 @@
 #include <unistd.h>
 
 namespace {
-
-const char* const LogFileName = "bugs_recomm.bug";
 
 void PutInt32(std::string& out, int32_t value)
 {
@@ -37,25 +37,6 @@ void PutCountedText(std::string& out, const std::string& text)
 {
     PutInt32(out, static_cast<int32_t>(text.size()));
     out += text;
-}
-
-// The text up to its first zero byte, as the stored form is read back.
-std::string CutAtZero(std::string text)
-{
-    const auto zero = text.find('\0');
-    if (zero != std::string::npos) {
-        text.resize(zero);
-    }
-    return text;
-}
-
-void SyncFolder(const char* folder)
-{
-    const int fd = ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
 }
 
 } // namespace
@@ -106,11 +87,8 @@ void AppendRecommendation(int32_t ownBugId, int32_t recommendedBugId, double sim
 
 bool WasRecommended(int32_t ownBugId, int32_t recommendedBugId)
 {
-    if (!FileExists(LogFileName)) {
-        return false;
-    }
     ExclusiveFile file;
-    if (!file.Open(LogFileName, ExclusiveFile::Mode::ReadOnly)) {
+    if (!OpenLogForReading(file)) {
         return false;
     }
     LogReader reader(file);
@@ -124,42 +102,11 @@ bool WasRecommended(int32_t ownBugId, int32_t recommendedBugId)
         if (first == ownBugId && second == recommendedBugId) {
             return true;
         }
-        reader.Skip(8); // the similarity
-        for (int text = 0; text < 3; ++text) {
-            reader.Skip(reader.ReadLength());
-        }
+        reader.SkipRecordRest();
     }
 }
 
 std::vector<RecommendationRecord> ReadRecommendations()
 {
-    std::vector<RecommendationRecord> records;
-    if (!FileExists(LogFileName)) {
-        return records;
-    }
-    ExclusiveFile file;
-    if (!file.Open(LogFileName, ExclusiveFile::Mode::ReadOnly)) {
-        return records;
-    }
-    LogReader reader(file);
-    auto readText = [&reader] {
-        std::string text;
-        reader.ReadInto(text, reader.ReadLength());
-        return CutAtZero(std::move(text));
-    };
-    for (;;) {
-        std::size_t delivered = 0;
-        RecommendationRecord record;
-        record.OwnBugId = reader.ReadInt32(&delivered);
-        if (delivered == 0) {
-            break;
-        }
-        record.RecommendedBugId = reader.ReadInt32();
-        record.Similarity = reader.ReadDouble();
-        record.HandlerName = readText();
-        record.HandlerEmail = readText();
-        record.DateText = readText();
-        records.push_back(std::move(record));
-    }
-    return records;
+    return ReadRecommendationsFrom(0).records;
 }

@@ -65,12 +65,8 @@ void RecommendedPairs::Reserve(std::size_t pairs)
 RecommendedPairs RecommendedPairs::ReadLog()
 {
     RecommendedPairs result;
-    const char* const logFileName = "bugs_recomm.bug";
-    if (!FileExists(logFileName)) {
-        return result;
-    }
     ExclusiveFile file;
-    if (!file.Open(logFileName, ExclusiveFile::Mode::ReadOnly)) {
+    if (!OpenLogForReading(file)) {
         return result;
     }
     if (const int64_t size = file.Size(); size > 0) {
@@ -85,10 +81,7 @@ RecommendedPairs RecommendedPairs::ReadLog()
             break;
         }
         result.Insert(own, reader.ReadInt32());
-        reader.Skip(8); // the similarity
-        for (int text = 0; text < 3; ++text) {
-            reader.Skip(reader.ReadLength());
-        }
+        reader.SkipRecordRest();
     }
     return result;
 }
