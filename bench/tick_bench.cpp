@@ -36,6 +36,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -209,11 +210,14 @@ int Run(const Options& options, int argc, char** argv)
         }
         totals.push_back(ms(start, end));
     }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("notices=%d peak_mb=%.0f\n", listener.notices,
+                static_cast<double>(usage.ru_maxrss) / 1024.0);
     std::printf("tick own=%d tracker=%d total_ms=%.0f load_ms=%.0f compare_ms=%.0f "
                 "worst_ui_block_ms=%.1f\n",
                 lista1.Count(), lista2.Count(), Median(totals), Median(loads), Median(compares),
                 std::max(0.0, worstBlock));
-    std::printf("notices=%d\n", listener.notices);
     DataModule1 = nullptr;
     return 0;
 }
