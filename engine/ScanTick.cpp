@@ -10,6 +10,10 @@ ScanTick::ScanTick(ScanListener& listener, HandlerLookup lookup, Loader loader,
     : QObject(parent), listener_(listener), lookup_(std::move(lookup)), loader_(std::move(loader)),
       interrupter_(std::move(interrupter))
 {
+    // Often enough that the wait adds nothing a user could notice, rarely
+    // enough to cost nothing; it runs only while the worker does.
+    poll_.setInterval(5);
+    QObject::connect(&poll_, &QTimer::timeout, this, [this] { WorkerEnded(); });
 }
 
 ScanTick::~ScanTick()
@@ -84,36 +88,39 @@ void ScanTick::Continue()
 
 void ScanTick::RunOnWorker(std::function<void()> work, std::function<void()> then)
 {
-    if (worker_.joinable()) {
-        worker_.join(); // ended already: it posted the step that led here
-    }
-    worker_ = std::thread([this, work = std::move(work), then = std::move(then)] {
-        std::exception_ptr failure;
+    then_ = std::move(then);
+    workerFailure_ = nullptr;
+    workerDone_.store(false, std::memory_order_relaxed);
+    worker_ = std::thread([this, work = std::move(work)] {
         try {
             work();
         } catch (...) {
             // Carried over as it is, so the error display shows the server's
             // own text rather than a wrapper's.
-            failure = std::current_exception();
+            workerFailure_ = std::current_exception();
         }
-        // Queued to this object's thread; dropped if the object is gone.
-        QMetaObject::invokeMethod(
-            this,
-            [this, failure, then] {
-                if (worker_.joinable()) {
-                    worker_.join();
-                }
-                if (!running_ || stop_) {
-                    return;
-                }
-                if (failure) {
-                    End(failure);
-                } else {
-                    then();
-                }
-            },
-            Qt::QueuedConnection);
+        workerDone_.store(true, std::memory_order_release);
     });
+    poll_.start();
+}
+
+void ScanTick::WorkerEnded()
+{
+    if (!workerDone_.load(std::memory_order_acquire)) {
+        return;
+    }
+    poll_.stop();
+    worker_.join();
+    const std::exception_ptr failure = std::exchange(workerFailure_, nullptr);
+    const std::function<void()> then = std::exchange(then_, nullptr);
+    if (!running_ || stop_) {
+        return;
+    }
+    if (failure) {
+        End(failure);
+    } else {
+        then();
+    }
 }
 
 void ScanTick::End(std::exception_ptr failure)
@@ -130,12 +137,15 @@ void ScanTick::End(std::exception_ptr failure)
 void ScanTick::Stop()
 {
     stop_ = true;
+    poll_.stop();
     if (worker_.joinable()) {
         if (interrupter_) {
             interrupter_();
         }
         worker_.join();
     }
+    workerFailure_ = nullptr;
+    then_ = nullptr;
     running_ = false;
     session_.reset();
     finished_ = nullptr;

@@ -4,6 +4,7 @@
 #include "engine/TaggedBugList.h"
 
 #include <QObject>
+#include <QTimer>
 
 #include <atomic>
 #include <exception>
@@ -54,6 +55,7 @@ public:
 
 private:
     void RunOnWorker(std::function<void()> work, std::function<void()> then);
+    void WorkerEnded();
     void Continue();
     void End(std::exception_ptr failure);
 
@@ -65,6 +67,14 @@ private:
     bool running_ = false;
     std::atomic<bool> stop_{false};
     std::thread worker_;
+    // The worker's end is watched from this thread: a flag set last by the
+    // worker (release) and polled here (acquire), so that all it wrote is seen
+    // here, by ThreadSanitizer too. Qt's queued calls order the two threads
+    // through locks of its own that the sanitizer cannot see.
+    std::atomic<bool> workerDone_{false};
+    std::exception_ptr workerFailure_;
+    std::function<void()> then_;
+    QTimer poll_;
     Finished finished_;
     TaggedBugList* lista1_ = nullptr;
     TaggedBugList* lista2_ = nullptr;
