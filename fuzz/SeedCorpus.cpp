@@ -81,10 +81,14 @@ int main(int argc, char** argv)
     Put(corpus / "config", "saved-empty-texts", SavedConfig("", "", 0.0, 0));
     Put(corpus / "config", "cut-in-the-password", config.substr(0, 30));
 
-    Put(corpus / "log", "one-record", LogOf(1));
+    const std::string one = LogOf(1);
     const std::string log = LogOf(5);
-    Put(corpus / "log", "five-records", log);
-    Put(corpus / "log", "torn-tail", log + log.substr(0, 21));
+    // The full read and pair check, the fast scan's pairs, the list window's reads.
+    for (const char* target : {"log", "log_pairs", "log_from"}) {
+        Put(corpus / target, "one-record", one);
+        Put(corpus / target, "five-records", log);
+        Put(corpus / target, "torn-tail", log + log.substr(0, 21));
+    }
     for (const char* target : {"log_tail"}) {
         Put(corpus / target, "five-records", log);
         Put(corpus / target, "torn-in-a-length", log + log.substr(0, 18));
