@@ -22,6 +22,26 @@ bool FileExists(const std::string& path)
 
 namespace {
 
+// Reads until `size` bytes arrived, the file ended or a read failed; an
+// interrupted read is tried again. `readSome(at, count, done)` reads once.
+template <typename ReadSome>
+std::size_t ReadFully(void* buffer, std::size_t size, ReadSome readSome)
+{
+    auto* out = static_cast<char*>(buffer);
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t got = readSome(out + done, size - done, done);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            break;
+        }
+        done += static_cast<std::size_t>(got);
+    }
+    return done;
+}
+
 // Retries a refused lock for a short time. A lock outlives its holder's
 // close() while anything else still refers to the open file: a process that
 // lists or reads /proc/<pid>/fd (lsof, monitors, our own test scripts) holds
@@ -126,19 +146,9 @@ std::size_t ExclusiveFile::Read(void* buffer, std::size_t size)
     if (fd_ < 0) {
         return 0;
     }
-    auto* out = static_cast<char*>(buffer);
-    std::size_t done = 0;
-    while (done < size) {
-        ssize_t got = ::read(fd_, out + done, size - done);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0) {
-            break;
-        }
-        done += static_cast<std::size_t>(got);
-    }
-    return done;
+    return ReadFully(buffer, size, [this](char* at, std::size_t count, std::size_t) {
+        return ::read(fd_, at, count);
+    });
 }
 
 std::size_t ExclusiveFile::ReadAt(int64_t offset, void* buffer, std::size_t size)
@@ -146,20 +156,9 @@ std::size_t ExclusiveFile::ReadAt(int64_t offset, void* buffer, std::size_t size
     if (fd_ < 0 || offset < 0) {
         return 0;
     }
-    auto* out = static_cast<char*>(buffer);
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t got = ::pread(fd_, out + done, size - done,
-                                    static_cast<off_t>(offset + static_cast<int64_t>(done)));
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0) {
-            break;
-        }
-        done += static_cast<std::size_t>(got);
-    }
-    return done;
+    return ReadFully(buffer, size, [this, offset](char* at, std::size_t count, std::size_t done) {
+        return ::pread(fd_, at, count, static_cast<off_t>(offset + static_cast<int64_t>(done)));
+    });
 }
 
 bool ExclusiveFile::Write(const void* buffer, std::size_t size)

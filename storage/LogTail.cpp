@@ -131,6 +131,18 @@ int64_t FindAppendOffset(ExclusiveFile& file)
     return WalkWholeRecords(reader, from, info.st_size);
 }
 
+namespace {
+
+// Drops what is remembered of this file; knownMutex is held.
+void ForgetLocked(const struct stat& info)
+{
+    std::erase_if(knownLogs, [&](const KnownLog& k) {
+        return k.device == info.st_dev && k.inode == info.st_ino;
+    });
+}
+
+} // namespace
+
 void RememberAppend(ExclusiveFile& file, int64_t start, int64_t end)
 {
     struct stat info
@@ -140,9 +152,7 @@ void RememberAppend(ExclusiveFile& file, int64_t start, int64_t end)
         return;
     }
     const std::lock_guard lock(knownMutex);
-    std::erase_if(knownLogs, [&](const KnownLog& k) {
-        return k.device == info.st_dev && k.inode == info.st_ino;
-    });
+    ForgetLocked(info);
     if (knownLogs.size() == MaxKnownLogs) {
         knownLogs.erase(knownLogs.begin());
     }
@@ -158,7 +168,5 @@ void ForgetAppend(ExclusiveFile& file)
         return;
     }
     const std::lock_guard lock(knownMutex);
-    std::erase_if(knownLogs, [&](const KnownLog& k) {
-        return k.device == info.st_dev && k.inode == info.st_ino;
-    });
+    ForgetLocked(info);
 }
