@@ -4,6 +4,7 @@
 #include "engine/BugRetrieval.h"
 #include "engine/RecommendationScan.h"
 #include "engine/ScanTick.h"
+#include "platform/DatabaseError.h"
 #include "platform/ExclusiveFile.h"
 #include "platform/LocaleText.h"
 #include "platform/Messages.h"
@@ -298,6 +299,11 @@ void TForm1::ConnectDatabase()
     connection.SetPort(config.DbPort());
     try {
         connection.Connect();
+    } catch (const LinkSecurityError& error) {
+        // Our own text, naming no host or account: it tells why the link was
+        // refused rather than left unprotected.
+        ShowMessage("Connection error!\n" + std::string(error.what()));
+        RequestApplicationEnd();
     } catch (const std::exception&) {
         // The library's own text is not shown: it may name hosts and accounts.
         ShowMessage("Connection error!");
