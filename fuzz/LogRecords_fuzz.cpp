@@ -90,8 +90,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
                 "records come back only from a cut tail");
     const auto firstAppended = tail.records.end() - static_cast<std::ptrdiff_t>(appended.size());
     const std::vector<RecommendationRecord> recovered(tail.records.begin(), firstAppended);
-    fuzz::Check(Same(std::vector<RecommendationRecord>(firstAppended, tail.records.end()), appended),
-                "from the whole end: the appended records last");
+    fuzz::Check(
+        Same(std::vector<RecommendationRecord>(firstAppended, tail.records.end()), appended),
+        "from the whole end: the appended records last");
     fuzz::Check(!tail.torn && tail.wholeEnd == tail.size, "the appended records are whole");
 
     // And from the start: the whole records of before, then the appended ones.
