@@ -182,7 +182,8 @@ std::string CutFileName(const std::string& logName, long when, int attempt)
     }
     std::string name = logName + ".cut-" + stamp;
     if (attempt > 1) {
-        name += "-" + std::to_string(attempt);
+        name += '-';
+        name += std::to_string(attempt);
     }
     return name;
 }
