@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -100,6 +101,20 @@ TEST_F(LinkEncryptionTest, EachModeConnectsOnlyWithTheProtectionItAsksFor)
             EXPECT_EQ(encryption.protocol, "");
         }
     }
+}
+
+TEST_F(LinkEncryptionTest, VerifiedWithoutACaFileTrustsTheSystemsAuthorities)
+{
+    // OpenSSL's own variable stands in for the system's store, which a test
+    // must not change: the test authority becomes a system authority.
+    ::setenv("SSL_CERT_FILE", (Certs + "/ca.pem").c_str(), 1);
+    TZConnection connection;
+    tlsServer.Configure(connection);
+    connection.SetTls(TlsMode::Verified);
+    EXPECT_NO_THROW(connection.Connect());
+    ::unsetenv("SSL_CERT_FILE");
+    ASSERT_TRUE(connection.Connected());
+    EXPECT_TRUE(connection.Encryption().Encrypted());
 }
 
 TEST_F(LinkEncryptionTest, TheLinkMadeAgainAfterAnInterruptIsStillVerified)
