@@ -162,11 +162,12 @@ void TForm1::BuildTray()
     // nothing there looks broken.
     connect(TrayIcon1, &TTrayIcon::Activated, this,
             [this] { RunHandler([this] { View1Click(); }); });
-    // Carries the same actions as the tray menu.
+    // Carries the tray menu's actions, under the program's name.
     MenuBar1 = new QMenuBar(this);
-    MenuBar1->addAction(View1);
-    MenuBar1->addAction(Options1);
-    MenuBar1->addAction(Exit1);
+    QMenu* programMenu = MenuBar1->addMenu(QStringLiteral("&Tagwise"));
+    programMenu->addAction(View1);
+    programMenu->addAction(Options1);
+    programMenu->addAction(Exit1);
     MenuBar1->hide();
 
     trayWait_ = new QTimer(this);
@@ -224,7 +225,9 @@ void TForm1::SetWithoutTray(bool withoutTray)
 
 void TForm1::closeEvent(QCloseEvent* event)
 {
-    if (withoutTray_) {
+    // Qt closes every window before it ends the program, and one that
+    // refuses would cancel the end: only the user's close is turned down.
+    if (withoutTray_ && !ApplicationEndRequested()) {
         // Hidden, with no tray to bring it back, the program would be out of
         // reach: the close box minimises to the taskbar instead.
         event->ignore();

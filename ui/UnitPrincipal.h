@@ -43,8 +43,8 @@ public:
     QAction* View1 = nullptr;
     QAction* Options1 = nullptr;
     QAction* Exit1 = nullptr;
-    // View, Options and Exit on the window itself, shown only while there is
-    // no tray to carry them.
+    // View, Options and Exit on the window itself (in a "Tagwise" menu),
+    // shown only while there is no tray to carry them.
     QMenuBar* MenuBar1 = nullptr;
     QTimer* Timer1 = nullptr;
     // The tray images and the menu images.

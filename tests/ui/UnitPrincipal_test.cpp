@@ -243,7 +243,10 @@ TEST_F(Form1Test, WithoutATrayTheListIsAnOrdinaryWindowUntilATrayComes)
     EXPECT_EQ(Form1->windowFlags() & Qt::WindowType_Mask, Qt::Window);
     EXPECT_TRUE(Form1->windowFlags() & Qt::WindowMinimizeButtonHint);
     EXPECT_TRUE(Form1->MenuBar1->isVisible());
-    EXPECT_EQ(Form1->MenuBar1->actions(),
+    ASSERT_EQ(Form1->MenuBar1->actions().size(), 1);
+    const QMenu* programMenu = Form1->MenuBar1->actions().constFirst()->menu();
+    ASSERT_NE(programMenu, nullptr);
+    EXPECT_EQ(programMenu->actions(),
               (QList<QAction*>{Form1->View1, Form1->Options1, Form1->Exit1}));
     const int bar = Form1->MenuBar1->height();
     EXPECT_GT(bar, 0);
@@ -265,6 +268,17 @@ TEST_F(Form1Test, WithoutATrayTheListIsAnOrdinaryWindowUntilATrayComes)
     EXPECT_EQ(Form1->StringGrid1->pos(), QPoint(0, 0));
     Form1->close();
     EXPECT_FALSE(Form1->isVisible());
+}
+
+// Qt closes every window when the program ends; the window that stands in
+// for the tray must not turn that close down as it does the user's.
+TEST_F(Form1Test, ExitEndsTheMessageLoopWithoutATray)
+{
+    Form1->WatchTray(1);
+    QTimer::singleShot(200, Form1, [] { Form1->Exit1->trigger(); });
+    QTimer::singleShot(5000, [] { QCoreApplication::exit(1); });
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+    EXPECT_TRUE(Form1->WithoutTray());
 }
 
 // A second start asks for the list while a message box is open: the list
