@@ -1,6 +1,8 @@
 #include "engine/ScanTick.h"
 
+#include "db/UnitData.h"
 #include "engine/RecommendationScan.h"
+#include "engine/TrackerCopy.h"
 #include "storage/Config.h"
 
 #include <utility>
@@ -24,8 +26,7 @@ ScanTick::~ScanTick()
 void ScanTick::LoadTrackerLists(TaggedBugList& own, TaggedBugList& all,
                                 const std::string& mantisUser)
 {
-    LoadUsersTaggedBugs(own, mantisUser, ClosedStatus);
-    LoadAllTaggedBugs(all);
+    TrackerCopy(DataModule1->ZReadOnlyQuery1).Load(own, all, mantisUser);
 }
 
 void ScanTick::Start(TaggedBugList& lista1, TaggedBugList& lista2, Finished finished)
