@@ -37,6 +37,9 @@ void ScanTick::Start(TaggedBugList& lista1, TaggedBugList& lista2, Finished fini
     running_ = true;
     stop_ = false;
     finished_ = std::move(finished);
+    loaded_ = false;
+    skipped_ = false;
+    told_ = 0;
     lista1_ = &lista1;
     lista2_ = &lista2;
 
@@ -49,11 +52,18 @@ void ScanTick::Start(TaggedBugList& lista1, TaggedBugList& lista2, Finished fini
     }
     const std::string mantisUser = config.MantisUser();
     const double threshold = config.Threshold();
+    threshold_ = threshold;
     RunOnWorker(
         [this, mantisUser, threshold] {
             own_.Clear();
             all_.Clear();
             loader_(own_, all_, mantisUser);
+            listsHash_ = SearchSkip::HashLists(own_, all_);
+            loaded_ = true;
+            skipped_ = skip_.NothingNewCanQualify(listsHash_, threshold);
+            if (skipped_) {
+                return;
+            }
             session_ = std::make_unique<ScanSession>(own_, all_);
             session_->SetThreshold(threshold);
             if (session_->HasComparablePair()) {
@@ -63,7 +73,7 @@ void ScanTick::Start(TaggedBugList& lista1, TaggedBugList& lista2, Finished fini
         [this] {
             *lista1_ = std::move(own_);
             *lista2_ = std::move(all_);
-            if (!session_->HasComparablePair()) {
+            if (skipped_ || !session_->HasComparablePair()) {
                 End(nullptr);
                 return;
             }
@@ -75,7 +85,11 @@ void ScanTick::Continue()
 {
     ScanSession::Step step = ScanSession::Step::Done;
     try {
-        step = session_->Tell(listener_, lookup_);
+        step =
+            session_->Tell(listener_, [this](int32_t bugId, std::string& name, std::string& email) {
+                ++told_; // every pair told is looked up first
+                lookup_(bugId, name, email);
+            });
     } catch (...) {
         End(std::current_exception());
         return;
@@ -126,8 +140,19 @@ void ScanTick::WorkerEnded()
 
 void ScanTick::End(std::exception_ptr failure)
 {
+    // Only a tick that searched to the end and found nothing to tell is one
+    // the next tick may skip its search after. One that told pairs is
+    // searched after once more: an append that failed leaves its pair to be
+    // told again, and a threshold may have changed on the way.
+    if (failure || stop_ || !loaded_ || told_ > 0 || listener_.Ending()) {
+        skip_.Forget();
+    } else if (!skipped_) {
+        skip_.Remember(listsHash_, threshold_);
+    }
     running_ = false;
     session_.reset();
+    // The search's index is gone; between ticks the heap gives its pages back.
+    ReleaseFreeMemory();
     Finished finished = std::move(finished_);
     finished_ = nullptr;
     if (finished) {
@@ -149,5 +174,6 @@ void ScanTick::Stop()
     then_ = nullptr;
     running_ = false;
     session_.reset();
+    skip_.Forget();
     finished_ = nullptr;
 }

@@ -28,8 +28,12 @@ class TZReadOnlyQuery;
 class TrackerCopy
 {
 public:
-    // Ticks from one exact check of every table to the next.
-    static constexpr int ExactInterval = 10;
+    // Ticks from one exact check of every table to the next: the bound on
+    // how late a change that the gate misses is seen. An exact check reads
+    // every row of the four tables on the server (about as much as a full
+    // load, though it sends only fingerprints), so it is kept to one tick in
+    // thirty, half an hour at one tick a minute.
+    static constexpr int ExactInterval = 30;
 
     // Reads through `query`, whose connection holds the snapshot.
     explicit TrackerCopy(TZReadOnlyQuery& query);
