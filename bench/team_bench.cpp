@@ -13,6 +13,9 @@
 // runs faster and so do the edits, so that every tick still meets as many
 // edits as at the real pace. Each edit adds or removes a tag of a random bug.
 //
+// After the first load each client keeps only its copy current (the lists a
+// desktop builds from it cost the server nothing).
+//
 // It prints the server's CPU time for the program's account (userstat's
 // CPU_TIME, which counts what the server spent for these clients only,
 // although 100 clients on 2 cores compete with the server for them), per
@@ -107,7 +110,6 @@ int main(int argc, char** argv)
     std::atomic<int> loaded{0};
     std::atomic<int> failures{0};
     std::atomic<long> ticksDone{0};
-    std::atomic<bool> measuring{false};
     Gate firstLoads(2);
     std::mutex startMutex;
     std::condition_variable started;
@@ -155,14 +157,15 @@ int main(int argc, char** argv)
                 std::this_thread::sleep_until(
                     start + std::chrono::duration_cast<Clock::duration>(
                                 std::chrono::duration<double>(options.interval * tick)));
+                // The copy kept current as a tick does; the lists a desktop
+                // would build from it cost no server time and are left out,
+                // so that 100 clients on 2 cores leave the server its share.
                 try {
-                    copy.Load(own, all, user);
+                    copy.Refresh(user);
                     ++ticksDone;
                 } catch (...) {
                     ++failures;
                 }
-                own = {};
-                all = {};
             }
         });
     }
@@ -208,7 +211,6 @@ int main(int argc, char** argv)
         go = true;
     }
     started.notify_all();
-    measuring = true;
     for (std::thread& client : clients) {
         client.join();
     }

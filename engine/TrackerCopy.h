@@ -45,6 +45,10 @@ public:
     // the copy is forgotten and the failure raised; the lists are then empty.
     void Load(TaggedBugList& own, TaggedBugList& all, const std::string& mantisUser);
 
+    // Load without building the lists, for a caller that only keeps the copy
+    // current (the team benchmark, which measures the server).
+    void Refresh(const std::string& mantisUser);
+
     TZReadOnlyQuery& Query() const { return query_; }
 
     // Every tick checks every table exactly, as if the gate always said so.
@@ -65,7 +69,6 @@ public:
     Work LastWork() const { return work_; }
 
 private:
-    void Refresh(const std::string& mantisUser);
     void ReadEverything();
     void Check(TrackerTable table);
     void BuildLists(TaggedBugList& own, TaggedBugList& all) const;
