@@ -3,8 +3,12 @@
 #include "db/UnitData.h"
 #include "engine/RecommendationScan.h"
 #include "engine/TrackerCopy.h"
+#include "platform/Messages.h"
 #include "storage/Config.h"
+#include "storage/LogReader.h"
 
+#include <cerrno>
+#include <cstring>
 #include <utility>
 
 ScanTick::ScanTick(ScanListener& listener, HandlerLookup lookup, Loader loader,
@@ -42,43 +46,71 @@ void ScanTick::Start(TaggedBugList& lista1, TaggedBugList& lista2, Finished fini
     told_ = 0;
     lista1_ = &lista1;
     lista2_ = &lista2;
+    // Called from the timer's slot: whatever fails here (a huge "mr.cfg", a
+    // thread that cannot be made) ends this tick like any failed tick, so the
+    // next one still comes.
+    try {
+        // Read here, not on the worker: a load there could meet a save of the
+        // dialog, whose exclusive open does not wait for long.
+        Config config;
+        if (!config.Load("mr.cfg") || !IsUsableThreshold(config.Threshold())) {
+            End(nullptr); // its message has been shown; no user, no threshold
+            return;
+        }
+        const std::string mantisUser = config.MantisUser();
+        const double threshold = config.Threshold();
+        threshold_ = threshold;
+        const ExclusiveFile::LockWait logWait{logPatience_, &stop_};
+        RunOnWorker(
+            [this, mantisUser, threshold, logWait] {
+                own_.Clear();
+                all_.Clear();
+                loader_(own_, all_, mantisUser);
+                listsHash_ = SearchSkip::HashLists(own_, all_);
+                loaded_ = true;
+                skipped_ = skip_.NothingNewCanQualify(listsHash_, threshold);
+                if (skipped_) {
+                    return;
+                }
+                session_ = std::make_unique<ScanSession>(own_, all_, logWait);
+                session_->SetThreshold(threshold);
+                if (session_->HasComparablePair() && session_->LogRead().Ok()) {
+                    session_->Search(&stop_);
+                }
+            },
+            [this] {
+                *lista1_ = std::move(own_);
+                *lista2_ = std::move(all_);
+                if (skipped_ || !session_->HasComparablePair()) {
+                    End(nullptr);
+                    return;
+                }
+                NoteLogRead(session_->LogRead());
+                if (!session_->LogRead().Ok()) {
+                    End(nullptr); // a log that cannot be read is no empty log
+                    return;
+                }
+                Continue();
+            });
+    } catch (...) {
+        End(std::current_exception());
+    }
+}
 
-    // Read here, not on the worker: a load there could meet a save of the
-    // dialog, whose exclusive open does not wait for long.
-    Config config;
-    if (!config.Load("mr.cfg")) {
-        End(nullptr); // its message has been shown; no user, no threshold
+void ScanTick::NoteLogRead(const LogReadResult& read)
+{
+    if (read.Ok()) {
+        unreadableTicks_ = 0;
         return;
     }
-    const std::string mantisUser = config.MantisUser();
-    const double threshold = config.Threshold();
-    threshold_ = threshold;
-    RunOnWorker(
-        [this, mantisUser, threshold] {
-            own_.Clear();
-            all_.Clear();
-            loader_(own_, all_, mantisUser);
-            listsHash_ = SearchSkip::HashLists(own_, all_);
-            loaded_ = true;
-            skipped_ = skip_.NothingNewCanQualify(listsHash_, threshold);
-            if (skipped_) {
-                return;
-            }
-            session_ = std::make_unique<ScanSession>(own_, all_);
-            session_->SetThreshold(threshold);
-            if (session_->HasComparablePair()) {
-                session_->Search(&stop_);
-            }
-        },
-        [this] {
-            *lista1_ = std::move(own_);
-            *lista2_ = std::move(all_);
-            if (skipped_ || !session_->HasComparablePair()) {
-                End(nullptr);
-                return;
-            }
-            Continue();
-        });
+    if (++unreadableTicks_ != UnreadableTicksToReport) {
+        return; // told once, until the log reads again
+    }
+    const std::string reason = read.error == EWOULDBLOCK ? "another program keeps it locked"
+                                                         : std::string(std::strerror(read.error));
+    ShowMessage("Could not read the recommendation log \"" + std::string(LogFileName) +
+                "\" in the last " + std::to_string(UnreadableTicksToReport) + " scans: " + reason +
+                ".\nNo recommendation is shown until it can be read.");
 }
 
 void ScanTick::Continue()
@@ -90,12 +122,12 @@ void ScanTick::Continue()
                 ++told_; // every pair told is looked up first
                 lookup_(bugId, name, email);
             });
+        if (step == ScanSession::Step::Search && !stop_) {
+            RunOnWorker([this] { session_->Search(&stop_); }, [this] { Continue(); });
+            return;
+        }
     } catch (...) {
         End(std::current_exception());
-        return;
-    }
-    if (step == ScanSession::Step::Search && !stop_) {
-        RunOnWorker([this] { session_->Search(&stop_); }, [this] { Continue(); });
         return;
     }
     End(nullptr);
@@ -106,7 +138,7 @@ void ScanTick::RunOnWorker(std::function<void()> work, std::function<void()> the
     then_ = std::move(then);
     workerFailure_ = nullptr;
     workerDone_.store(false, std::memory_order_relaxed);
-    worker_ = std::thread([this, work = std::move(work)] {
+    worker_ = starter_([this, work = std::move(work)] {
         try {
             work();
         } catch (...) {
@@ -133,8 +165,15 @@ void ScanTick::WorkerEnded()
     }
     if (failure) {
         End(failure);
-    } else {
+        return;
+    }
+    // A slot of the event loop: nothing may escape it.
+    try {
         then();
+    } catch (...) {
+        if (running_) {
+            End(std::current_exception());
+        }
     }
 }
 
@@ -144,7 +183,8 @@ void ScanTick::End(std::exception_ptr failure)
     // the next tick may skip its search after. One that told pairs is
     // searched after once more: an append that failed leaves its pair to be
     // told again, and a threshold may have changed on the way.
-    if (failure || stop_ || !loaded_ || told_ > 0 || listener_.Ending()) {
+    if (failure || stop_ || !loaded_ || told_ > 0 || listener_.Ending() ||
+        (session_ && !session_->LogRead().Ok())) {
         skip_.Forget();
     } else if (!skipped_) {
         skip_.Remember(listsHash_, threshold_);
