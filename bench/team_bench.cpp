@@ -114,6 +114,7 @@ int main(int argc, char** argv)
     std::mutex startMutex;
     std::condition_variable started;
     bool go = false;
+    std::string firstFailure;
 
     std::vector<std::thread> clients;
     for (int client = 0; client < options.clients; ++client) {
@@ -163,8 +164,11 @@ int main(int argc, char** argv)
                 try {
                     copy.Refresh(user);
                     ++ticksDone;
-                } catch (...) {
-                    ++failures;
+                } catch (const std::exception& error) {
+                    if (failures++ == 0) {
+                        const std::lock_guard lock(startMutex);
+                        firstFailure = error.what();
+                    }
                 }
             }
         });
@@ -226,5 +230,8 @@ int main(int argc, char** argv)
                 options.clients, options.interval, ticks, failures.load(), seconds, options.edits,
                 used.cpuMs / 1e3, used.busyMs / 1e3, used.bytesSent, cpuPerTick,
                 cpuPerTick * options.clients / 1e3);
+    if (!firstFailure.empty()) {
+        std::printf("first failed tick: %s\n", firstFailure.c_str());
+    }
     return failures == 0 ? 0 : 1;
 }
