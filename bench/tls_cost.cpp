@@ -1,6 +1,6 @@
-// What TLS costs the tick's loads: the statements a tick runs against the
-// tracker (the developer's tagged bugs, every tag name, every bug-tag pair),
-// each result fetched whole, over plain TCP and over TLS to the same server,
+// What TLS costs a full load of the tracker's tags (the developer's tagged
+// bugs, every tag name, every bug-tag pair, as a first tick reads them), each
+// result fetched whole, over plain TCP and over TLS to the same server,
 // in alternating rounds. Run by bench/tick-bench when TLS=1, before its ticks:
 //
 //   tls_cost [--rounds 7]   with PORT, DATABASE, RO_USER, RO_PASSWORD set
