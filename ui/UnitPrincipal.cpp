@@ -13,7 +13,10 @@
 #include "platform/gui/ErrorDisplay.h"
 #include "platform/gui/TrayIcon.h"
 #include "storage/Config.h"
+#include "storage/ProgramSettings.h"
+#include "ui/RecommendationListMenu.h"
 #include "ui/RecommendationListModel.h"
+#include "ui/RecommendationSortModel.h"
 #include "ui/UnitConfigApp.h"
 #include "ui/UnitRecommendation.h"
 
@@ -91,8 +94,9 @@ TForm1::~TForm1()
 void TForm1::BuildGrid()
 {
     listModel_ = new RecommendationListModel(this);
+    shownList_ = new RecommendationSortModel(listModel_, this);
     StringGrid1 = new QTableView(this);
-    StringGrid1->setModel(listModel_);
+    StringGrid1->setModel(shownList_);
     StringGrid1->setGeometry(0, 0, 577, 241);
     StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     StringGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -116,13 +120,18 @@ void TForm1::BuildGrid()
     titles->setMinimumSectionSize(1);
     titles->setSectionResizeMode(QHeaderView::Interactive);
     titles->setStretchLastSection(false);
-    titles->setSectionsClickable(false);
     titles->setHighlightSections(false);
     titles->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     for (int column = 0; column < static_cast<int>(ColumnWidths.size()); ++column) {
         StringGrid1->setColumnWidth(column, ColumnWidths[column]);
     }
-    StringGrid1->setCurrentIndex(listModel_->index(0, 0));
+    // A click on a title sorts by that column; a third click goes back to
+    // log order, which is where the grid starts.
+    titles->setSortIndicatorClearable(true);
+    titles->setSortIndicator(-1, Qt::AscendingOrder);
+    StringGrid1->setSortingEnabled(true);
+    StringGrid1->setCurrentIndex(shownList_->index(0, 0));
+    listMenu_ = new RecommendationListMenu(StringGrid1, shownList_, listModel_);
 }
 
 void TForm1::BuildTray()
@@ -160,7 +169,9 @@ void TForm1::RefreshRecommendedList()
     // The current column stays; the newest row becomes current.
     const int column = Col();
     listModel_->Refresh();
-    StringGrid1->setCurrentIndex(listModel_->index(RowCount() - 2, column));
+    // The newest record, wherever the sorting shows it.
+    StringGrid1->setCurrentIndex(
+        shownList_->mapFromSource(listModel_->index(listModel_->rowCount() - 1, column)));
     StringGrid1->scrollTo(StringGrid1->currentIndex());
 }
 
@@ -253,6 +264,10 @@ void TForm1::ShowNotice(const std::string& handlerName, const std::string& handl
     if (Recommendation == nullptr) {
         return;
     }
+    // Read for every notice, so a saved address applies from the next one.
+    ProgramSettings settings;
+    settings.Load();
+    Recommendation->SetTrackerAddress(settings.TrackerAddress());
     Recommendation->SetHandlerName(handlerName);
     Recommendation->SetHandlerEmail(handlerEmail);
     Recommendation->SetOwnBugId(ownBugId);
@@ -324,7 +339,7 @@ int TForm1::Row() const
 
 void TForm1::SetRow(int row)
 {
-    StringGrid1->setCurrentIndex(listModel_->index(row - 1, Col()));
+    StringGrid1->setCurrentIndex(shownList_->index(row - 1, Col()));
     StringGrid1->scrollTo(StringGrid1->currentIndex());
 }
 
@@ -336,9 +351,9 @@ int TForm1::Col() const
 QString TForm1::Cell(int column, int row) const
 {
     if (row == 0) {
-        return listModel_->headerData(column, Qt::Horizontal).toString();
+        return shownList_->headerData(column, Qt::Horizontal).toString();
     }
-    return listModel_->index(row - 1, column).data().toString();
+    return shownList_->index(row - 1, column).data().toString();
 }
 
 void TForm1::AppendRecommendation(int32_t ownBugId, int32_t recommendedBugId, double similarity,

@@ -15,7 +15,9 @@
 class QAction;
 class QMenu;
 class QTableView;
+class RecommendationListMenu;
 class RecommendationListModel;
+class RecommendationSortModel;
 class QTimer;
 class ScanTick;
 class TTrayIcon;
@@ -79,12 +81,14 @@ public:
     void RefreshList() override;
     bool Ending() const override;
 
-    // The grid counted as its users see it: row 0 is the title row.
+    // The grid counted as its users see it, sorted as shown: row 0 is the title row.
     int RowCount() const;
     int Row() const;
     void SetRow(int row);
     int Col() const;
     QString Cell(int column, int row) const;
+    // The rows' double-click and context menu.
+    RecommendationListMenu* ListMenu() const { return listMenu_; }
 
     // The recommendation log and the tracker reads, reached through the window.
     void AppendRecommendation(int32_t ownBugId, int32_t recommendedBugId, double similarity,
@@ -97,6 +101,8 @@ public:
 private:
     ScanTick* scanTick_ = nullptr;
     RecommendationListModel* listModel_ = nullptr;
+    RecommendationSortModel* shownList_ = nullptr;
+    RecommendationListMenu* listMenu_ = nullptr;
 
     void BuildGrid();
     void BuildTray();
