@@ -55,8 +55,10 @@ void ScanSession::Search(const std::atomic<bool>* stop)
     position_ = batch_.next;
 }
 
-ScanSession::Step ScanSession::Tell(ScanListener& listener, const HandlerLookup& lookup)
+ScanSession::Step ScanSession::Tell(ScanListener& listener, const HandlerLookup& lookup,
+                                    std::chrono::steady_clock::duration slice)
 {
+    const auto began = std::chrono::steady_clock::now();
     while (told_ < batch_.candidates.size()) {
         const ScanCandidate pair = batch_.candidates[told_++];
         // Found with the threshold of the search; a raised one may drop it,
@@ -81,6 +83,9 @@ ScanSession::Step ScanSession::Tell(ScanListener& listener, const HandlerLookup&
             batch_ = {};
             told_ = 0;
             return Step::Search;
+        }
+        if (slice.count() > 0 && std::chrono::steady_clock::now() - began >= slice) {
+            return Step::Pause;
         }
     }
     return batch_.finished || batch_.stopped ? Step::Done : Step::Search;

@@ -3,7 +3,16 @@
 #include "engine/RecommendationScan.h"
 #include "storage/Config.h"
 
+#include <chrono>
 #include <utility>
+
+namespace {
+
+// Pairs told without waiting for the user (desktop notifications) come in
+// floods: the window's thread gets its events at least this often.
+constexpr std::chrono::milliseconds TellSlice{25};
+
+} // namespace
 
 ScanTick::ScanTick(ScanListener& listener, HandlerLookup lookup, Loader loader,
                    Interrupter interrupter, QObject* parent)
@@ -38,6 +47,7 @@ void ScanTick::Start(TaggedBugList& lista1, TaggedBugList& lista2, Finished fini
     finished_ = std::move(finished);
     lista1_ = &lista1;
     lista2_ = &lista2;
+    listener_.TickBegins();
 
     // Read here, not on the worker: a load there could meet a save of the
     // dialog, whose exclusive open does not wait for long.
@@ -74,9 +84,18 @@ void ScanTick::Continue()
 {
     ScanSession::Step step = ScanSession::Step::Done;
     try {
-        step = session_->Tell(listener_, lookup_);
+        step = session_->Tell(listener_, lookup_, TellSlice);
     } catch (...) {
         End(std::current_exception());
+        return;
+    }
+    if (step == ScanSession::Step::Pause && !stop_) {
+        // Events in between, then on from the next pair.
+        QTimer::singleShot(0, this, [this] {
+            if (running_ && !stop_ && session_ != nullptr) {
+                Continue();
+            }
+        });
         return;
     }
     if (step == ScanSession::Step::Search && !stop_) {
@@ -127,6 +146,7 @@ void ScanTick::End(std::exception_ptr failure)
 {
     running_ = false;
     session_.reset();
+    listener_.TickEnds();
     Finished finished = std::move(finished_);
     finished_ = nullptr;
     if (finished) {

@@ -27,6 +27,13 @@ public:
         folder_ = name.data();
         ::setenv("XDG_CONFIG_HOME", (folder_ + "/config").c_str(), 1);
         ::setenv("XDG_DATA_HOME", (folder_ + "/data").c_str(), 1);
+        // Nor the user's session bus: a bus that is not there, unless a test
+        // starts a private one and points at it before the first use.
+        const std::string runtime = folder_ + "/runtime";
+        std::filesystem::create_directory(runtime);
+        std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + runtime + "/no-bus").c_str(), 1);
     }
     ~ThrowawayXdgHome()
     {

@@ -10,12 +10,14 @@
 #include "platform/gui/ApplicationEnd.h"
 #include "platform/gui/Artwork.h"
 #include "platform/gui/DesignFont.h"
+#include "platform/gui/DesktopNotifications.h"
 #include "platform/gui/ErrorDisplay.h"
 #include "platform/gui/TrayIcon.h"
 #include "storage/Config.h"
 #include "storage/ProgramSettings.h"
 #include "ui/RecommendationListMenu.h"
 #include "ui/RecommendationListModel.h"
+#include "ui/RecommendationNotifier.h"
 #include "ui/RecommendationSortModel.h"
 #include "ui/UnitConfigApp.h"
 #include "ui/UnitRecommendation.h"
@@ -27,6 +29,7 @@
 #include <QScreen>
 #include <QTableView>
 #include <QTimer>
+#include <QUrl>
 
 #include <algorithm>
 #include <array>
@@ -78,6 +81,26 @@ TForm1::TForm1(QWidget* parent)
         this);
 
     BuildTray();
+    BuildNotifications();
+}
+
+void TForm1::BuildNotifications()
+{
+    notifications_ = new DesktopNotifications(QDBusConnection::sessionBus(), this);
+    notifier_ = new RecommendationNotifier(*notifications_, this);
+    notifier_->showList = [this] { View1Click(); };
+    notifier_->openLink = [](const QString& url) { OpenLink(QUrl(url)); };
+    notifier_->showNotice = [this](const NoticeTexts& pair) {
+        ShowNoticeWindow(pair.handlerName, pair.handlerEmail, pair.ownBugId, pair.recommendedBugId,
+                         pair.percentText);
+    };
+    animationRest_ = new QTimer(this);
+    animationRest_->setSingleShot(true);
+    animationRest_->setInterval(NotificationAnimationMs);
+    connect(animationRest_, &QTimer::timeout, this, [this] {
+        TrayIcon1->SetAnimate(false);
+        TrayIcon1->SetIconIndex(0);
+    });
 }
 
 TForm1::~TForm1()
@@ -247,11 +270,18 @@ void TForm1::ScanForRecommendations()
 
 void TForm1::StartAnimation()
 {
+    animationRest_->stop();
     TrayIcon1->SetAnimate(true);
 }
 
 void TForm1::StopAnimation()
 {
+    if (toldByNotification_) {
+        // Nobody closes a notification: the icon moves on for a while.
+        animationRest_->start();
+        return;
+    }
+    animationRest_->stop();
     TrayIcon1->SetAnimate(false);
     // The animation stops on whatever image it reached; show the resting one.
     TrayIcon1->SetIconIndex(0);
@@ -261,10 +291,24 @@ void TForm1::ShowNotice(const std::string& handlerName, const std::string& handl
                         const std::string& ownBugId, const std::string& recommendedBugId,
                         const std::string& percentText)
 {
-    if (Recommendation == nullptr) {
+    // Read for every pair, so a saved change applies from the next one.
+    ProgramSettings settings;
+    settings.Load();
+    toldByNotification_ =
+        settings.DesktopNotifications() &&
+        notifier_->Tell({handlerName, handlerEmail, ownBugId, recommendedBugId, percentText},
+                        settings.TrackerAddress());
+    if (toldByNotification_ || Recommendation == nullptr) {
         return;
     }
-    // Read for every notice, so a saved address applies from the next one.
+    FillNotice(handlerName, handlerEmail, ownBugId, recommendedBugId, percentText);
+    Recommendation->exec();
+}
+
+void TForm1::FillNotice(const std::string& handlerName, const std::string& handlerEmail,
+                        const std::string& ownBugId, const std::string& recommendedBugId,
+                        const std::string& percentText)
+{
     ProgramSettings settings;
     settings.Load();
     Recommendation->SetTrackerAddress(settings.TrackerAddress());
@@ -273,7 +317,35 @@ void TForm1::ShowNotice(const std::string& handlerName, const std::string& handl
     Recommendation->SetOwnBugId(ownBugId);
     Recommendation->SetRecommendedBugId(recommendedBugId);
     Recommendation->SetPercentText(percentText);
-    Recommendation->exec();
+}
+
+void TForm1::ShowNoticeWindow(const std::string& handlerName, const std::string& handlerEmail,
+                              const std::string& ownBugId, const std::string& recommendedBugId,
+                              const std::string& percentText)
+{
+    // A notice shown modally now belongs to the scan: it is left alone.
+    if (Recommendation == nullptr || Recommendation->isVisible()) {
+        return;
+    }
+    FillNotice(handlerName, handlerEmail, ownBugId, recommendedBugId, percentText);
+    Recommendation->show();
+    Recommendation->raise();
+    Recommendation->activateWindow();
+}
+
+void TForm1::TickBegins()
+{
+    // Only in that mode: otherwise a tick costs what it always has.
+    ProgramSettings settings;
+    settings.Load();
+    if (settings.DesktopNotifications()) {
+        notifier_->TickBegins();
+    }
+}
+
+void TForm1::TickEnds()
+{
+    notifier_->TickEnds();
 }
 
 void TForm1::RefreshList()

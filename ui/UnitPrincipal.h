@@ -12,11 +12,13 @@
 #include <string>
 #include <vector>
 
+class DesktopNotifications;
 class QAction;
 class QMenu;
 class QTableView;
 class RecommendationListMenu;
 class RecommendationListModel;
+class RecommendationNotifier;
 class RecommendationSortModel;
 class QTimer;
 class ScanTick;
@@ -80,6 +82,17 @@ public:
                     const std::string& percentText) override;
     void RefreshList() override;
     bool Ending() const override;
+    void TickBegins() override;
+    void TickEnds() override;
+    // Shows the notice for a pair told by a desktop notification (its "Show"),
+    // without waiting for it to be closed.
+    void ShowNoticeWindow(const std::string& handlerName, const std::string& handlerEmail,
+                          const std::string& ownBugId, const std::string& recommendedBugId,
+                          const std::string& percentText);
+    // How long the tray icon keeps moving after a pair told by a desktop
+    // notification: about as long as a server shows one.
+    static constexpr int NotificationAnimationMs = 5000;
+    RecommendationNotifier* Notifier() const { return notifier_; }
 
     // The grid counted as its users see it, sorted as shown: row 0 is the title row.
     int RowCount() const;
@@ -103,6 +116,16 @@ private:
     RecommendationListModel* listModel_ = nullptr;
     RecommendationSortModel* shownList_ = nullptr;
     RecommendationListMenu* listMenu_ = nullptr;
+    // New pairs told through the desktop's notification server, when chosen.
+    DesktopNotifications* notifications_ = nullptr;
+    RecommendationNotifier* notifier_ = nullptr;
+    bool toldByNotification_ = false;
+    QTimer* animationRest_ = nullptr;
+
+    void BuildNotifications();
+    void FillNotice(const std::string& handlerName, const std::string& handlerEmail,
+                    const std::string& ownBugId, const std::string& recommendedBugId,
+                    const std::string& percentText);
 
     void BuildGrid();
     void BuildTray();
