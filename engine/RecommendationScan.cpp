@@ -4,7 +4,8 @@ void ScanForRecommendations(const TaggedBugList& own, const TaggedBugList& all,
                             ScanListener& listener, const HandlerLookup& lookup)
 {
     ScanSession session(own, all);
-    if (!session.HasComparablePair() || !session.ReadThreshold()) {
+    // A log that cannot be read is no empty log: its pairs would be told again.
+    if (!session.HasComparablePair() || !session.LogRead().Ok() || !session.ReadThreshold()) {
         return;
     }
     do {

@@ -1,6 +1,7 @@
 #include "engine/ScanIndex.h"
 
 #include "engine/DiceBounds.h"
+#include "engine/WorkerThreads.h"
 
 #include <algorithm>
 #include <array>
@@ -96,17 +97,15 @@ std::vector<RowSets> BuildAllRowSets(const TaggedBugList& list)
     const unsigned parts =
         rows < 20000 ? 1u : std::max(1u, std::min(4u, std::thread::hardware_concurrency()));
     std::vector<RowSets> sets(parts);
-    std::vector<std::thread> workers;
+    WorkerThreads workers; // joined before `sets` goes, however this ends
     for (unsigned part = 1; part < parts; ++part) {
-        workers.emplace_back([&, part] {
+        workers.Start([&, part] {
             BuildRowSets(list, 1 + static_cast<int>(int64_t{rows} * part / parts),
                          1 + static_cast<int>(int64_t{rows} * (part + 1) / parts), sets[part]);
         });
     }
     BuildRowSets(list, 1, 1 + static_cast<int>(int64_t{rows} / parts), sets[0]);
-    for (std::thread& worker : workers) {
-        worker.join();
-    }
+    workers.Join();
     return sets;
 }
 
@@ -428,17 +427,15 @@ bool ScanIndex::SearchBlock(const Block& block, const std::atomic<bool>* stop, u
     std::vector<std::vector<std::vector<Hit>>> partHits(parts,
                                                         std::vector<std::vector<Hit>>(lanes));
     std::vector<char> completed(parts, 0);
-    std::vector<std::thread> workers;
+    WorkerThreads workers;
     for (unsigned part = 1; part < parts; ++part) {
-        workers.emplace_back([&, part] {
+        workers.Start([&, part] {
             completed[part] = searchShare(total * part / parts, total * (part + 1) / parts,
                                           partHits[part].data());
         });
     }
     completed[0] = searchShare(0, total / parts, partHits[0].data());
-    for (std::thread& worker : workers) {
-        worker.join();
-    }
+    workers.Join();
     for (std::size_t lane = 0; lane < lanes; ++lane) {
         for (unsigned part = 0; part < parts; ++part) {
             laneHits[lane]->insert(laneHits[lane]->end(), partHits[part][lane].begin(),

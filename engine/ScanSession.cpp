@@ -4,9 +4,19 @@
 #include "storage/Config.h"
 #include "storage/RecommendationLog.h"
 
+#include <cmath>
+
+bool IsUsableThreshold(double threshold)
+{
+    return std::isfinite(threshold);
+}
+
 namespace {
 
-void Recommend(const ScanCandidate& pair, ScanListener& listener, const HandlerLookup& lookup)
+// Logs and shows one pair; false when it was not told (another program had
+// logged it, or the log could not be had: the next tick tries again).
+bool Recommend(const ScanCandidate& pair, RecommendedPairs& logged, ScanListener& listener,
+               const HandlerLookup& lookup)
 {
     listener.StartAnimation();
     // Fresh for every pair: a handler that is not found leaves the texts
@@ -14,10 +24,20 @@ void Recommend(const ScanCandidate& pair, ScanListener& listener, const HandlerL
     std::string handlerName;
     std::string handlerEmail;
     try {
+        // The lookup may wait for the database for long: the log's lock is
+        // not held meanwhile, so the log is asked once more while appending.
         lookup(pair.otherBugId, handlerName, handlerEmail);
-        // Logged before the notice, which may stay open for long.
-        AppendRecommendation(pair.ownBugId, pair.otherBugId, pair.similarity, handlerName,
-                             handlerEmail);
+        const AppendResult appended = AppendUnlessLogged(
+            logged, pair.ownBugId, pair.otherBugId, pair.similarity, handlerName, handlerEmail);
+        if (appended == AppendResult::AlreadyLogged || appended == AppendResult::Unavailable) {
+            listener.StopAnimation();
+            return false;
+        }
+        if (appended == AppendResult::WriteFailed) {
+            logged.Insert(pair.ownBugId, pair.otherBugId); // one tick tells a pair once
+        }
+        // Logged before the notice, which may stay open for long. A write
+        // that failed (a full disk) is not the user's to hear of here.
         listener.ShowNotice(handlerName, handlerEmail, std::to_string(pair.ownBugId),
                             std::to_string(pair.otherBugId), PercentText(pair.similarity));
     } catch (...) {
@@ -27,13 +47,18 @@ void Recommend(const ScanCandidate& pair, ScanListener& listener, const HandlerL
     }
     listener.StopAnimation();
     listener.RefreshList();
+    return true;
 }
 
 } // namespace
 
-ScanSession::ScanSession(const TaggedBugList& own, const TaggedBugList& all)
-    : index_(own, all), logged_(RecommendedPairs::ReadLog())
+ScanSession::ScanSession(const TaggedBugList& own, const TaggedBugList& all,
+                         const ExclusiveFile::LockWait& wait)
+    : index_(own, all)
 {
+    if (index_.HasComparablePair()) {
+        logRead_ = logged_.CatchUp(wait);
+    }
 }
 
 bool ScanSession::ReadThreshold()
@@ -45,43 +70,71 @@ bool ScanSession::ReadThreshold()
         return false;
     }
     threshold_ = config.Threshold();
-    return true;
+    return IsUsableThreshold(threshold_);
 }
 
 void ScanSession::Search(const std::atomic<bool>* stop)
 {
+    batchStart_ = position_;
+    searchedWith_ = threshold_;
     batch_ = index_.FindCandidates(threshold_, logged_, position_, BatchLimit, stop);
     told_ = 0;
+    thresholdChecked_ = false;
     position_ = batch_.next;
+}
+
+bool ScanSession::ThresholdWentDown(double searchedWith, ScanPosition from)
+{
+    if (!(threshold_ < searchedWith)) {
+        return false;
+    }
+    // Pairs the last search left out may pass now.
+    position_ = from;
+    batch_ = {};
+    told_ = 0;
+    return true;
 }
 
 ScanSession::Step ScanSession::Tell(ScanListener& listener, const HandlerLookup& lookup,
                                     std::chrono::steady_clock::duration slice)
 {
     const auto began = std::chrono::steady_clock::now();
+    if (!thresholdChecked_) {
+        // Saved while the search ran? The first pair found is not told
+        // before the threshold of now has judged it.
+        thresholdChecked_ = true;
+        if (!ReadThreshold()) {
+            return Step::Done;
+        }
+        if (ThresholdWentDown(searchedWith_, batchStart_)) {
+            return Step::Search;
+        }
+    }
     while (told_ < batch_.candidates.size()) {
         const ScanCandidate pair = batch_.candidates[told_++];
         // Found with the threshold of the search; a raised one may drop it,
         // and a pair split over two rows may have been told already.
-        if (pair.similarity < threshold_ || logged_.Contains(pair.ownBugId, pair.otherBugId)) {
+        if (!(pair.similarity >= threshold_) || logged_.Contains(pair.ownBugId, pair.otherBugId)) {
             continue;
         }
         if (listener.Ending()) {
             return Step::Done;
         }
-        // Known from here on, even should the append fail: one tick tells a
-        // pair once.
-        logged_.Insert(pair.ownBugId, pair.otherBugId);
-        Recommend(pair, listener, lookup);
+        // What another program logged since the log was read (one small
+        // read when nothing was). A log that cannot be had now leaves the
+        // pair to the next tick.
+        if (!logged_.CatchUp().Ok() || logged_.Contains(pair.ownBugId, pair.otherBugId)) {
+            continue;
+        }
+        const bool told = Recommend(pair, logged_, listener, lookup);
+        if (!told) {
+            continue;
+        }
         const double searchedWith = threshold_;
         if (listener.Ending() || !ReadThreshold()) {
             return Step::Done;
         }
-        if (threshold_ < searchedWith) {
-            // Pairs the last search left out may pass now.
-            position_ = {pair.ownRow, pair.otherRow + 1};
-            batch_ = {};
-            told_ = 0;
+        if (ThresholdWentDown(searchedWith, {pair.ownRow, pair.otherRow + 1})) {
             return Step::Search;
         }
         if (slice.count() > 0 && std::chrono::steady_clock::now() - began >= slice) {

@@ -3,6 +3,7 @@
 #include "engine/ScanIndex.h"
 #include "engine/ScanListener.h"
 #include "engine/TaggedBugList.h"
+#include "platform/ExclusiveFile.h"
 #include "storage/RecommendedPairs.h"
 
 #include <atomic>
@@ -17,6 +18,11 @@
 using HandlerLookup =
     std::function<void(int32_t bugId, std::string& handlerName, std::string& handlerEmail)>;
 
+// A threshold that can judge a pair: `similarity >= threshold` tells none for
+// NaN, and a threshold of -infinity would tell every pair, +infinity none;
+// a damaged "mr.cfg" is the only source of these.
+bool IsUsableThreshold(double threshold);
+
 // One scan of two lists, in steps that may run on different threads: the
 // preparation and every search are pure work (a worker may do them), telling
 // the user is not (the thread that owns the windows does it). The steps
@@ -24,10 +30,12 @@ using HandlerLookup =
 //
 // The result is exactly that of comparing every pair in list order with the
 // threshold of "mr.cfg" and asking the log about each qualifying pair: the
-// threshold is read at the start and again after every notice (the only time
-// the user can save a new one), and a lowered one makes the search go on from
-// the next pair with it; the log's pairs are read once and every append is
-// added to them.
+// threshold is read again after every search and after every notice (the
+// user may save a new one at any time the telling thread is free), and a
+// lowered one makes the search go on with it from the first pair not yet
+// told; the log's pairs are read once, caught up with whatever another
+// program appended before each pair is told, and checked once more in the
+// same hold of the log's lock that appends the pair.
 class ScanSession
 {
 public:
@@ -38,12 +46,17 @@ public:
         Done
     };
 
-    // Builds the index of both lists and reads the log's pairs.
-    ScanSession(const TaggedBugList& own, const TaggedBugList& all);
+    // Builds the index of both lists and reads the log's pairs, waiting for
+    // its lock as `wait` allows. A log that cannot be read (LogRead()) must
+    // not be taken for an empty one: nothing may then be told.
+    ScanSession(const TaggedBugList& own, const TaggedBugList& all,
+                const ExclusiveFile::LockWait& wait = {});
 
+    const LogReadResult& LogRead() const { return logRead_; }
     // False when no pair has two different ids: nothing is judged, nothing read.
     bool HasComparablePair() const { return index_.HasComparablePair(); }
-    // Reads the threshold of "mr.cfg"; false (after its message) when it cannot.
+    // Reads the threshold of "mr.cfg"; false when it cannot (after its
+    // message) or when the threshold can judge nothing.
     bool ReadThreshold();
     void SetThreshold(double threshold) { threshold_ = threshold; }
     double Threshold() const { return threshold_; }
@@ -69,10 +82,18 @@ public:
     static constexpr std::size_t BatchLimit = 4096;
 
 private:
+    // Goes on searching from `from` when the threshold read now is lower
+    // than the one the batch was searched with.
+    bool ThresholdWentDown(double searchedWith, ScanPosition from);
+
     ScanIndex index_;
     RecommendedPairs logged_;
+    LogReadResult logRead_;
     double threshold_ = 0.0;
     ScanPosition position_;
     ScanBatch batch_;
-    std::size_t told_ = 0; // candidates of batch_ already dealt with
+    ScanPosition batchStart_;
+    double searchedWith_ = 0.0;
+    bool thresholdChecked_ = false; // read again since the batch was found
+    std::size_t told_ = 0;          // candidates of batch_ already dealt with
 };

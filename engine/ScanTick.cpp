@@ -1,9 +1,13 @@
 #include "engine/ScanTick.h"
 
 #include "engine/RecommendationScan.h"
+#include "platform/Messages.h"
 #include "storage/Config.h"
+#include "storage/LogReader.h"
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -48,36 +52,64 @@ void ScanTick::Start(TaggedBugList& lista1, TaggedBugList& lista2, Finished fini
     lista1_ = &lista1;
     lista2_ = &lista2;
     listener_.TickBegins();
+    // Called from the timer's slot: whatever fails here (a huge "mr.cfg", a
+    // thread that cannot be made) ends this tick like any failed tick, so the
+    // next one still comes.
+    try {
+        // Read here, not on the worker: a load there could meet a save of the
+        // dialog, whose exclusive open does not wait for long.
+        Config config;
+        if (!config.Load("mr.cfg") || !IsUsableThreshold(config.Threshold())) {
+            End(nullptr); // its message has been shown; no user, no threshold
+            return;
+        }
+        const std::string mantisUser = config.MantisUser();
+        const double threshold = config.Threshold();
+        const ExclusiveFile::LockWait logWait{logPatience_, &stop_};
+        RunOnWorker(
+            [this, mantisUser, threshold, logWait] {
+                own_.Clear();
+                all_.Clear();
+                loader_(own_, all_, mantisUser);
+                session_ = std::make_unique<ScanSession>(own_, all_, logWait);
+                session_->SetThreshold(threshold);
+                if (session_->HasComparablePair() && session_->LogRead().Ok()) {
+                    session_->Search(&stop_);
+                }
+            },
+            [this] {
+                *lista1_ = std::move(own_);
+                *lista2_ = std::move(all_);
+                if (!session_->HasComparablePair()) {
+                    End(nullptr);
+                    return;
+                }
+                NoteLogRead(session_->LogRead());
+                if (!session_->LogRead().Ok()) {
+                    End(nullptr); // a log that cannot be read is no empty log
+                    return;
+                }
+                Continue();
+            });
+    } catch (...) {
+        End(std::current_exception());
+    }
+}
 
-    // Read here, not on the worker: a load there could meet a save of the
-    // dialog, whose exclusive open does not wait for long.
-    Config config;
-    if (!config.Load("mr.cfg")) {
-        End(nullptr); // its message has been shown; no user, no threshold
+void ScanTick::NoteLogRead(const LogReadResult& read)
+{
+    if (read.Ok()) {
+        unreadableTicks_ = 0;
         return;
     }
-    const std::string mantisUser = config.MantisUser();
-    const double threshold = config.Threshold();
-    RunOnWorker(
-        [this, mantisUser, threshold] {
-            own_.Clear();
-            all_.Clear();
-            loader_(own_, all_, mantisUser);
-            session_ = std::make_unique<ScanSession>(own_, all_);
-            session_->SetThreshold(threshold);
-            if (session_->HasComparablePair()) {
-                session_->Search(&stop_);
-            }
-        },
-        [this] {
-            *lista1_ = std::move(own_);
-            *lista2_ = std::move(all_);
-            if (!session_->HasComparablePair()) {
-                End(nullptr);
-                return;
-            }
-            Continue();
-        });
+    if (++unreadableTicks_ != UnreadableTicksToReport) {
+        return; // told once, until the log reads again
+    }
+    const std::string reason = read.error == EWOULDBLOCK ? "another program keeps it locked"
+                                                         : std::string(std::strerror(read.error));
+    ShowMessage("Could not read the recommendation log \"" + std::string(LogFileName) +
+                "\" in the last " + std::to_string(UnreadableTicksToReport) + " scans: " + reason +
+                ".\nNo recommendation is shown until it can be read.");
 }
 
 void ScanTick::Continue()
@@ -85,21 +117,21 @@ void ScanTick::Continue()
     ScanSession::Step step = ScanSession::Step::Done;
     try {
         step = session_->Tell(listener_, lookup_, TellSlice);
+        if (step == ScanSession::Step::Pause && !stop_) {
+            // Events in between, then on from the next pair.
+            QTimer::singleShot(0, this, [this] {
+                if (running_ && !stop_ && session_ != nullptr) {
+                    Continue();
+                }
+            });
+            return;
+        }
+        if (step == ScanSession::Step::Search && !stop_) {
+            RunOnWorker([this] { session_->Search(&stop_); }, [this] { Continue(); });
+            return;
+        }
     } catch (...) {
         End(std::current_exception());
-        return;
-    }
-    if (step == ScanSession::Step::Pause && !stop_) {
-        // Events in between, then on from the next pair.
-        QTimer::singleShot(0, this, [this] {
-            if (running_ && !stop_ && session_ != nullptr) {
-                Continue();
-            }
-        });
-        return;
-    }
-    if (step == ScanSession::Step::Search && !stop_) {
-        RunOnWorker([this] { session_->Search(&stop_); }, [this] { Continue(); });
         return;
     }
     End(nullptr);
@@ -110,7 +142,7 @@ void ScanTick::RunOnWorker(std::function<void()> work, std::function<void()> the
     then_ = std::move(then);
     workerFailure_ = nullptr;
     workerDone_.store(false, std::memory_order_relaxed);
-    worker_ = std::thread([this, work = std::move(work)] {
+    worker_ = starter_([this, work = std::move(work)] {
         try {
             work();
         } catch (...) {
@@ -137,8 +169,15 @@ void ScanTick::WorkerEnded()
     }
     if (failure) {
         End(failure);
-    } else {
+        return;
+    }
+    // A slot of the event loop: nothing may escape it.
+    try {
         then();
+    } catch (...) {
+        if (running_) {
+            End(std::current_exception());
+        }
     }
 }
 

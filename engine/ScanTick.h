@@ -2,11 +2,13 @@
 
 #include "engine/ScanSession.h"
 #include "engine/TaggedBugList.h"
+#include "engine/WorkerThreads.h"
 
 #include <QObject>
 #include <QTimer>
 
 #include <atomic>
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -42,10 +44,24 @@ public:
     static void LoadTrackerLists(TaggedBugList& own, TaggedBugList& all,
                                  const std::string& mantisUser);
 
+    // How long the worker waits for the log's lock when it reads the log's
+    // pairs. Another program may hold it for a while: a second Tagwise
+    // reading a big log for its list window, an append waiting for its
+    // fsync on a busy disk, a backup tool copying the file. Ten seconds
+    // covers these with room to spare and is far from the minute between
+    // ticks; a lock held longer is held on purpose, and the next tick tries
+    // again. Stop ends the wait at once.
+    static constexpr std::chrono::milliseconds LogPatience{10000};
+    // Ticks in a row whose log could not be read before the user is told.
+    static constexpr int UnreadableTicksToReport = 3;
+
     // Reads "mr.cfg" here (its failure ends the tick after its message),
     // then loads and compares on the worker. The loaded lists are moved into
     // `lista1` and `lista2` on this thread. `finished` is called once, on
-    // this thread, unless the tick is stopped.
+    // this thread, unless the tick is stopped; it gets whatever the tick
+    // raised (Start itself raises nothing), and Running() is false by then.
+    // A log whose pairs cannot be read ends the tick telling nothing; after
+    // UnreadableTicksToReport such ticks in a row the user is told once.
     void Start(TaggedBugList& lista1, TaggedBugList& lista2, Finished finished);
     bool Running() const { return running_; }
     // Raises the stop flag, interrupts a statement in flight and waits for
@@ -53,16 +69,25 @@ public:
     // half, as the worker writes nothing.
     void Stop();
 
+    // For tests: how threads are started, and how long the log is waited for.
+    void SetThreadStarter(ThreadStarter starter) { starter_ = std::move(starter); }
+    void SetLogPatience(std::chrono::milliseconds patience) { logPatience_ = patience; }
+
 private:
     void RunOnWorker(std::function<void()> work, std::function<void()> then);
     void WorkerEnded();
     void Continue();
     void End(std::exception_ptr failure);
+    // The log's pairs could not be read this tick (or could, again).
+    void NoteLogRead(const LogReadResult& read);
 
     ScanListener& listener_;
     HandlerLookup lookup_;
     Loader loader_;
     Interrupter interrupter_;
+    ThreadStarter starter_ = StartThread;
+    std::chrono::milliseconds logPatience_ = LogPatience;
+    int unreadableTicks_ = 0;
 
     bool running_ = false;
     std::atomic<bool> stop_{false};

@@ -7,14 +7,17 @@
 
 #include "platform/Messages.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sanitizer/allocator_interface.h>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace fuzz {
 
@@ -81,6 +84,37 @@ inline void Check(bool condition, const char* what)
         std::fprintf(stderr, "check failed: %s\n", what);
         std::abort();
     }
+}
+
+// The bytes of every file an append cut from the log `name` (kept beside it
+// as "<name>.cut-..."), in the order of their names, which are removed.
+inline std::string TakeCutFiles(const std::string& name)
+{
+    std::vector<std::string> names;
+    if (DIR* folder = ::opendir(".")) {
+        while (const dirent* entry = ::readdir(folder)) {
+            const std::string file = entry->d_name;
+            if (file.rfind(name + ".cut-", 0) == 0) {
+                names.push_back(file);
+            }
+        }
+        ::closedir(folder);
+    }
+    std::sort(names.begin(), names.end());
+    std::string bytes;
+    for (const std::string& file : names) {
+        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        char buffer[65536];
+        ssize_t got;
+        while (fd >= 0 && (got = ::read(fd, buffer, sizeof buffer)) > 0) {
+            bytes.append(buffer, static_cast<std::size_t>(got));
+        }
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        ::unlink(file.c_str());
+    }
+    return bytes;
 }
 
 } // namespace fuzz

@@ -75,10 +75,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     }
 
     LogRecords tail;
-    fuzz::WithinFileSize(size, [&] { tail = ReadRecommendationsFrom(first.wholeEnd); });
-    fuzz::Check(tail.opened && tail.device == first.device && tail.inode == first.inode,
-                "the same log, appended to in place");
-    fuzz::Check(Same(tail.records, appended), "from the whole end: exactly the appended records");
+    fuzz::WithinFileSize(size, [&] { tail = ReadRecommendationsSince(first.position); });
+    fuzz::Check(tail.opened && tail.continued && tail.device == first.device &&
+                    tail.inode == first.inode,
+                "the same log, appended to in place, read on from where it was");
+    // A torn tail is cut (and kept beside the log); whole records found again
+    // behind a damaged length come back before the appended ones.
+    const std::string cut = fuzz::TakeCutFiles("bugs_recomm.bug");
+    fuzz::Check(cut == std::string(reinterpret_cast<const char*>(data) + first.wholeEnd,
+                                   size - static_cast<std::size_t>(first.wholeEnd)),
+                "every byte cut is kept beside the log");
+    fuzz::Check(tail.records.size() >= appended.size() &&
+                    (first.torn || tail.records.size() == appended.size()),
+                "records come back only from a cut tail");
+    const auto firstAppended = tail.records.end() - static_cast<std::ptrdiff_t>(appended.size());
+    const std::vector<RecommendationRecord> recovered(tail.records.begin(), firstAppended);
+    fuzz::Check(
+        Same(std::vector<RecommendationRecord>(firstAppended, tail.records.end()), appended),
+        "from the whole end: the appended records last");
     fuzz::Check(!tail.torn && tail.wholeEnd == tail.size, "the appended records are whole");
 
     // And from the start: the whole records of before, then the appended ones.
@@ -86,6 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     if (first.torn) {
         expected.pop_back(); // the append cut it off
     }
+    expected.insert(expected.end(), recovered.begin(), recovered.end());
     expected.insert(expected.end(), appended.begin(), appended.end());
     fuzz::Check(Same(ReadRecommendationsFrom(0).records, expected),
                 "from 0: the whole records of before, then the appended ones");

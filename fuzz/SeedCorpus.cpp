@@ -89,6 +89,14 @@ int main(int argc, char** argv)
         Put(corpus / target, "five-records", log);
         Put(corpus / target, "torn-tail", log + log.substr(0, 21));
     }
+    // The second record's name length damaged: the records behind it are
+    // found again by an append.
+    std::string damaged = log;
+    const std::size_t second = one.size();
+    damaged.replace(second + 16, 4, std::string("\x40\x42\x0F\x00", 4)); // 1,000,000
+    for (const char* target : {"log_tail", "log_from"}) {
+        Put(corpus / target, "damaged-length-in-the-middle", damaged);
+    }
     for (const char* target : {"log_tail"}) {
         Put(corpus / target, "five-records", log);
         Put(corpus / target, "torn-in-a-length", log + log.substr(0, 18));

@@ -49,7 +49,7 @@ std::size_t ReadFully(void* buffer, std::size_t size, ReadSome readSome)
 // (and the lock) itself, a little later. A child forked between open and
 // exec holds a copy in the same way. Without the wait, a reload right after
 // a close could fail once in a million times.
-bool LockWithin(int fd, std::chrono::milliseconds patience)
+bool LockWithin(int fd, std::chrono::milliseconds patience, const std::atomic<bool>* stop)
 {
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + patience;
@@ -63,6 +63,10 @@ bool LockWithin(int fd, std::chrono::milliseconds patience)
         }
         const auto now = Clock::now();
         if (errno != EWOULDBLOCK || now >= deadline) {
+            return false;
+        }
+        if (stop != nullptr && stop->load(std::memory_order_relaxed)) {
+            errno = ECANCELED;
             return false;
         }
         std::this_thread::sleep_for(std::min<Clock::duration>(pause, deadline - now));
@@ -90,7 +94,13 @@ ExclusiveFile& ExclusiveFile::operator=(ExclusiveFile&& other) noexcept
 
 bool ExclusiveFile::Open(const std::string& path, Mode mode, mode_t permissions)
 {
+    return Open(path, mode, LockWait{}, permissions);
+}
+
+bool ExclusiveFile::Open(const std::string& path, Mode mode, LockWait wait, mode_t permissions)
+{
     Close();
+    openError_ = 0;
     // Without O_NONBLOCK, opening a FIFO waits for its other end, for ever.
     int flags = O_CLOEXEC | O_NONBLOCK;
     switch (mode) {
@@ -112,6 +122,7 @@ bool ExclusiveFile::Open(const std::string& path, Mode mode, mode_t permissions)
         fd = ::open(path.c_str(), flags, permissions);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
+        openError_ = errno;
         return false;
     }
     struct stat info
@@ -122,10 +133,12 @@ bool ExclusiveFile::Open(const std::string& path, Mode mode, mode_t permissions)
     const int status = ::fcntl(fd, F_GETFL);
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || status < 0 ||
         ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+        openError_ = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
         ::close(fd);
         return false;
     }
-    if (!LockWithin(fd, std::chrono::milliseconds(LockPatienceMs))) {
+    if (!LockWithin(fd, wait.patience, wait.stop)) {
+        openError_ = errno;
         ::close(fd);
         return false;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -26,6 +28,14 @@ public:
     // How long Open waits for another holder's lock to go.
     static constexpr int LockPatienceMs = 100;
 
+    // A longer wait for a caller that can afford it (a worker thread), ended
+    // at once when `stop` is raised.
+    struct LockWait
+    {
+        std::chrono::milliseconds patience{LockPatienceMs};
+        const std::atomic<bool>* stop = nullptr;
+    };
+
     ExclusiveFile() = default;
     ~ExclusiveFile();
     ExclusiveFile(const ExclusiveFile&) = delete;
@@ -34,6 +44,10 @@ public:
     ExclusiveFile& operator=(ExclusiveFile&& other) noexcept;
 
     bool Open(const std::string& path, Mode mode, mode_t permissions = 0644);
+    bool Open(const std::string& path, Mode mode, LockWait wait, mode_t permissions = 0644);
+    // Why the last Open failed: an errno value; EWOULDBLOCK when the lock
+    // stayed held, ECANCELED when the stop flag ended the wait.
+    int OpenError() const { return openError_; }
     bool IsOpen() const { return fd_ >= 0; }
     int Handle() const { return fd_; }
     void Close();
@@ -53,4 +67,5 @@ public:
 
 private:
     int fd_ = -1;
+    int openError_ = 0;
 };

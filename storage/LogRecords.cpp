@@ -20,13 +20,11 @@ std::string CutAtZero(std::string text)
 
 } // namespace
 
-LogRecords ReadRecommendationsFrom(int64_t offset)
+namespace {
+
+LogRecords ReadOpen(ExclusiveFile& file, int64_t offset, const LogPosition& at)
 {
     LogRecords result;
-    ExclusiveFile file;
-    if (!OpenLogForReading(file)) {
-        return result;
-    }
     struct stat status
     {
     };
@@ -38,6 +36,7 @@ LogRecords ReadRecommendationsFrom(int64_t offset)
     result.inode = status.st_ino;
     result.size = status.st_size;
     result.wholeEnd = offset;
+    result.position = at;
     if (offset >= result.size || file.Seek(offset, SEEK_SET) != offset) {
         return result;
     }
@@ -47,7 +46,9 @@ LogRecords ReadRecommendationsFrom(int64_t offset)
         reader.ReadInto(text, reader.ReadLength());
         return CutAtZero(std::move(text));
     };
+    int64_t lastStart = -1;
     for (;;) {
+        const int64_t start = offset + static_cast<int64_t>(reader.Consumed());
         std::size_t delivered = 0;
         RecommendationRecord record;
         record.OwnBugId = reader.ReadInt32(&delivered);
@@ -65,7 +66,36 @@ LogRecords ReadRecommendationsFrom(int64_t offset)
             result.torn = true;
             break;
         }
+        lastStart = start;
         result.wholeEnd = end;
     }
+    if (lastStart >= 0) {
+        result.position = PositionAfter(file, lastStart, result.wholeEnd);
+    }
     return result;
+}
+
+} // namespace
+
+LogRecords ReadRecommendationsFrom(int64_t offset)
+{
+    ExclusiveFile file;
+    if (!OpenLogForReading(file)) {
+        return {};
+    }
+    return ReadOpen(file, offset, offset == 0 ? PositionAfter(file, 0, 0) : LogPosition{});
+}
+
+LogRecords ReadRecommendationsSince(const LogPosition& since)
+{
+    ExclusiveFile file;
+    if (!OpenLogForReading(file)) {
+        return {};
+    }
+    if (since.known && StillHolds(file, since)) {
+        LogRecords result = ReadOpen(file, since.offset, since);
+        result.continued = true;
+        return result;
+    }
+    return ReadOpen(file, 0, PositionAfter(file, 0, 0));
 }

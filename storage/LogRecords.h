@@ -1,5 +1,6 @@
 #pragma once
 
+#include "storage/LogPosition.h"
 #include "storage/RecommendationLog.h"
 
 #include <cstdint>
@@ -21,7 +22,15 @@ struct LogRecords
     // last one in `records` (torn == true), to be read again once complete.
     int64_t wholeEnd = 0;
     bool torn = false;
+    // Where to go on from next time: behind the last whole record.
+    LogPosition position;
+    // False when the records were read from the start because `since` no
+    // longer held (the log was replaced, cut back or rewritten).
+    bool continued = false;
 };
 
 // `offset` must be 0 or the end of a whole record.
 LogRecords ReadRecommendationsFrom(int64_t offset);
+// The records appended since `since`, or every record when it no longer
+// holds (or is not known yet).
+LogRecords ReadRecommendationsSince(const LogPosition& since);

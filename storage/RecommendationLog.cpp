@@ -6,6 +6,7 @@
 #include "storage/LogReader.h"
 #include "storage/LogRecords.h"
 #include "storage/LogTail.h"
+#include "storage/RecommendedPairs.h"
 
 #include <algorithm>
 #include <bit>
@@ -41,13 +42,16 @@ void PutCountedText(std::string& out, const std::string& text)
 
 } // namespace
 
-void AppendRecommendation(int32_t ownBugId, int32_t recommendedBugId, double similarity,
-                          const std::string& handlerName, const std::string& handlerEmail)
+namespace {
+
+// The record's bytes; empty when a text is too long for a 32-bit count.
+std::string RecordBytes(int32_t ownBugId, int32_t recommendedBugId, double similarity,
+                        const std::string& handlerName, const std::string& handlerEmail)
 {
     const std::string date = ShortDateText();
     constexpr auto MaxText = static_cast<std::size_t>(std::numeric_limits<int32_t>::max());
     if (handlerName.size() > MaxText || handlerEmail.size() > MaxText || date.size() > MaxText) {
-        return; // no 32-bit length could count it
+        return {};
     }
     std::string record;
     record.reserve(28 + handlerName.size() + handlerEmail.size() + date.size());
@@ -57,32 +61,83 @@ void AppendRecommendation(int32_t ownBugId, int32_t recommendedBugId, double sim
     PutCountedText(record, handlerName);
     PutCountedText(record, handlerEmail);
     PutCountedText(record, date);
+    return record;
+}
 
-    // Read and write: the end of the last whole record is found by reading.
-    const bool created = !FileExists(LogFileName);
-    ExclusiveFile file;
-    if (!file.Open(LogFileName, ExclusiveFile::Mode::CreateReadWrite)) {
-        return;
-    }
+// Appends `record` to the open, locked log.
+AppendResult AppendOpen(ExclusiveFile& file, const std::string& record, bool created)
+{
     // A torn tail (a writer killed inside its write) is cut, so that this
-    // record does not land behind it and throw every later one out of step.
-    const int64_t end = FindAppendOffset(file);
-    if (end < 0 || (file.Size() > end && !file.Truncate(end)) || file.Seek(end, SEEK_SET) != end) {
-        return;
+    // record does not land behind it and throw every later one out of step;
+    // its bytes are kept beside the log first.
+    int64_t end = FindAppendOffset(file);
+    if (end >= 0 && file.Size() > end) {
+        end = CutTail(file, end, LogFileName);
+    }
+    if (end < 0 || file.Seek(end, SEEK_SET) != end) {
+        return AppendResult::Unavailable;
     }
     // One write of the whole record; should it fail part-way (a full disk),
     // cut the file back so that no half record throws later ones out of step.
     if (!file.Write(record.data(), record.size())) {
         file.Truncate(end);
         ForgetAppend(file);
-        return;
+        return AppendResult::WriteFailed;
     }
     // On the disk before the user is told of the pair.
     file.Sync();
     if (created) {
         SyncFolder("."); // and so is the new file's name
     }
-    RememberAppend(file, end, end + static_cast<int64_t>(record.size()));
+    RememberAppend(file, end, end + static_cast<int64_t>(record.size()), record);
+    return AppendResult::Appended;
+}
+
+} // namespace
+
+void AppendRecommendation(int32_t ownBugId, int32_t recommendedBugId, double similarity,
+                          const std::string& handlerName, const std::string& handlerEmail)
+{
+    const std::string record =
+        RecordBytes(ownBugId, recommendedBugId, similarity, handlerName, handlerEmail);
+    if (record.empty()) {
+        return; // no 32-bit length could count it
+    }
+    // Read and write: the end of the last whole record is found by reading.
+    const bool created = !FileExists(LogFileName);
+    ExclusiveFile file;
+    if (!file.Open(LogFileName, ExclusiveFile::Mode::CreateReadWrite)) {
+        return;
+    }
+    AppendOpen(file, record, created);
+}
+
+AppendResult AppendUnlessLogged(RecommendedPairs& logged, int32_t ownBugId,
+                                int32_t recommendedBugId, double similarity,
+                                const std::string& handlerName, const std::string& handlerEmail)
+{
+    const std::string record =
+        RecordBytes(ownBugId, recommendedBugId, similarity, handlerName, handlerEmail);
+    if (record.empty()) {
+        return AppendResult::WriteFailed;
+    }
+    const bool created = !FileExists(LogFileName);
+    ExclusiveFile file;
+    if (!file.Open(LogFileName, ExclusiveFile::Mode::CreateReadWrite) ||
+        !logged.CatchUpOpen(file)) {
+        return AppendResult::Unavailable;
+    }
+    if (logged.Contains(ownBugId, recommendedBugId)) {
+        return AppendResult::AlreadyLogged;
+    }
+    const AppendResult result = AppendOpen(file, record, created);
+    if (result == AppendResult::Appended) {
+        logged.Insert(ownBugId, recommendedBugId);
+        // Our record, and any found again behind a cut tail: read while the
+        // lock is still ours, so the next catch-up starts behind them.
+        logged.CatchUpOpen(file);
+    }
+    return result;
 }
 
 bool WasRecommended(int32_t ownBugId, int32_t recommendedBugId)

@@ -3,6 +3,7 @@
 #include "platform/ExclusiveFile.h"
 #include "storage/LogReader.h"
 
+#include <cerrno>
 #include <utility>
 
 std::size_t RecommendedPairs::Home(uint64_t key) const
@@ -65,23 +66,75 @@ void RecommendedPairs::Reserve(std::size_t pairs)
 RecommendedPairs RecommendedPairs::ReadLog()
 {
     RecommendedPairs result;
-    ExclusiveFile file;
-    if (!OpenLogForReading(file)) {
-        return result;
+    result.CatchUp();
+    return result;
+}
+
+LogReadResult RecommendedPairs::CatchUp(const ExclusiveFile::LockWait& wait)
+{
+    if (!FileExists(LogFileName)) {
+        return {};
     }
-    if (const int64_t size = file.Size(); size > 0) {
+    ExclusiveFile file;
+    if (!file.Open(LogFileName, ExclusiveFile::Mode::ReadOnly, wait)) {
+        // Gone in between counts as missing; anything else is no answer.
+        if (file.OpenError() == ENOENT) {
+            return {};
+        }
+        return {LogReadResult::Unreadable, file.OpenError()};
+    }
+    if (!CatchUpOpen(file)) {
+        return {LogReadResult::Unreadable, EIO};
+    }
+    return {};
+}
+
+bool RecommendedPairs::CatchUpOpen(ExclusiveFile& file)
+{
+    const int64_t size = file.Size();
+    if (size < 0) {
+        return false;
+    }
+    const int64_t from = StillHolds(file, position_) ? position_.offset : 0;
+    if (from == size) {
+        return true; // nothing new: the common case, one small read
+    }
+    if (from == 0 && size > 0) {
         // Records are at least 28 bytes: no growing while the log is read.
-        result.Reserve(static_cast<std::size_t>(size / 28) + 1);
+        Reserve(size_ + static_cast<std::size_t>(size / 28) + 1);
+    }
+    if (file.Seek(from, SEEK_SET) != from) {
+        return false;
     }
     LogReader reader(file);
+    int64_t lastStart = -1;
+    int64_t lastEnd = from;
     for (;;) {
+        const int64_t start = from + static_cast<int64_t>(reader.Consumed());
         std::size_t delivered = 0;
         const int32_t own = reader.ReadInt32(&delivered);
         if (delivered == 0) {
             break;
         }
-        result.Insert(own, reader.ReadInt32());
+        // A record cut short counts with its ids as read (missing bytes as
+        // zero), as WasRecommended takes it; it is read again next time.
+        Insert(own, reader.ReadInt32());
         reader.SkipRecordRest();
+        const int64_t end = from + static_cast<int64_t>(reader.Consumed());
+        if (end > size) {
+            break;
+        }
+        lastStart = start;
+        lastEnd = end;
     }
-    return result;
+    if (lastStart >= 0) {
+        const LogPosition next = PositionAfter(file, lastStart, lastEnd);
+        if (!next.known) {
+            return false;
+        }
+        position_ = next;
+    } else if (from == 0) {
+        position_ = PositionAfter(file, 0, 0);
+    }
+    return true;
 }

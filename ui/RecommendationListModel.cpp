@@ -74,28 +74,23 @@ void RecommendationListModel::SetTitles(const QStringList& titles)
 
 void RecommendationListModel::Refresh()
 {
-    if (read_) {
-        LogRecords log = ReadRecommendationsFrom(wholeEnd_);
-        if (!log.opened) {
-            return; // a log that yields nothing leaves the rows as they are
-        }
-        if (log.device == device_ && log.inode == inode_ && log.size >= wholeEnd_) {
-            AppendNew(std::move(log));
-            return;
-        }
-        // Replaced or cut back: read again from the start below.
+    LogRecords log = ReadRecommendationsSince(read_ ? position_ : LogPosition{});
+    if (!log.opened) {
+        return; // a log that yields nothing leaves the rows as they are
     }
-    LogRecords log = ReadRecommendationsFrom(0);
-    if (!log.opened || log.records.empty()) {
+    if (read_ && log.continued) {
+        AppendNew(std::move(log));
+        return;
+    }
+    // The first reading, or the log was replaced, cut back or rewritten.
+    if (log.records.empty()) {
         return;
     }
     beginResetModel();
     records_ = std::move(log.records);
     endResetModel();
     read_ = true;
-    device_ = log.device;
-    inode_ = log.inode;
-    wholeEnd_ = log.wholeEnd;
+    position_ = log.position;
     torn_ = log.torn;
 }
 
@@ -111,7 +106,7 @@ void RecommendationListModel::AppendNew(LogRecords&& log)
         emit dataChanged(index(last, 0), index(last, ColumnCount - 1));
         log.records.erase(log.records.begin());
     }
-    wholeEnd_ = log.wholeEnd;
+    position_ = log.position;
     torn_ = log.torn;
     Append(std::move(log.records));
 }

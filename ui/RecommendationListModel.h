@@ -57,11 +57,10 @@ private:
 
     QStringList titles_;
     std::vector<RecommendationRecord> records_;
-    // What was read: the log's identity and where its last whole record ends;
-    // `torn_`: the last row is a record cut short, to be read again.
+    // What was read: where the last whole record ends, and that record's
+    // bytes, to notice a log replaced or rewritten; `torn_`: the last row is
+    // a record cut short, to be read again.
     bool read_ = false;
-    dev_t device_ = 0;
-    ino_t inode_ = 0;
-    int64_t wholeEnd_ = 0;
+    LogPosition position_;
     bool torn_ = false;
 };

@@ -86,7 +86,7 @@ TForm1::TForm1(QWidget* parent)
 
 void TForm1::BuildNotifications()
 {
-    notifications_ = new DesktopNotifications(QDBusConnection::sessionBus(), this);
+    notifications_ = new DesktopNotifications(this);
     notifier_ = new RecommendationNotifier(*notifications_, this);
     notifier_->showList = [this] { View1Click(); };
     notifier_->openLink = [](const QString& url) { OpenLink(QUrl(url)); };

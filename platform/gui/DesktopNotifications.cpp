@@ -16,11 +16,16 @@ constexpr std::size_t RememberedIds = 256;
 
 } // namespace
 
-DesktopNotifications::DesktopNotifications(const QDBusConnection& bus, QObject* parent)
-    : QObject(parent), bus_(bus)
+DesktopNotifications::DesktopNotifications(QObject* parent) : QObject(parent) {}
+
+QDBusConnection& DesktopNotifications::Bus()
 {
-    bus_.connect(Service, Path, Interface, "ActionInvoked", this,
-                 SLOT(OnActionInvoked(uint, QString)));
+    if (!bus_) {
+        bus_ = QDBusConnection::sessionBus();
+        bus_->connect(Service, Path, Interface, "ActionInvoked", this,
+                      SLOT(OnActionInvoked(uint, QString)));
+    }
+    return *bus_;
 }
 
 void DesktopNotifications::Probe()
@@ -28,14 +33,14 @@ void DesktopNotifications::Probe()
     if (state_ != State::Unknown) {
         return;
     }
-    if (!bus_.isConnected()) {
+    if (!Bus().isConnected()) {
         state_ = State::Absent;
         return;
     }
     state_ = State::Asking;
     const QDBusMessage call =
         QDBusMessage::createMethodCall(Service, Path, Interface, "GetCapabilities");
-    probe_ = std::make_unique<QDBusPendingCallWatcher>(bus_.asyncCall(call, CallTimeoutMs));
+    probe_ = std::make_unique<QDBusPendingCallWatcher>(Bus().asyncCall(call, CallTimeoutMs));
     connect(probe_.get(), &QDBusPendingCallWatcher::finished, this,
             [this](QDBusPendingCallWatcher* call) { ProbeAnswered(call); });
 }
@@ -85,7 +90,7 @@ uint64_t DesktopNotifications::Notify(const Notification& notification)
     QDBusMessage call = QDBusMessage::createMethodCall(Service, Path, Interface, "Notify");
     call << QStringLiteral("Tagwise") << uint(0) << notification.appIcon << notification.summary
          << notification.body << actions << notification.hints << int(-1);
-    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call, CallTimeoutMs), this);
+    auto* watcher = new QDBusPendingCallWatcher(Bus().asyncCall(call, CallTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
             [this, token](QDBusPendingCallWatcher* answer) {
                 answer->deleteLater();

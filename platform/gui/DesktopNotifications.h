@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -38,8 +39,9 @@ public:
         QString appIcon;
     };
 
-    explicit DesktopNotifications(const QDBusConnection& bus = QDBusConnection::sessionBus(),
-                                  QObject* parent = nullptr);
+    // The session bus is reached at the first call, not before: a program
+    // that never notifies never connects.
+    explicit DesktopNotifications(QObject* parent = nullptr);
 
     // Asks the server for its capabilities, unless an answer or a question is
     // already there. Returns at once.
@@ -66,8 +68,9 @@ private slots:
 
 private:
     void ProbeAnswered(QDBusPendingCallWatcher* call);
+    QDBusConnection& Bus();
 
-    QDBusConnection bus_;
+    std::optional<QDBusConnection> bus_;
     enum class State
     {
         Unknown,

@@ -3,6 +3,7 @@
 #include "platform/DatabaseError.h"
 #include "storage/Config.h"
 #include "storage/RecommendationLog.h"
+#include "unit/ChildProcess.h"
 #include "unit/MessageCapture.h"
 #include "unit/TempFolder.h"
 
@@ -12,11 +13,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <condition_variable>
+#include <fcntl.h>
+#include <functional>
+#include <limits>
 #include <mutex>
 #include <string>
+#include <sys/file.h>
+#include <system_error>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -31,12 +40,58 @@ public:
     {
         events.push_back("notice " + own + ">" + other);
         noticeThreads.push_back(std::this_thread::get_id());
+        if (whileNoticeOpen) {
+            whileNoticeOpen(own + ">" + other);
+        }
     }
     void RefreshList() override { events.push_back("refresh"); }
 
+    std::vector<std::string> Notices() const
+    {
+        std::vector<std::string> notices;
+        for (const std::string& event : events) {
+            if (event.rfind("notice ", 0) == 0) {
+                notices.push_back(event.substr(7));
+            }
+        }
+        return notices;
+    }
+
     std::vector<std::string> events;
     std::vector<std::thread::id> noticeThreads;
+    // What happens while the user has the notice of a pair ("1>2") open.
+    std::function<void(const std::string& pair)> whileNoticeOpen;
 };
+
+void SaveThreshold(double threshold)
+{
+    Config config;
+    config.Load("mr.cfg");
+    config.SetThreshold(threshold);
+    ASSERT_TRUE(config.Save("mr.cfg"));
+}
+
+// Another program appends to the log: a child process, so that nothing it
+// remembers is shared with the tick.
+void LogInAnotherProcess(const std::vector<std::pair<int32_t, int32_t>>& pairs)
+{
+    ASSERT_EQ(InChild([&pairs] {
+                  for (const auto& [own, other] : pairs) {
+                      AppendRecommendation(own, other, 0.5, "x", "x@y");
+                  }
+                  return 0;
+              }),
+              0);
+}
+
+std::size_t RecordsOf(int32_t own, int32_t other)
+{
+    const auto records = ReadRecommendations();
+    return static_cast<std::size_t>(
+        std::count_if(records.begin(), records.end(), [&](const RecommendationRecord& r) {
+            return r.OwnBugId == own && r.RecommendedBugId == other;
+        }));
+}
 
 // A loader that waits until the test lets it go, so that the test can look
 // at the thread that started the tick meanwhile.
@@ -71,6 +126,38 @@ protected:
         config.SetMantisUser("alice");
         config.SetThreshold(0.5);
         ASSERT_TRUE(config.Save("mr.cfg"));
+    }
+
+    // Runs one whole tick over the given rows (bug id, tag text) and
+    // returns what it raised.
+    std::exception_ptr RunTick(ScanTick& tick)
+    {
+        std::exception_ptr failure;
+        bool ended = false;
+        tick.Start(lista1_, lista2_, [&](std::exception_ptr error) {
+            ended = true;
+            failure = error;
+        });
+        WaitForEnd(tick);
+        EXPECT_TRUE(ended);
+        return failure;
+    }
+
+    using Rows = std::vector<std::pair<std::string, std::string>>;
+    static ScanTick::Loader LoaderOf(Rows own, Rows all, std::function<void()> whileLoading = {})
+    {
+        return [own, all, whileLoading](TaggedBugList& ownList, TaggedBugList& allList,
+                                        const std::string&) {
+            if (whileLoading) {
+                whileLoading();
+            }
+            for (const auto& [id, text] : own) {
+                ownList.Append(id, text);
+            }
+            for (const auto& [id, text] : all) {
+                allList.Append(id, text);
+            }
+        };
     }
 
     // Runs the event loop until the tick has ended (or 10 s passed).
@@ -215,5 +302,295 @@ TEST_F(ScanTickTest, UnreadableConfigEndsTheTickAfterItsMessage)
     EXPECT_FALSE(loaderCalled);
     EXPECT_EQ(capture_.texts, std::vector<std::string>{"Could not find config file!"});
 }
+
+// Notices stay open for minutes; meanwhile another program may log pairs in
+// the same log. Neither a pair it logged before the lookup nor one it logged
+// during the lookup is told again, and the log gets no second record of it.
+struct OtherWriterCase
+{
+    const char* name;
+    bool duringLookup; // else while the notice of 1>2 is open
+    int32_t lookupOf;  // the lookup during which the other program writes
+    std::vector<std::pair<int32_t, int32_t>> logged;
+    std::vector<std::string> notices;
+};
+
+void PrintTo(const OtherWriterCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class OtherWriter : public ScanTickTest, public testing::WithParamInterface<OtherWriterCase>
+{
+};
+
+TEST_P(OtherWriter, PairsItLoggedAreNotToldAgain)
+{
+    const OtherWriterCase& c = GetParam();
+    HandlerLookup lookup = [&c](int32_t bug, std::string& name, std::string& email) {
+        if (c.duringLookup && bug == c.lookupOf) {
+            LogInAnotherProcess(c.logged);
+        }
+        name = "carol";
+        email = "carol@example.org";
+    };
+    listener_.whileNoticeOpen = [&c](const std::string& pair) {
+        if (!c.duringLookup && pair == "1>2") {
+            LogInAnotherProcess(c.logged);
+        }
+    };
+    ScanTick tick(listener_, lookup,
+                  LoaderOf({{"1", " ab "}}, {{"2", " ab "}, {"3", " ab "}, {"4", " ab "}}), {});
+    EXPECT_FALSE(RunTick(tick));
+    EXPECT_EQ(listener_.Notices(), c.notices);
+    for (const auto& [own, other] : c.logged) {
+        EXPECT_EQ(RecordsOf(own, other), 1u) << own << ">" << other;
+    }
+    EXPECT_EQ(listener_.events.back(), "refresh") << "the animation stopped";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OtherWriter,
+    testing::Values(OtherWriterCase{"WhileANoticeIsOpen", false, 0, {{1, 3}, {1, 4}}, {"1>2"}},
+                    OtherWriterCase{"DuringTheLookup", true, 3, {{1, 3}}, {"1>2", "1>4"}}),
+    [](const testing::TestParamInfo<OtherWriterCase>& info) {
+        return std::string(info.param.name);
+    });
+
+// Holds the log's lock in a child process for `ms`; returns once it is held.
+pid_t HoldLogLockInChild(int ms)
+{
+    int ready[2];
+    if (::pipe(ready) != 0) {
+        return -1;
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int fd = ::open("bugs_recomm.bug", O_RDONLY);
+        const bool held = fd >= 0 && ::flock(fd, LOCK_EX) == 0;
+        const char byte = held ? 1 : 0;
+        (void)!::write(ready[1], &byte, 1);
+        ::usleep(static_cast<useconds_t>(ms) * 1000);
+        ::_exit(0);
+    }
+    char byte = 0;
+    ::close(ready[1]);
+    const bool held = child > 0 && ::read(ready[0], &byte, 1) == 1 && byte == 1;
+    ::close(ready[0]);
+    return held ? child : -1;
+}
+
+// Another program holds the log's lock for longer than an append waits (the
+// list window of a second start reading a big log, an append and its fsync):
+// the tick's one reading of the log waits for it rather than taking the log
+// for empty, so the pairs already in it are not told again.
+TEST_F(ScanTickTest, ALogLockedWhileTheTickStartsIsWaitedFor)
+{
+    AppendRecommendation(1, 2, 1.0, "carol", "");
+    AppendRecommendation(1, 3, 0.5, "carol", "");
+    const std::string before = ReadBytes("bugs_recomm.bug");
+    const pid_t holder = HoldLogLockInChild(5 * ExclusiveFile::LockPatienceMs);
+    ASSERT_GT(holder, 0);
+    ScanTick tick(listener_, lookup_, LoaderOf({{"1", " ab "}}, {{"2", " ab "}, {"3", " abc "}}),
+                  {});
+    EXPECT_FALSE(RunTick(tick));
+    ::waitpid(holder, nullptr, 0);
+    EXPECT_TRUE(listener_.events.empty());
+    EXPECT_EQ(ReadBytes("bugs_recomm.bug"), before);
+    EXPECT_TRUE(capture_.texts.empty());
+}
+
+// A log that still cannot be read after the wait (held for good, or no file
+// that can be read at all) ends each tick telling nothing; the user hears of
+// it once, after a few ticks in a row, and the file and the reason are named.
+struct UnreadableLogCase
+{
+    const char* name;
+    std::function<int()> makeUnreadable; // returns an fd to close afterwards, or -1
+    const char* reason;
+};
+
+void PrintTo(const UnreadableLogCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class UnreadableLog : public ScanTickTest, public testing::WithParamInterface<UnreadableLogCase>
+{
+};
+
+TEST_P(UnreadableLog, TellsNothingAndIsReportedOnce)
+{
+    const UnreadableLogCase& c = GetParam();
+    const int held = c.makeUnreadable();
+    ScanTick tick(listener_, lookup_, LoaderOf({{"1", " ab "}}, {{"2", " ab "}}), {});
+    tick.SetLogPatience(std::chrono::milliseconds(20));
+    for (int n = 1; n <= ScanTick::UnreadableTicksToReport + 2; ++n) {
+        EXPECT_FALSE(RunTick(tick));
+    }
+    EXPECT_TRUE(listener_.events.empty());
+    ASSERT_EQ(capture_.texts.size(), 1u);
+    EXPECT_NE(capture_.texts[0].find("bugs_recomm.bug"), std::string::npos) << capture_.texts[0];
+    EXPECT_NE(capture_.texts[0].find(c.reason), std::string::npos) << capture_.texts[0];
+    if (held >= 0) {
+        ::close(held);
+        // Readable again: the tick goes on as usual.
+        EXPECT_FALSE(RunTick(tick));
+        EXPECT_EQ(listener_.Notices(), std::vector<std::string>{"1>2"});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnreadableLog,
+    testing::Values(UnreadableLogCase{"LockedForGood",
+                                      [] {
+                                          AppendRecommendation(5, 6, 1.0, "", "");
+                                          // Another open file: its lock
+                                          // shuts out this process too.
+                                          const int fd = ::open("bugs_recomm.bug", O_RDONLY);
+                                          ::flock(fd, LOCK_EX);
+                                          return fd;
+                                      },
+                                      "locked"},
+                    UnreadableLogCase{"NotAFile",
+                                      [] {
+                                          std::filesystem::create_directory("bugs_recomm.bug");
+                                          return -1;
+                                      },
+                                      "Is a directory"}),
+    [](const testing::TestParamInfo<UnreadableLogCase>& info) {
+        return std::string(info.param.name);
+    });
+
+// Exit while the worker waits for the log's lock: Stop ends the wait at
+// once (a wait that ignored it would hang this test).
+TEST_F(ScanTickTest, StopEndsTheWaitForTheLog)
+{
+    AppendRecommendation(5, 6, 1.0, "", "");
+    const int fd = ::open("bugs_recomm.bug", O_RDONLY);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    ScanTick tick(listener_, lookup_, LoaderOf({{"1", " ab "}}, {{"2", " ab "}}), {});
+    tick.SetLogPatience(std::chrono::hours(1));
+    bool ended = false;
+    tick.Start(lista1_, lista2_, [&](std::exception_ptr) { ended = true; });
+    tick.Stop();
+    ::close(fd);
+    EXPECT_FALSE(tick.Running());
+    EXPECT_FALSE(ended);
+    EXPECT_TRUE(listener_.events.empty());
+}
+
+// The threshold saved while the worker loads and searches (the UI thread is
+// free then) judges the pairs found before any is told: one raised drops
+// the first pair found, one lowered lets in pairs the search left out, in
+// the order of the lists.
+struct SavedDuringSearchCase
+{
+    const char* name;
+    double atStart;
+    double saved;
+    std::vector<std::string> notices;
+};
+
+void PrintTo(const SavedDuringSearchCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class SavedDuringSearch : public ScanTickTest,
+                          public testing::WithParamInterface<SavedDuringSearchCase>
+{
+};
+
+TEST_P(SavedDuringSearch, JudgesThePairsFound)
+{
+    const SavedDuringSearchCase& c = GetParam();
+    SaveThreshold(c.atStart);
+    // 1>3 is 4/7 (57 %), 1>2 is 100 %.
+    ScanTick tick(listener_, lookup_,
+                  LoaderOf({{"1", " ab "}}, {{"3", " abc "}, {"2", " ab "}},
+                           [&c] { SaveThreshold(c.saved); }),
+                  {});
+    EXPECT_FALSE(RunTick(tick));
+    EXPECT_EQ(listener_.Notices(), c.notices);
+    EXPECT_EQ(RecordsOf(1, 3), c.notices.size() == 2 ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SavedDuringSearch,
+                         testing::Values(SavedDuringSearchCase{"Raised", 0.5, 0.9, {"1>2"}},
+                                         SavedDuringSearchCase{
+                                             "Lowered", 0.9, 0.5, {"1>3", "1>2"}}),
+                         [](const testing::TestParamInfo<SavedDuringSearchCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// A damaged "mr.cfg" saved while a notice is open: a threshold that is not a
+// number, or infinite, lets no further pair through.
+class NonFiniteThreshold : public ScanTickTest, public testing::WithParamInterface<double>
+{
+};
+
+TEST_P(NonFiniteThreshold, SavedWhileANoticeIsOpenTellsNoMore)
+{
+    const double saved = GetParam();
+    listener_.whileNoticeOpen = [saved](const std::string&) { SaveThreshold(saved); };
+    ScanTick tick(listener_, lookup_,
+                  LoaderOf({{"1", " ab "}}, {{"2", " ab "}, {"3", " ab "}, {"4", " abc "}}), {});
+    EXPECT_FALSE(RunTick(tick));
+    EXPECT_EQ(listener_.Notices(), std::vector<std::string>{"1>2"});
+    EXPECT_EQ(ReadRecommendations().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NonFiniteThreshold,
+                         testing::Values(std::numeric_limits<double>::quiet_NaN(),
+                                         std::numeric_limits<double>::infinity(),
+                                         -std::numeric_limits<double>::infinity()));
+
+// Out of resources: a thread that cannot be made, when the tick starts (the
+// timer's slot) or when the search goes on after a notice (the slot that
+// sees the worker end). The tick ends with the failure for the error
+// display, is no longer running, and the next tick runs.
+class ThreadStartFails : public ScanTickTest, public testing::WithParamInterface<int>
+{
+};
+
+TEST_P(ThreadStartFails, EndsTheTickWithTheFailureAndTheNextTickRuns)
+{
+    const int failingStart = GetParam();
+    SaveThreshold(0.9);
+    // Lowered at the first notice: the search goes on, on a new worker.
+    listener_.whileNoticeOpen = [](const std::string&) { SaveThreshold(0.5); };
+    ScanTick tick(listener_, lookup_, LoaderOf({{"1", " ab "}}, {{"2", " ab "}, {"3", " abc "}}),
+                  {});
+    int starts = 0;
+    tick.SetThreadStarter([&starts, failingStart](std::function<void()> body) {
+        if (++starts == failingStart) {
+            throw std::system_error(EAGAIN, std::generic_category(), "thread");
+        }
+        return StartThread(std::move(body));
+    });
+    const std::exception_ptr failure = RunTick(tick);
+    ASSERT_TRUE(failure);
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::system_error& error) {
+        EXPECT_EQ(error.code().value(), EAGAIN);
+    } catch (...) {
+        ADD_FAILURE() << "not the failure raised";
+    }
+    EXPECT_FALSE(tick.Running());
+    EXPECT_TRUE(listener_.events.empty() || listener_.events.back() == "refresh");
+
+    tick.SetThreadStarter(StartThread);
+    listener_.events.clear();
+    listener_.whileNoticeOpen = nullptr;
+    EXPECT_FALSE(RunTick(tick));
+    // At 90 % only 1>2 passes; once told, 1>3 comes with the 50 % saved then.
+    EXPECT_EQ(listener_.Notices(), failingStart == 1 ? std::vector<std::string>{"1>2"}
+                                                     : std::vector<std::string>{"1>3"});
+}
+
+INSTANTIATE_TEST_SUITE_P(AtStart, ThreadStartFails, testing::Values(1));
+INSTANTIATE_TEST_SUITE_P(AfterANotice, ThreadStartFails, testing::Values(2));
 
 } // namespace
