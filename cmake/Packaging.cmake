@@ -53,6 +53,6 @@ if(TAGWISE_DPKG_SHLIBDEPS)
     set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
 else()
     set(CPACK_DEBIAN_PACKAGE_DEPENDS
-        "libqt6core6, libqt6gui6, libqt6widgets6, libqt6dbus6, qt6-qpa-plugins, libmariadb3, libsodium23")
+        "libqt6core6, libqt6gui6, libqt6widgets6, libqt6dbus6, libqt6network6, libxcb1, qt6-qpa-plugins, libmariadb3, libsodium23")
 endif()
 include(CPack)

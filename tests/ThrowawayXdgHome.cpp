@@ -1,8 +1,10 @@
 // Before any test runs, the XDG base folders that decide where the program
-// keeps its per-user files (autostart entry, password key) point into a
-// fresh folder of this test process, removed again at its end. So no test
-// reaches the real user's files, whether ctest, a script or a developer
-// starts it. Tests that look at these files still make folders of their own.
+// keeps its per-user files (autostart entry, password key) and its runtime
+// files (the socket of one program per folder) point into a fresh folder of
+// this test process, removed again at its end; the session bus points at a
+// socket that does not exist there. So no test reaches the real user's files
+// or session, whether ctest, a script or a developer starts it. Tests that look at these files
+// still make folders of their own.
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
@@ -27,12 +29,11 @@ public:
         folder_ = name.data();
         ::setenv("XDG_CONFIG_HOME", (folder_ + "/config").c_str(), 1);
         ::setenv("XDG_DATA_HOME", (folder_ + "/data").c_str(), 1);
-        // Nor the user's session bus: a bus that is not there, unless a test
-        // starts a private one and points at it before the first use.
         const std::string runtime = folder_ + "/runtime";
         std::filesystem::create_directory(runtime);
         std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
         ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        // Tests that need a bus start their own and point this at it.
         ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + runtime + "/no-bus").c_str(), 1);
     }
     ~ThrowawayXdgHome()

@@ -5,6 +5,7 @@
 #include "engine/RecommendationScan.h"
 #include "engine/ScanTick.h"
 #include "platform/ExclusiveFile.h"
+#include "platform/FolderInstance.h"
 #include "platform/LocaleText.h"
 #include "platform/Messages.h"
 #include "platform/gui/ApplicationEnd.h"
@@ -13,6 +14,7 @@
 #include "platform/gui/DesktopNotifications.h"
 #include "platform/gui/ErrorDisplay.h"
 #include "platform/gui/TrayIcon.h"
+#include "platform/gui/WindowActivation.h"
 #include "storage/Config.h"
 #include "storage/ProgramSettings.h"
 #include "ui/RecommendationListMenu.h"
@@ -23,9 +25,12 @@
 #include "ui/UnitRecommendation.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QMenu>
+#include <QMenuBar>
 #include <QScreen>
 #include <QTableView>
 #include <QTimer>
@@ -46,11 +51,18 @@ constexpr int ViewImage = 4;
 constexpr int OptionsImage = 2;
 constexpr int ExitImage = 0;
 
+// The list window beside a tray: a small tool window with a close box only.
+constexpr Qt::WindowFlags TrayWindowFlags = Qt::Tool | Qt::CustomizeWindowHint |
+                                            Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                            Qt::WindowCloseButtonHint;
+// Without a tray: an ordinary window, with a taskbar entry and a minimise box.
+constexpr Qt::WindowFlags OrdinaryWindowFlags =
+    Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
+
 } // namespace
 
-TForm1::TForm1(QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+TForm1::TForm1(QWidget* parent) : QWidget(parent, TrayWindowFlags)
 {
     setWindowTitle(QStringLiteral("View Recommended Bugs"));
     setFixedSize(ClientWidth, ClientHeight);
@@ -177,7 +189,96 @@ void TForm1::BuildTray()
     TrayIcon1->SetHint(QStringLiteral("Tagwise Menu"));
     TrayIcon1->SetPopupMenu(PopupMenu1);
     TrayIcon1->SetAnimateInterval(200);
+    // A D-Bus host's left click opens the list, as View does: hosts show the
+    // menu on the right button themselves, and a left click that does
+    // nothing there looks broken.
+    connect(TrayIcon1, &TTrayIcon::Activated, this,
+            [this] { RunHandler([this] { View1Click(); }); });
+    // Carries the tray menu's actions, under the program's name.
+    MenuBar1 = new QMenuBar(this);
+    QMenu* programMenu = MenuBar1->addMenu(QStringLiteral("&Tagwise"));
+    programMenu->addAction(View1);
+    programMenu->addAction(Options1);
+    programMenu->addAction(Exit1);
+    MenuBar1->hide();
+
+    trayWait_ = new QTimer(this);
+    trayWait_->setSingleShot(true);
+    trayWait_->setInterval(NoTrayDelayMs);
+    connect(trayWait_, &QTimer::timeout, this, [this] {
+        RunHandler([this] {
+            if (!TrayIcon1->TrayPresent() && !ApplicationEndRequested()) {
+                SetWithoutTray(true);
+                View1Click();
+            }
+        });
+    });
+    connect(TrayIcon1, &TTrayIcon::TrayPresenceChanged, this,
+            [this](bool present) { RunHandler([this, present] { OnTrayPresence(present); }); });
     TrayIcon1->SetVisible(true);
+}
+
+void TForm1::WatchTray(int delayMs)
+{
+    trayWait_->setInterval(delayMs);
+    watchingTray_ = true;
+    OnTrayPresence(TrayIcon1->TrayPresent());
+}
+
+void TForm1::OnTrayPresence(bool present)
+{
+    if (present) {
+        trayWait_->stop();
+        SetWithoutTray(false);
+    } else if (watchingTray_ && !withoutTray_ && !trayWait_->isActive()) {
+        trayWait_->start();
+    }
+}
+
+void TForm1::SetWithoutTray(bool withoutTray)
+{
+    if (withoutTray == withoutTray_) {
+        return;
+    }
+    withoutTray_ = withoutTray;
+    const bool shown = isVisible() && !isMinimized();
+    const int bar = withoutTray ? MenuBar1->sizeHint().height() : 0;
+    // Changing the flags hides the window; it comes back as it was, except
+    // that a window minimised for want of a tray is left to the tray now.
+    setWindowFlags(withoutTray ? OrdinaryWindowFlags : TrayWindowFlags);
+    MenuBar1->setGeometry(0, 0, ClientWidth, bar);
+    MenuBar1->setVisible(withoutTray);
+    StringGrid1->move(0, bar);
+    setFixedSize(ClientWidth, ClientHeight + bar);
+    if (shown) {
+        show();
+    }
+}
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    // Qt closes every window before it ends the program, and one that
+    // refuses would cancel the end: only the user's close is turned down.
+    if (withoutTray_ && !ApplicationEndRequested()) {
+        // Hidden, with no tray to bring it back, the program would be out of
+        // reach: the close box minimises to the taskbar instead.
+        event->ignore();
+        showMinimized();
+        return;
+    }
+    QWidget::closeEvent(event);
+}
+
+void TForm1::ShowListOnRequest(const InstanceRequest& request)
+{
+    PassActivationToken(this, request.activationToken, request.startupId);
+    View1Click();
+    // A notice, the dialog or a message box open now keeps its place above
+    // the list and the input: its modal run goes on unbroken.
+    if (QWidget* modal = QApplication::activeModalWidget(); modal != nullptr && modal != this) {
+        modal->raise();
+        modal->activateWindow();
+    }
 }
 
 void TForm1::SetGridHeaders()
@@ -203,6 +304,9 @@ void TForm1::View1Click()
     RefreshRecommendedList();
     if (!isVisible()) {
         CentreOnScreen();
+    }
+    if (isMinimized()) {
+        showNormal();
     }
     show();
     raise();

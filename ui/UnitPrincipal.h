@@ -14,7 +14,9 @@
 
 class DesktopNotifications;
 class QAction;
+class QCloseEvent;
 class QMenu;
+class QMenuBar;
 class QTableView;
 class RecommendationListMenu;
 class RecommendationListModel;
@@ -23,6 +25,7 @@ class RecommendationSortModel;
 class QTimer;
 class ScanTick;
 class TTrayIcon;
+struct InstanceRequest;
 
 // The program's home window: hidden most of its life, it carries the tray
 // icon and its menu, the list of every recommendation made, the scan timer
@@ -44,6 +47,9 @@ public:
     QAction* View1 = nullptr;
     QAction* Options1 = nullptr;
     QAction* Exit1 = nullptr;
+    // View, Options and Exit on the window itself (in a "Tagwise" menu),
+    // shown only while there is no tray to carry them.
+    QMenuBar* MenuBar1 = nullptr;
     QTimer* Timer1 = nullptr;
     // The tray images and the menu images.
     QList<QIcon> ImageList1;
@@ -62,6 +68,22 @@ public:
     void View1Click();
     void Options1Click();
     void Exit1Click();
+
+    // How long start-up waits for a tray host before the list window comes
+    // up as an ordinary window. A panel started with the session may come up
+    // after its autostart programs (Plasma's known race) and takes a few
+    // seconds on a slow or busy machine; a user who started the program from
+    // a menu should not wait much longer for a sign of it.
+    static constexpr int NoTrayDelayMs = 10000;
+    // Called once start-up is through: from now on, a tray missing for
+    // `delayMs` brings the window up without one.
+    void WatchTray(int delayMs = NoTrayDelayMs);
+    // True while the window stands in for a missing tray: an ordinary window
+    // with a taskbar entry and its own menu, minimised by its close box.
+    bool WithoutTray() const { return withoutTray_; }
+    // A second start in this folder asked for the list: shown as View does,
+    // brought forward with the launcher's token, below any modal window.
+    void ShowListOnRequest(const InstanceRequest& request);
 
     // The scan tick: Timer1 is off while it runs and on again afterwards, also
     // when the tick fails (the failure itself goes on to the error display).
@@ -111,6 +133,9 @@ public:
     void LoadTaggedBugs(TaggedBugList& list, bool onlyUsersBugs, int32_t excludedStatus);
     void LookupHandler(int32_t bugId, std::string& handlerName, std::string& handlerEmail);
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     ScanTick* scanTick_ = nullptr;
     RecommendationListModel* listModel_ = nullptr;
@@ -126,10 +151,15 @@ private:
     void FillNotice(const std::string& handlerName, const std::string& handlerEmail,
                     const std::string& ownBugId, const std::string& recommendedBugId,
                     const std::string& percentText);
+    QTimer* trayWait_ = nullptr;
+    bool watchingTray_ = false;
+    bool withoutTray_ = false;
 
     void BuildGrid();
     void BuildTray();
     void CentreOnScreen();
+    void OnTrayPresence(bool present);
+    void SetWithoutTray(bool withoutTray);
 };
 
 extern TForm1* Form1;

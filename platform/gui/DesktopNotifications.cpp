@@ -3,6 +3,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusReply>
 
 namespace {
 
@@ -21,7 +22,7 @@ DesktopNotifications::DesktopNotifications(QObject* parent) : QObject(parent) {}
 QDBusConnection& DesktopNotifications::Bus()
 {
     if (!bus_) {
-        bus_ = QDBusConnection::sessionBus();
+        bus_ = SessionBus::Connection();
         bus_->connect(Service, Path, Interface, "ActionInvoked", this,
                       SLOT(OnActionInvoked(uint, QString)));
     }
@@ -90,22 +91,20 @@ uint64_t DesktopNotifications::Notify(const Notification& notification)
     QDBusMessage call = QDBusMessage::createMethodCall(Service, Path, Interface, "Notify");
     call << QStringLiteral("Tagwise") << uint(0) << notification.appIcon << notification.summary
          << notification.body << actions << notification.hints << int(-1);
-    auto* watcher = new QDBusPendingCallWatcher(Bus().asyncCall(call, CallTimeoutMs), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [this, token](QDBusPendingCallWatcher* answer) {
-                answer->deleteLater();
-                const QDBusPendingReply<uint> reply = *answer;
-                if (reply.isError()) {
-                    // The server is gone or hung: ask again before the next one.
-                    Forget();
-                    emit Failed(token);
-                    return;
-                }
-                if (tokens_.size() >= RememberedIds) {
-                    tokens_.erase(tokens_.begin());
-                }
-                tokens_[reply.value()] = token;
-            });
+    Bus(); // ActionInvoked is listened to before the first notification goes out
+    SessionBus::Call(call, this, [this, token](const QDBusMessage& answer) {
+        const QDBusReply<uint> reply = answer;
+        if (!reply.isValid()) {
+            // The server is gone or hung: ask again before the next one.
+            Forget();
+            emit Failed(token);
+            return;
+        }
+        if (tokens_.size() >= RememberedIds) {
+            tokens_.erase(tokens_.begin());
+        }
+        tokens_[reply.value()] = token;
+    });
     return token;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/gui/SessionBus.h"
+
 #include <QDBusConnection>
 #include <QObject>
 #include <QString>
@@ -16,8 +18,9 @@
 #include <QDBusPendingCallWatcher>
 
 // A client of the desktop's notification server (org.freedesktop.Notifications
-// on the session bus). Every call is asynchronous and bounded; nothing here
-// takes the focus or waits for the user.
+// on the session bus), through the program's one session-bus piece, which
+// also talks to the tray host. Every call is asynchronous and bounded;
+// nothing here takes the focus or waits for the user.
 //
 // A server started on demand by the bus has no owner until it is first
 // called, so whether one exists is found out by calling GetCapabilities, not
@@ -28,7 +31,7 @@ class DesktopNotifications : public QObject
 
 public:
     // Each call to the server gives up after this long.
-    static constexpr int CallTimeoutMs = 2000;
+    static constexpr int CallTimeoutMs = SessionBus::CallTimeoutMs;
 
     struct Notification
     {

@@ -1,7 +1,6 @@
 #include "platform/gui/TrayIcon.h"
 
 #include <QApplication>
-#include <QCursor>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QWidget>
@@ -52,7 +51,7 @@ int NextIndex(int index, int count)
 
 } // namespace
 
-TTrayIcon::TTrayIcon(QObject* parent) : QObject(parent)
+TTrayIcon::TTrayIcon(QObject* parent) : QObject(parent), host_(new TrayHost(this))
 {
     animation_.setInterval(200);
     connect(&animation_, &QTimer::timeout, this, [this] {
@@ -60,20 +59,14 @@ TTrayIcon::TTrayIcon(QObject* parent) : QObject(parent)
             SetIconIndex(NextIndex(iconIndex_, static_cast<int>(icons_.size())));
         }
     });
-    // Through a D-Bus notifier host the host decides the mouse action and only
-    // tells us "context menu wanted"; that is the closest Qt gives there.
-    connect(&tray_, &QSystemTrayIcon::activated, this,
-            [this](QSystemTrayIcon::ActivationReason reason) {
-                if (reason == QSystemTrayIcon::Context && popupMenu_ != nullptr) {
-                    popupMenu_->popup(QCursor::pos());
-                }
-            });
     if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         application->installEventFilter(this);
         // The session is ending (log-off, shut-down): leave the tray at once.
         connect(application, &QGuiApplication::commitDataRequest, this, &TTrayIcon::Remove);
         connect(application, &QCoreApplication::aboutToQuit, this, &TTrayIcon::Remove);
     }
+    connect(host_, &TrayHost::Changed, this, &TTrayIcon::OnHostChanged);
+    host_->Start();
 }
 
 TTrayIcon::~TTrayIcon()
@@ -90,8 +83,68 @@ void TTrayIcon::SetIcons(const QList<QIcon>& icons)
 void TTrayIcon::SetIconIndex(int index)
 {
     iconIndex_ = index;
-    tray_.setIcon(index >= 0 && index < icons_.size() ? icons_[index] : QIcon());
+    shownIcon_ = index >= 0 && index < icons_.size() ? icons_[index] : QIcon();
+    if (tray_ != nullptr) {
+        tray_->setIcon(shownIcon_);
+    }
     emit IconIndexChanged(index);
+}
+
+void TTrayIcon::SetHint(const QString& hint)
+{
+    hint_ = hint;
+    if (tray_ != nullptr) {
+        tray_->setToolTip(hint);
+    }
+}
+
+void TTrayIcon::SetPopupMenu(QMenu* menu)
+{
+    popupMenu_ = menu;
+    if (tray_ != nullptr) {
+        tray_->setContextMenu(menu);
+    }
+}
+
+bool TTrayIcon::TrayPresent() const
+{
+    return present_;
+}
+
+void TTrayIcon::OnHostChanged()
+{
+    MakeWhenHosted();
+    const bool present = tray_ != nullptr && visible_ && host_->Hosts(madeFor_);
+    if (present != present_) {
+        present_ = present;
+        emit TrayPresenceChanged(present);
+    }
+}
+
+void TTrayIcon::MakeWhenHosted()
+{
+    if (tray_ != nullptr || !visible_ || !host_->Available()) {
+        return;
+    }
+    madeFor_ = host_->Current();
+    tray_ = new QSystemTrayIcon(this);
+    tray_->setIcon(shownIcon_);
+    tray_->setToolTip(hint_);
+    // Exported over D-Bus, the host shows the menu itself, where its desktop
+    // shows menus. On an X11 tray Qt would open it on the press; the event
+    // filter below holds presses back and opens it on the release instead.
+    tray_->setContextMenu(popupMenu_);
+    connect(
+        tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+            // A host that asks for a context menu (ContextMenu) rather
+            // than showing the exported one gets nothing from us: opening
+            // ours too would show two, and at a cursor position that
+            // means nothing on Wayland.
+            if (reason == QSystemTrayIcon::Trigger && madeFor_ == TrayHost::Kind::StatusNotifier) {
+                emit Activated();
+            }
+        });
+    tray_->setVisible(true);
 }
 
 void TTrayIcon::SetAnimate(bool animate)
@@ -108,7 +161,10 @@ void TTrayIcon::SetAnimate(bool animate)
 void TTrayIcon::SetVisible(bool visible)
 {
     visible_ = visible;
-    tray_.setVisible(visible);
+    if (tray_ != nullptr) {
+        tray_->setVisible(visible);
+    }
+    OnHostChanged();
 }
 
 bool TTrayIcon::HandleMouse(QEvent::Type type, Qt::MouseButton button, const QPoint& globalPos)
@@ -145,7 +201,10 @@ bool TTrayIcon::eventFilter(QObject* watched, QEvent* event)
     const QPoint globalPos = mouse->globalPosition().toPoint();
     // Each icon has its own tray window; ours is the one under the mouse (Qt
     // asks the X server where an embedded window really is).
-    const QRect ours = tray_.geometry();
+    if (tray_ == nullptr) {
+        return false;
+    }
+    const QRect ours = tray_->geometry();
     if (!ours.isValid() || !ours.contains(globalPos)) {
         return false;
     }
@@ -155,6 +214,10 @@ bool TTrayIcon::eventFilter(QObject* watched, QEvent* event)
 void TTrayIcon::Remove()
 {
     animation_.stop();
-    tray_.hide();
+    if (tray_ != nullptr) {
+        tray_->hide();
+    }
     visible_ = false;
+    // Said to nobody: the program is ending, and the window may be too.
+    present_ = false;
 }

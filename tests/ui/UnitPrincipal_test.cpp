@@ -3,6 +3,7 @@
 #include "ModalDriver.h"
 #include "UrlCapture.h"
 #include "db/UnitData.h"
+#include "platform/FolderInstance.h"
 #include "platform/gui/Artwork.h"
 #include "platform/gui/TrayIcon.h"
 #include "storage/Config.h"
@@ -14,12 +15,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QTableView>
 #include <QTimer>
@@ -228,6 +231,78 @@ TEST_F(Form1Test, ExitEndsTheMessageLoop)
     QTimer::singleShot(0, Form1, [] { Form1->Exit1->trigger(); });
     QTimer::singleShot(5000, [] { QCoreApplication::exit(1); });
     EXPECT_EQ(QCoreApplication::exec(), 0);
+}
+
+// Without a tray the list stands in for it: an ordinary window with a menu
+// of its own that a close box minimises; once a tray comes, it is the small
+// tool window again.
+TEST_F(Form1Test, WithoutATrayTheListIsAnOrdinaryWindowUntilATrayComes)
+{
+    Form1->WatchTray(1);
+    QDeadlineTimer deadline(5000);
+    while (!Form1->isVisible() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    ASSERT_TRUE(Form1->isVisible());
+    EXPECT_TRUE(Form1->WithoutTray());
+    EXPECT_EQ(Form1->windowFlags() & Qt::WindowType_Mask, Qt::Window);
+    EXPECT_TRUE(Form1->windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_TRUE(Form1->MenuBar1->isVisible());
+    ASSERT_EQ(Form1->MenuBar1->actions().size(), 1);
+    const QMenu* programMenu = Form1->MenuBar1->actions().constFirst()->menu();
+    ASSERT_NE(programMenu, nullptr);
+    EXPECT_EQ(programMenu->actions(),
+              (QList<QAction*>{Form1->View1, Form1->Options1, Form1->Exit1}));
+    const int bar = Form1->MenuBar1->height();
+    EXPECT_GT(bar, 0);
+    EXPECT_EQ(Form1->size(), QSize(575, 244 + bar));
+    EXPECT_EQ(Form1->StringGrid1->pos(), QPoint(0, bar));
+
+    Form1->close();
+    EXPECT_TRUE(Form1->isVisible()) << "hidden with no tray to bring it back";
+    EXPECT_TRUE(Form1->isMinimized());
+    Form1->View1->trigger();
+    EXPECT_FALSE(Form1->isMinimized());
+
+    emit Form1->TrayIcon1->TrayPresenceChanged(true);
+    EXPECT_FALSE(Form1->WithoutTray());
+    EXPECT_TRUE(Form1->isVisible()) << "the window the user looks at stays";
+    EXPECT_EQ(Form1->windowFlags() & Qt::WindowType_Mask, Qt::Tool);
+    EXPECT_FALSE(Form1->MenuBar1->isVisible());
+    EXPECT_EQ(Form1->size(), QSize(575, 244));
+    EXPECT_EQ(Form1->StringGrid1->pos(), QPoint(0, 0));
+    Form1->close();
+    EXPECT_FALSE(Form1->isVisible());
+}
+
+// Qt closes every window when the program ends; the window that stands in
+// for the tray must not turn that close down as it does the user's.
+TEST_F(Form1Test, ExitEndsTheMessageLoopWithoutATray)
+{
+    Form1->WatchTray(1);
+    QTimer::singleShot(200, Form1, [] { Form1->Exit1->trigger(); });
+    QTimer::singleShot(5000, [] { QCoreApplication::exit(1); });
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+    EXPECT_TRUE(Form1->WithoutTray());
+}
+
+// A second start asks for the list while a message box is open: the list
+// shows, and the box stays the modal window, open.
+TEST_F(Form1Test, SecondStartShowsTheListBelowAnOpenModalWindow)
+{
+    StrayModalGuard guard;
+    bool listShown = false;
+    bool boxStillModal = false;
+    WhenModalOf<QMessageBox>([&](QMessageBox* box) {
+        Form1->ShowListOnRequest({});
+        listShown = Form1->isVisible();
+        boxStillModal = QApplication::activeModalWidget() == box && box->isVisible();
+        box->accept();
+    });
+    QMessageBox::information(nullptr, QStringLiteral("tagwise"), QStringLiteral("busy"));
+    EXPECT_TRUE(listShown);
+    EXPECT_TRUE(boxStillModal);
+    EXPECT_FALSE(guard.Fired());
 }
 
 TEST_F(Form1Test, ScanIsShownThroughTheTrayIconTheNoticeAndTheGrid)

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDeadlineTimer>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class QLocalServer;
+class QLocalSocket;
+class QLockFile;
+
+// What a second start asks of the program already running in its folder:
+// show the list window, brought forward with the launcher's activation token.
+struct InstanceRequest
+{
+    QByteArray activationToken; // XDG_ACTIVATION_TOKEN (Wayland)
+    QByteArray startupId;       // DESKTOP_STARTUP_ID (X11)
+
+    // The second start's own tokens, from its environment.
+    static InstanceRequest FromEnvironment();
+};
+
+// The request on the wire: "show", then one "NAME=value" line per token, then
+// an empty line. Nothing else is taken, and nothing longer than a few KB.
+QByteArray EncodeRequest(const InstanceRequest& request);
+std::optional<InstanceRequest> DecodeRequest(const QByteArray& bytes);
+
+// One program per working folder, whose files ("mr.cfg", the log) it shares.
+// The first start holds a lock file in the folder and listens on a local
+// socket in the user's runtime folder, named from a hash of the folder's
+// canonical path (a path may be longer than a socket name may be). A later
+// start in the same folder hands its request to the first over that socket
+// and ends.
+class FolderInstance : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class Outcome
+    {
+        First,      // ours: the lock is held and requests are heard
+        HandedOver, // the program already running took the request
+        Unanswered, // the lock is held, but nothing took the request in time
+    };
+
+    static constexpr char LockFileName[] = ".tagwise.lock";
+
+    explicit FolderInstance(QObject* parent = nullptr);
+    ~FolderInstance() override;
+
+    // Decides for `folder` whether this start is the first; a later one
+    // sends `request` and waits for its acknowledgement until `deadline`.
+    Outcome Claim(const QString& folder, const InstanceRequest& request, QDeadlineTimer deadline);
+
+    // Who holds the lock, for telling the user after Unanswered.
+    QString HolderText() const { return holder_; }
+
+    // The socket's full path for the folder (already canonical).
+    static QString ServerName(const QString& canonicalFolder);
+
+signals:
+    // A later start's request, told after it was acknowledged.
+    void RequestReceived(const InstanceRequest& request);
+
+private:
+    bool Listen(const QString& name);
+    bool HandOver(const QString& name, const QByteArray& request, QDeadlineTimer deadline);
+    void Serve(QLocalSocket* socket);
+
+    std::unique_ptr<QLockFile> lock_;
+    QLocalServer* server_ = nullptr;
+    QString holder_;
+};
