@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 // A seeded synthetic Mantis tracker of the kind the scan meets: tag names from
@@ -35,10 +36,20 @@ struct SyntheticTracker
     }
 };
 
+// How long tag names are, in bytes: normally spread around `mean`, cut to
+// [shortest, longest].
+struct TagNameLengths
+{
+    int shortest = 1;
+    int longest = 20;
+    double mean = 7.0;
+};
+
 // With `utf8`, letters above 127 are written as UTF-8 (two bytes each), as a
 // tracker's utf8 tables hold them; otherwise as single Latin-1 bytes.
 inline SyntheticTracker MakeSyntheticTracker(int trackerBugs, int ownBugs, uint32_t seed,
-                                             bool utf8 = false, int vocabularySize = 6000)
+                                             bool utf8 = false, int vocabularySize = 6000,
+                                             TagNameLengths lengths = {})
 {
     std::mt19937 random(seed);
     auto pick = [&random](int low, int high) {
@@ -54,11 +65,12 @@ inline SyntheticTracker MakeSyntheticTracker(int trackerBugs, int ownBugs, uint3
 
     SyntheticTracker tracker;
     std::vector<std::string>& names = tracker.vocabulary;
+    std::unordered_set<std::string> known;
     while (static_cast<int>(names.size()) < vocabularySize) {
-        // Mostly 4 to 10 bytes, from 1 up to 20.
-        const int length = std::clamp(
-            static_cast<int>(std::lround(std::normal_distribution<double>(7.0, 3.5)(random))), 1,
-            20);
+        // By default mostly 4 to 10 bytes, from 1 up to 20.
+        const int length = std::clamp(static_cast<int>(std::lround(std::normal_distribution<double>(
+                                          lengths.mean, lengths.mean / 2.0)(random))),
+                                      lengths.shortest, lengths.longest);
         std::string name;
         while (static_cast<int>(name.size()) < length) {
             const int kind = pick(0, 99);
@@ -86,7 +98,7 @@ inline SyntheticTracker MakeSyntheticTracker(int trackerBugs, int ownBugs, uint3
         if (name.back() == ' ') {
             name.back() = 'z';
         }
-        if (std::find(names.begin(), names.end(), name) == names.end() || length <= 2) {
+        if (known.insert(name).second || length <= 2) {
             names.push_back(name);
         }
     }

@@ -2,26 +2,36 @@
 // the real data module and the worker thread the program uses. Run by
 // bench/tick-bench, which starts the server and loads the tracker:
 //
-//   tick_bench --write-tsv DIR --own 1000 --tracker 200000 [--seed 1]
+//   tick_bench --write-tsv DIR --own 1000 --tracker 200000 [--tags 6000]
+//       [--users 300] [--tag-min 1 --tag-max 20 --tag-mean 7] [--seed 1]
 //       writes the four tables as tab-separated files for LOAD DATA
 //   tick_bench --run --own 1000 --tracker 200000 --threshold 60 [--ticks 3]
-//       with PORT, DATABASE, RO_USER, RO_PASSWORD in the environment
+//       [--quiet-ticks 30] [--log-records 337918]
+//       with PORT, DATABASE, RO_USER, RO_PASSWORD (and SOCKET, for the
+//       server's figures) in the environment
 //
-// --run measures the loads and the comparison on their own (load_ms,
-// compare_ms: the log's pairs read, both lists indexed, every pair judged),
-// then whole ticks (total_ms, the median): the tracker loaded on the worker,
-// compared, the log checked, no new pair. Meanwhile a 10 ms timer on the
-// calling thread measures how late it fires: worst_ui_block_ms is the longest
-// the thread that owns the windows was kept from its events.
+// --run measures the one-shot loads and the comparison on their own
+// (load_ms, compare_ms), then whole ticks as the program runs them, with the
+// tracker copy kept from tick to tick: the first, --quiet-ticks with nothing
+// changed (periodic exact checks included), and one after one bug's tags
+// changed. Per tick it prints what the server did for the program's account
+// (userstat: busy and CPU time, rows read and sent, bytes sent), the
+// desktop's CPU time for the whole tick and for the load alone, and the
+// resident memory after it. Meanwhile a 10 ms timer on the calling thread
+// measures how late it fires: worst_ui_block_ms is the longest the thread
+// that owns the windows was kept from its events.
 
 #include "BenchLog.h"
+#include "ServerFigures.h"
 #include "SilentListener.h"
 #include "SyntheticTracker.h"
 
+#include "db/TickHarness.h"
 #include "db/UnitData.h"
 #include "engine/BugRetrieval.h"
 #include "engine/ScanSession.h"
 #include "engine/ScanTick.h"
+#include "engine/TrackerCopy.h"
 #include "storage/Config.h"
 #include "unit/TempFolder.h"
 
@@ -35,8 +45,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
+#include <optional>
 #include <string>
 #include <sys/resource.h>
+#include <time.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -49,6 +63,11 @@ struct Options
     int tracker = 200000;
     int threshold = 60;
     int ticks = 3;
+    int quietTicks = 30;
+    int logRecords = 337918;
+    int tags = 6000;
+    int users = 300;
+    TagNameLengths lengths;
     uint32_t seed = 1;
 };
 
@@ -71,6 +90,21 @@ Options Parse(int argc, char** argv)
             options.threshold = std::atoi(value), ++k;
         } else if (flag == "--ticks") {
             options.ticks = std::atoi(value), ++k;
+        } else if (flag == "--quiet-ticks") {
+            options.quietTicks = std::atoi(value), ++k;
+        } else if (flag == "--log-records") {
+            options.logRecords = std::atoi(value), ++k;
+        } else if (flag == "--tags") {
+            options.tags = std::atoi(value), ++k;
+        } else if (flag == "--users") {
+            options.users = std::max(2, std::atoi(value)), ++k;
+        } else if (flag == "--tag-min") {
+            options.lengths.shortest = std::max(1, std::atoi(value)), ++k;
+        } else if (flag == "--tag-max") {
+            // The tag table's name column holds 100 characters.
+            options.lengths.longest = std::min(100, std::atoi(value)), ++k;
+        } else if (flag == "--tag-mean") {
+            options.lengths.mean = std::atof(value), ++k;
         } else if (flag == "--seed") {
             options.seed = static_cast<uint32_t>(std::atol(value)), ++k;
         }
@@ -81,15 +115,15 @@ Options Parse(int argc, char** argv)
 const char* const MantisUser = "developer";
 
 // The tracker's four tables. User 1 is the developer whose open bugs are the
-// own ones; other bugs go to 299 colleagues, one in eight of them closed.
+// own ones; other bugs go to the other users, one in eight of them closed.
 void WriteTsv(const Options& options)
 {
-    const SyntheticTracker tracker =
-        MakeSyntheticTracker(options.tracker, options.own, options.seed, true);
+    const SyntheticTracker tracker = MakeSyntheticTracker(
+        options.tracker, options.own, options.seed, true, options.tags, options.lengths);
     const std::string folder = options.tsvFolder + "/";
     std::ofstream users(folder + "mantis_user_table.tsv");
     users << 1 << '\t' << MantisUser << '\t' << MantisUser << "@example.org\tcookie-1\n";
-    for (int user = 2; user <= 300; ++user) {
+    for (int user = 2; user <= options.users; ++user) {
         users << user << "\tdev" << user << "\tdev" << user << "@example.org\tcookie-" << user
               << '\n';
     }
@@ -106,7 +140,8 @@ void WriteTsv(const Options& options)
     std::ofstream bugTags(folder + "mantis_bug_tag_table.tsv");
     for (std::size_t k = 0; k < tracker.bugs.size(); ++k) {
         const SyntheticBug& bug = tracker.bugs[k];
-        const int handler = own[k] ? 1 : std::uniform_int_distribution<int>(2, 300)(random);
+        const int handler =
+            own[k] ? 1 : std::uniform_int_distribution<int>(2, options.users)(random);
         const int status =
             !own[k] && std::uniform_int_distribution<int>(0, 7)(random) == 0 ? 90 : 50;
         bugs << bug.id << '\t' << handler << '\t' << status << '\n';
@@ -114,6 +149,29 @@ void WriteTsv(const Options& options)
             bugTags << bug.id << '\t' << tag + 1 << '\n';
         }
     }
+}
+
+double ThreadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+double ProcessCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+double ResidentMb()
+{
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0;
+    long resident = 0;
+    statm >> pages >> resident;
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1048576.0;
 }
 
 double Median(std::vector<double> values)
@@ -162,7 +220,8 @@ int Run(const Options& options, int argc, char** argv)
         loads.push_back(ms(start, Clock::now()));
     }
     // Every pair that qualifies is known: the tick finds nothing new.
-    const std::size_t known = WriteBenchLog(own, all, options.threshold / 100.0, 200000, 0, 3);
+    const std::size_t known =
+        WriteBenchLog(own, all, options.threshold / 100.0, options.logRecords, 0, 3);
     std::vector<double> compares;
     for (int k = 0; k < options.ticks; ++k) {
         const auto start = Clock::now();
@@ -175,13 +234,32 @@ int Run(const Options& options, int argc, char** argv)
                 own.Count(), all.Count(), known);
 
     SilentListener listener;
-    ScanTick tick(listener, LookupHandler, ScanTick::LoadTrackerLists,
-                  [] { DataModule1->ZConnection1.Interrupt(); });
-    std::vector<double> totals;
+    // The program's loader, timed on the worker by its own CPU clock.
+    auto kept = KeptTrackerLoader();
+    double loadCpuMs = 0.0;
+    auto loader = [&](TaggedBugList& ownList, TaggedBugList& allList, const std::string& user) {
+        const double before = ThreadCpuMs();
+        kept(ownList, allList, user);
+        loadCpuMs = ThreadCpuMs() - before;
+    };
+    ScanTick tick(listener, LookupHandler, loader, [] { DataModule1->ZConnection1.Interrupt(); });
+    ServerFigures server(env("SOCKET"), env("RO_USER"));
+    std::unique_ptr<RootSession> root;
+    if (!env("SOCKET").empty()) {
+        TrackerServer where;
+        where.socket = env("SOCKET");
+        root = std::make_unique<RootSession>(where);
+    }
+
     double worstBlock = 0.0;
     TaggedBugList lista1;
     TaggedBugList lista2;
-    for (int k = 0; k < options.ticks; ++k) {
+    struct Figures
+    {
+        double total = 0, cpu = 0, loadCpu = 0, rss = 0;
+        ServerFigures::Sample server;
+    };
+    auto runTick = [&](const char* kind, int number) -> std::optional<Figures> {
         QElapsedTimer since;
         QTimer probe;
         probe.setTimerType(Qt::PreciseTimer);
@@ -191,6 +269,8 @@ int Run(const Options& options, int argc, char** argv)
                 std::max(worstBlock, static_cast<double>(since.nsecsElapsed()) / 1e6 - 10.0);
             since.restart();
         });
+        const ServerFigures::Sample serverBefore = server.Read();
+        const double cpuBefore = ProcessCpuMs();
         const auto start = Clock::now();
         auto end = start;
         bool failed = false;
@@ -205,18 +285,75 @@ int Run(const Options& options, int argc, char** argv)
         }
         probe.stop();
         if (failed) {
-            std::fprintf(stderr, "tick %d failed\n", k + 1);
+            std::fprintf(stderr, "tick %d failed\n", number);
+            return std::nullopt;
+        }
+        Figures figures;
+        figures.total = ms(start, end);
+        figures.cpu = ProcessCpuMs() - cpuBefore;
+        figures.loadCpu = loadCpuMs;
+        figures.server = server.Read() - serverBefore;
+        figures.rss = ResidentMb();
+        std::printf("tick %d %s total_ms=%.0f cpu_ms=%.1f load_cpu_ms=%.1f rss_mb=%.1f"
+                    " server_busy_ms=%.1f server_cpu_ms=%.1f rows_read=%.0f rows_sent=%.0f"
+                    " bytes_sent=%.0f\n",
+                    number, kind, figures.total, figures.cpu, figures.loadCpu, figures.rss,
+                    figures.server.busyMs, figures.server.cpuMs, figures.server.rowsRead,
+                    figures.server.rowsSent, figures.server.bytesSent);
+        std::fflush(stdout);
+        return figures;
+    };
+
+    const auto first = runTick("first", 1);
+    if (!first) {
+        return 1;
+    }
+    std::vector<double> quietBusy, quietBytes, quietCpu, quietRss;
+    for (int k = 0; k < options.quietTicks; ++k) {
+        const auto figures = runTick("quiet", k + 2);
+        if (!figures) {
             return 1;
         }
-        totals.push_back(ms(start, end));
+        quietBusy.push_back(figures->server.busyMs);
+        quietBytes.push_back(figures->server.bytesSent);
+        quietCpu.push_back(figures->cpu);
+        quietRss.push_back(figures->rss);
     }
+    std::optional<Figures> edited;
+    if (root) {
+        // One bug's tags change: a tag of one of the tracker's bugs is added.
+        root->Exec("INSERT IGNORE INTO " + env("DATABASE") +
+                   ".mantis_bug_tag_table (bug_id, tag_id) SELECT MIN(bug_id), 1 FROM " +
+                   env("DATABASE") + ".mantis_bug_tag_table");
+        edited = runTick("edited", options.quietTicks + 2);
+        if (!edited) {
+            return 1;
+        }
+    }
+    auto mean = [](const std::vector<double>& values) {
+        double sum = 0;
+        for (const double value : values) {
+            sum += value;
+        }
+        return values.empty() ? 0.0 : sum / static_cast<double>(values.size());
+    };
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     std::printf("notices=%d peak_mb=%.0f\n", listener.notices,
                 static_cast<double>(usage.ru_maxrss) / 1024.0);
+    std::printf("quiet ticks=%zu server_busy_ms median=%.1f mean=%.1f bytes_sent median=%.0f "
+                "mean=%.0f cpu_ms median=%.1f rss_mb first=%.1f last=%.1f max=%.1f\n",
+                quietBusy.size(), Median(quietBusy), mean(quietBusy), Median(quietBytes),
+                mean(quietBytes), Median(quietCpu), quietRss.empty() ? 0.0 : quietRss.front(),
+                quietRss.empty() ? 0.0 : quietRss.back(),
+                quietRss.empty() ? 0.0 : *std::max_element(quietRss.begin(), quietRss.end()));
+    if (edited) {
+        std::printf("edited server_busy_ms=%.1f bytes_sent=%.0f total_ms=%.0f\n",
+                    edited->server.busyMs, edited->server.bytesSent, edited->total);
+    }
     std::printf("tick own=%d tracker=%d total_ms=%.0f load_ms=%.0f compare_ms=%.0f "
                 "worst_ui_block_ms=%.1f\n",
-                lista1.Count(), lista2.Count(), Median(totals), Median(loads), Median(compares),
+                lista1.Count(), lista2.Count(), first->total, Median(loads), Median(compares),
                 std::max(0.0, worstBlock));
     DataModule1 = nullptr;
     return 0;

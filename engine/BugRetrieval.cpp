@@ -1,10 +1,10 @@
 #include "engine/BugRetrieval.h"
 
 #include "db/UnitData.h"
+#include "engine/TrackerCopy.h"
 #include "storage/Config.h"
 
 #include <string>
-#include <unordered_map>
 
 namespace {
 
@@ -17,18 +17,6 @@ const char* const TaggedBugsStatement =
     "                 WHERE   bug.handler_id = user.id AND"
     "                         bug.id = bug_tag.bug_id AND"
     "                         bug_tag.tag_id = tag.id";
-
-// Driven from the primary key (bug_id, tag_id) of the bug-tag table, so that
-// the rows come in bug order without a sort; bug and user are looked up by
-// their keys. Tag rows that are gone, or a handler that is, drop the row as
-// the joins of the statement above do.
-const char* const TagPairsStatement =
-    "SELECT STRAIGHT_JOIN bug_tag.bug_id, bug_tag.tag_id"
-    " FROM mantis_bug_tag_table bug_tag, mantis_bug_table bug, mantis_user_table user"
-    " WHERE bug.id = bug_tag.bug_id AND bug.handler_id = user.id"
-    " ORDER BY bug_tag.bug_id";
-
-const char* const TagNamesStatement = "SELECT tag.id, tag.name FROM mantis_tag_table tag";
 
 const char* const HandlerStatement =
     "SELECT bug.id, user.username, user.email"
@@ -104,50 +92,8 @@ void LoadUsersTaggedBugs(TaggedBugList& list, const std::string& userName, int32
 
 void LoadAllTaggedBugs(TaggedBugList& list)
 {
-    TZReadOnlyQuery& query = DataModule1->ZReadOnlyQuery1;
-    list.Clear();
-
-    // A tag id may stand for several names (the table's key is (id, name)):
-    // each bug-tag row then adds all of them, as the join would.
-    std::unordered_map<int32_t, std::string> namesOfTag;
-    query.ClearSQL();
-    query.AddSQL(TagNamesStatement);
-    query.Open();
-    if (!query.IsEmpty()) {
-        const int idColumn = query.FieldIndex("id");
-        const int nameColumn = query.FieldIndex("name");
-        for (; !query.Eof(); query.Next()) {
-            std::string& names = namesOfTag[query.FieldAsInteger(idColumn)];
-            names += query.FieldAsString(nameColumn);
-            names += ' ';
-        }
-    }
-    query.Close();
-
-    query.ClearSQL();
-    query.AddSQL(TagPairsStatement);
-    query.Open();
-    if (!query.IsEmpty()) {
-        const int bugColumn = query.FieldIndex("bug_id");
-        const int tagColumn = query.FieldIndex("tag_id");
-        while (!query.Eof()) {
-            const int32_t bug = query.FieldAsInteger(bugColumn);
-            std::string text = " ";
-            bool tagged = false;
-            do {
-                if (const auto names = namesOfTag.find(query.FieldAsInteger(tagColumn));
-                    names != namesOfTag.end()) {
-                    text += names->second;
-                    tagged = true;
-                }
-                query.Next();
-            } while (!query.Eof() && query.FieldAsInteger(bugColumn) == bug);
-            if (tagged) {
-                list.Append(std::to_string(bug), text);
-            }
-        }
-    }
-    query.Close();
+    TaggedBugList none;
+    TrackerCopy(DataModule1->ZReadOnlyQuery1).Load(none, list, std::string());
 }
 
 void LookupHandler(int32_t bugId, std::string& handlerName, std::string& handlerEmail)

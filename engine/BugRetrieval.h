@@ -22,9 +22,9 @@ void LoadUsersTaggedBugs(TaggedBugList& list, const std::string& userName, int32
 
 // Every tagged bug with a handler, as LoadTaggedBugs(list, false, -1) lists
 // them (the same bugs in the same order with the same tags, though a bug's
-// tags may come in another order), fetched the quick way: the (bug, tag) id
-// pairs in the order of the bug-tag table's primary key, and every tag name
-// once, rather than a name per row that the server must sort.
+// tags may come in another order), read without joins on the server (each
+// table's rows in key order, joined here; see TrackerCopy), whose cost does
+// not hang on the optimizer's plan.
 void LoadAllTaggedBugs(TaggedBugList& list);
 
 // Overwrites name and e-mail with those of the bug's handler; leaves both

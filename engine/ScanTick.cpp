@@ -1,6 +1,8 @@
 #include "engine/ScanTick.h"
 
+#include "db/UnitData.h"
 #include "engine/RecommendationScan.h"
+#include "engine/TrackerCopy.h"
 #include "platform/Messages.h"
 #include "storage/Config.h"
 #include "storage/LogReader.h"
@@ -37,8 +39,7 @@ ScanTick::~ScanTick()
 void ScanTick::LoadTrackerLists(TaggedBugList& own, TaggedBugList& all,
                                 const std::string& mantisUser)
 {
-    LoadUsersTaggedBugs(own, mantisUser, ClosedStatus);
-    LoadAllTaggedBugs(all);
+    TrackerCopy(DataModule1->ZReadOnlyQuery1).Load(own, all, mantisUser);
 }
 
 void ScanTick::Start(TaggedBugList& lista1, TaggedBugList& lista2, Finished finished)
@@ -49,6 +50,9 @@ void ScanTick::Start(TaggedBugList& lista1, TaggedBugList& lista2, Finished fini
     running_ = true;
     stop_ = false;
     finished_ = std::move(finished);
+    loaded_ = false;
+    skipped_ = false;
+    told_ = 0;
     lista1_ = &lista1;
     lista2_ = &lista2;
     listener_.TickBegins();
@@ -65,12 +69,19 @@ void ScanTick::Start(TaggedBugList& lista1, TaggedBugList& lista2, Finished fini
         }
         const std::string mantisUser = config.MantisUser();
         const double threshold = config.Threshold();
+        threshold_ = threshold;
         const ExclusiveFile::LockWait logWait{logPatience_, &stop_};
         RunOnWorker(
             [this, mantisUser, threshold, logWait] {
                 own_.Clear();
                 all_.Clear();
                 loader_(own_, all_, mantisUser);
+                listsHash_ = SearchSkip::HashLists(own_, all_);
+                loaded_ = true;
+                skipped_ = skip_.NothingNewCanQualify(listsHash_, threshold);
+                if (skipped_) {
+                    return;
+                }
                 session_ = std::make_unique<ScanSession>(own_, all_, logWait);
                 session_->SetThreshold(threshold);
                 if (session_->HasComparablePair() && session_->LogRead().Ok()) {
@@ -80,7 +91,7 @@ void ScanTick::Start(TaggedBugList& lista1, TaggedBugList& lista2, Finished fini
             [this] {
                 *lista1_ = std::move(own_);
                 *lista2_ = std::move(all_);
-                if (!session_->HasComparablePair()) {
+                if (skipped_ || !session_->HasComparablePair()) {
                     End(nullptr);
                     return;
                 }
@@ -116,7 +127,13 @@ void ScanTick::Continue()
 {
     ScanSession::Step step = ScanSession::Step::Done;
     try {
-        step = session_->Tell(listener_, lookup_, TellSlice);
+        step = session_->Tell(
+            listener_,
+            [this](int32_t bugId, std::string& name, std::string& email) {
+                ++told_; // every pair told is looked up first
+                lookup_(bugId, name, email);
+            },
+            TellSlice);
         if (step == ScanSession::Step::Pause && !stop_) {
             // Events in between, then on from the next pair.
             QTimer::singleShot(0, this, [this] {
@@ -183,9 +200,21 @@ void ScanTick::WorkerEnded()
 
 void ScanTick::End(std::exception_ptr failure)
 {
+    // Only a tick that searched to the end and found nothing to tell is one
+    // the next tick may skip its search after. One that told pairs is
+    // searched after once more: an append that failed leaves its pair to be
+    // told again, and a threshold may have changed on the way.
+    if (failure || stop_ || !loaded_ || told_ > 0 || listener_.Ending() ||
+        (session_ && !session_->LogRead().Ok())) {
+        skip_.Forget();
+    } else if (!skipped_) {
+        skip_.Remember(listsHash_, threshold_);
+    }
     running_ = false;
     session_.reset();
     listener_.TickEnds();
+    // The search's index is gone; between ticks the heap gives its pages back.
+    ReleaseFreeMemory();
     Finished finished = std::move(finished_);
     finished_ = nullptr;
     if (finished) {
@@ -207,5 +236,6 @@ void ScanTick::Stop()
     then_ = nullptr;
     running_ = false;
     session_.reset();
+    skip_.Forget();
     finished_ = nullptr;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/ScanSession.h"
+#include "engine/SearchSkip.h"
 #include "engine/TaggedBugList.h"
 #include "engine/WorkerThreads.h"
 
@@ -64,6 +65,8 @@ public:
     // UnreadableTicksToReport such ticks in a row the user is told once.
     void Start(TaggedBugList& lista1, TaggedBugList& lista2, Finished finished);
     bool Running() const { return running_; }
+    // Whether the last tick skipped its search, as nothing new could qualify.
+    bool SearchSkipped() const { return skipped_; }
     // Raises the stop flag, interrupts a statement in flight and waits for
     // the worker: nothing of the tick runs afterwards, and nothing is written
     // half, as the worker writes nothing.
@@ -107,4 +110,11 @@ private:
     TaggedBugList own_;
     TaggedBugList all_;
     std::unique_ptr<ScanSession> session_;
+    // Skips the search of a tick that can find nothing new; see SearchSkip.
+    SearchSkip skip_;
+    bool loaded_ = false;
+    bool skipped_ = false;
+    int told_ = 0;
+    uint64_t listsHash_ = 0;
+    double threshold_ = 0.0;
 };

@@ -68,6 +68,7 @@ void TZConnection::Disconnect()
     }
     CloseLink();
     connected_ = false;
+    inSnapshot_ = false;
     if (AfterDisconnect) {
         AfterDisconnect(this);
     }
@@ -127,6 +128,7 @@ void TZConnection::OpenLink()
         }
     }
     link_ = link;
+    ++linkGeneration_;
     const std::lock_guard lock(socketMutex_);
     socket_ = static_cast<int>(mysql_get_socket(link));
     // An Interrupt that came while connecting found no socket to shut down.
@@ -194,21 +196,44 @@ std::string TZConnection::QuoteText(const std::string& text)
 
 ResultTable TZConnection::Select(const std::function<std::string()>& buildStatement)
 {
+    ResultTable table;
+    RunMended([&] { table = RunOnce(buildStatement()); });
+    return table;
+}
+
+void TZConnection::Execute(const std::string& statement)
+{
+    RunMended([&] { ExecuteOnce(statement); });
+}
+
+void TZConnection::RunMended(const std::function<void()>& once)
+{
     if (!connected_) {
         throw DatabaseError("Not connected");
     }
     EndIfInterrupted();
     try {
-        // A link lost earlier, whose mending failed then, is mended first.
+        // A link lost earlier, whose mending failed then, is mended first;
+        // inside a snapshot that link is gone with the snapshot.
         if (link_ == nullptr) {
+            if (inSnapshot_) {
+                inSnapshot_ = false;
+                throw DatabaseError("Lost connection to server during query", CR_SERVER_LOST);
+            }
             OpenLink();
         }
         try {
-            return RunOnce(buildStatement());
+            once();
+            return;
         } catch (const DatabaseError& error) {
             // A server that did not answer in time would make us wait as long
-            // again; only a link found dropped is worth a second try.
-            if (!ServerGone(error.Code()) || timedOut_ || interrupted_) {
+            // again; only a link found dropped is worth a second try. Inside
+            // a snapshot a fresh link would read another moment of the tracker.
+            if (inSnapshot_ && ServerGone(error.Code())) {
+                inSnapshot_ = false;
+                CloseLink();
+            }
+            if (!ServerGone(error.Code()) || timedOut_ || interrupted_ || link_ == nullptr) {
                 throw;
             }
         }
@@ -217,12 +242,59 @@ ResultTable TZConnection::Select(const std::function<std::string()>& buildStatem
         // would re-arm the scan timer in the middle of a scan.
         CloseLink();
         OpenLink();
-        return RunOnce(buildStatement());
+        once();
     } catch (const DatabaseError&) {
         // An interrupt that came while the statement ran is its cause, not
         // whatever the broken link reported.
+        if (interrupted_) {
+            inSnapshot_ = false;
+        }
         EndIfInterrupted();
         throw;
+    }
+}
+
+void TZConnection::BeginSnapshot()
+{
+    inSnapshot_ = false;
+    // A consistent snapshot needs repeatable reads; a server set to read
+    // committed would otherwise give every statement its own moment. This
+    // may still mend a link lost since the last statement: nothing has been
+    // read yet.
+    Execute("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ");
+    // From here on a fresh link would have forgotten the level.
+    inSnapshot_ = true;
+    try {
+        Execute("START TRANSACTION WITH CONSISTENT SNAPSHOT, READ ONLY");
+    } catch (...) {
+        AbandonSnapshot();
+        throw;
+    }
+}
+
+void TZConnection::EndSnapshot()
+{
+    if (!inSnapshot_) {
+        return;
+    }
+    Execute("COMMIT");
+    inSnapshot_ = false;
+}
+
+void TZConnection::AbandonSnapshot() noexcept
+{
+    if (!inSnapshot_) {
+        return;
+    }
+    inSnapshot_ = false;
+    if (link_ == nullptr) {
+        return;
+    }
+    try {
+        ExecuteOnce("ROLLBACK");
+    } catch (...) {
+        // A link that cannot roll back is not trusted with the next statement.
+        CloseLink();
     }
 }
 
@@ -259,6 +331,19 @@ ResultTable TZConnection::RunOnce(const std::string& statement)
     }
     mysql_free_result(stored);
     return table;
+}
+
+void TZConnection::ExecuteOnce(const std::string& statement)
+{
+    if (mysql_real_query(link_, statement.data(), statement.size()) != 0) {
+        RaiseLinkError();
+    }
+    // A statement that unexpectedly gives rows must not leave them unread.
+    if (MYSQL_RES* stored = mysql_store_result(link_)) {
+        mysql_free_result(stored);
+    } else if (mysql_errno(link_) != 0) {
+        RaiseLinkError();
+    }
 }
 
 void TZConnection::Attach(TZReadOnlyQuery* query)

@@ -72,6 +72,25 @@ public:
     // A statement that finds the server gone is run once more on a fresh link
     // (not one that timed out waiting for it).
     ResultTable Select(const std::function<std::string()>& buildStatement);
+    // Runs one statement that gives no rows (SET, START TRANSACTION, COMMIT).
+    // Outside a snapshot it is run once more on a fresh link when the server
+    // is found gone, as Select does.
+    void Execute(const std::string& statement);
+
+    // A consistent read-only snapshot: every statement from BeginSnapshot to
+    // EndSnapshot sees the tracker as it was at the start. Inside it nothing
+    // is run again on a fresh link, which would read another moment: a link
+    // lost there raises, and the snapshot is over. The statements that begin
+    // it may still mend a link lost before it.
+    void BeginSnapshot();
+    void EndSnapshot();
+    // Ends a snapshot after a failure; reports nothing.
+    void AbandonSnapshot() noexcept;
+    bool InSnapshot() const { return inSnapshot_; }
+    // Counts the links made: a change between two reads means the server may
+    // have restarted in between.
+    uint64_t LinkGeneration() const { return linkGeneration_; }
+
     // The text escaped by the server link's own function and put in single quotes.
     std::string QuoteText(const std::string& text);
 
@@ -97,6 +116,10 @@ private:
     // Ends the statement when an interrupt is pending, consuming it.
     void EndIfInterrupted();
     ResultTable RunOnce(const std::string& statement);
+    void ExecuteOnce(const std::string& statement);
+    // Runs `once` on the link, mending a lost link and trying once more where
+    // that is allowed (outside a snapshot).
+    void RunMended(const std::function<void()>& once);
     [[noreturn]] void RaiseLinkError();
 
     std::string protocol_;
@@ -121,5 +144,7 @@ private:
     std::atomic<bool> interrupted_{false};
     // Whether the last error of the link was a read or write timeout.
     bool timedOut_ = false;
+    bool inSnapshot_ = false;
+    uint64_t linkGeneration_ = 0;
     std::vector<TZReadOnlyQuery*> queries_;
 };

@@ -23,14 +23,15 @@ struct LogReadResult
 
 // The ordered pairs (own bug, recommended bug) that the log "bugs_recomm.bug"
 // holds, read once so that a scan asks memory instead of the file for every
-// qualifying pair. Whoever appends to the log adds the pair here too.
+// qualifying pair, and caught up with what others appended since.
 class RecommendedPairs
 {
 public:
     // Every record's two ids, from the 16 fixed bytes of each record; the
-    // texts are skipped. A missing or unopenable log gives no pairs, as
-    // WasRecommended answers false then. A record cut short at the end of the
-    // file counts with its ids as read (missing bytes as zero), as there.
+    // texts are skipped. A record cut short at the end of the file counts
+    // with its ids as read (missing bytes as zero), as WasRecommended takes
+    // it. For the benchmarks and the fuzz target: a log that cannot be opened
+    // gives no pairs here; the scan uses CatchUp, which says so.
     static RecommendedPairs ReadLog();
 
     // Adds the pairs of the records appended since the last reading (the

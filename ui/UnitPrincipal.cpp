@@ -4,6 +4,7 @@
 #include "engine/BugRetrieval.h"
 #include "engine/RecommendationScan.h"
 #include "engine/ScanTick.h"
+#include "engine/TrackerCopy.h"
 #include "platform/ExclusiveFile.h"
 #include "platform/FolderInstance.h"
 #include "platform/LocaleText.h"
@@ -84,7 +85,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, TrayWindowFlags)
         [this](int32_t bugId, std::string& name, std::string& email) {
             LookupHandler(bugId, name, email);
         },
-        ScanTick::LoadTrackerLists,
+        KeptTrackerLoader(),
         [] {
             if (DataModule1 != nullptr) {
                 DataModule1->ZConnection1.Interrupt();

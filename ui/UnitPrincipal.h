@@ -91,6 +91,8 @@ public:
     // tick goes on after this returns; ScanRunning tells until when.
     void Timer1Timer();
     bool ScanRunning() const;
+    // The tick itself, for tests that make it fail as an exhausted system would.
+    ScanTick& ScanTicker() { return *scanTick_; }
     void ScanForRecommendations();
     // The connection's events switch Timer1 through here. They may come from
     // the scan's worker thread; a timer is only ever switched on its own.

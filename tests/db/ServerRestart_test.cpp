@@ -1,7 +1,10 @@
+#include "db/ListingCheck.h"
+#include "db/TickHarness.h"
 #include "db/TrackerServer.h"
 #include "db/UnitData.h"
 #include "engine/BugRetrieval.h"
 #include "engine/TaggedBugList.h"
+#include "engine/TrackerCopy.h"
 #include "platform/DatabaseError.h"
 
 #include <gtest/gtest.h>
@@ -81,6 +84,43 @@ TEST_F(ServerRestartTest, ServerStillDownRaisesAndLaterQueriesRecover)
 
     module.ZConnection1.Disconnect();
     EXPECT_EQ(switched, (std::vector<bool>{true, false}));
+}
+
+// A write just before a restart leaves no update time behind (the server
+// keeps them in memory only); the copy still sees it at the next tick, by the
+// exact check that every new link brings, without reading everything again.
+TEST_F(ServerRestartTest, KeptCopySeesWhatChangedAcrossARestart)
+{
+    const std::string database = "copy_restart";
+    {
+        RootSession root(server);
+        root.CopyTracker(database);
+    }
+    module.ZConnection1.SetDatabase(database);
+    TrackerCopy copy(module.ZReadOnlyQuery1);
+    TaggedBugList own;
+    TaggedBugList all;
+    const std::string user = "alice";
+    copy.Load(own, all, user);
+    {
+        RootSession root(server);
+        root.Exec("UPDATE " + database + ".mantis_bug_table SET handler_id = 3 WHERE id = 4");
+        root.Exec("DELETE FROM " + database + ".mantis_bug_tag_table WHERE bug_id = 6");
+    }
+    server.Sandbox("halt");
+    server.Sandbox("resume");
+
+    copy.Load(own, all, user);
+    EXPECT_FALSE(copy.LastWork().fullLoad);
+    EXPECT_EQ(copy.LastWork().tablesChecked, 4);
+    EXPECT_EQ(Difference(all, JoinedLoad(module.ZReadOnlyQuery1, nullptr, -1)), "");
+    EXPECT_EQ(Difference(own, JoinedLoad(module.ZReadOnlyQuery1, &user, 90)), "");
+    // One exact check, not one every tick.
+    copy.Load(own, all, user);
+    EXPECT_EQ(copy.LastWork().tablesChecked, 0);
+
+    RootSession root(server);
+    root.Exec("DROP DATABASE " + database);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "ModalDriver.h"
 #include "UrlCapture.h"
 #include "db/UnitData.h"
+#include "engine/ScanTick.h"
 #include "platform/FolderInstance.h"
 #include "platform/gui/Artwork.h"
 #include "platform/gui/TrayIcon.h"
@@ -29,10 +30,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <unistd.h>
 
 namespace {
@@ -412,6 +415,47 @@ TEST_F(FailingTickTest, RealTickFailureReachesTheErrorDisplay)
     Form1->Timer1->start(50);
     loop.exec();
     EXPECT_TRUE(shown);
+    EXPECT_FALSE(guard.Fired());
+}
+
+// Out of resources when the timer fires: no thread can be made for the tick.
+// The failure reaches the error display like any handler's, the program goes
+// on, and the timer is armed again so that the next tick comes.
+TEST_F(FailingTickTest, ATickThatCannotStartIsShownAndTheNextTickComes)
+{
+    bool fail = true;
+    Form1->ScanTicker().SetThreadStarter([&fail](std::function<void()> body) {
+        if (fail) {
+            throw std::system_error(EAGAIN, std::generic_category(), "no thread for the tick");
+        }
+        return StartThread(std::move(body));
+    });
+    StrayModalGuard guard;
+    QString shown;
+    WhenModalOf<QMessageBox>([&](QMessageBox* box) {
+        if (box->icon() == QMessageBox::Critical) {
+            shown = box->text();
+        }
+        box->done(QMessageBox::Ok);
+    });
+    Form1->Timer1->start();
+    Form1->Timer1Timer();
+    EXPECT_TRUE(shown.contains(QStringLiteral("no thread for the tick"))) << shown.toStdString();
+    EXPECT_FALSE(Form1->ScanRunning());
+    EXPECT_TRUE(Form1->Timer1->isActive());
+
+    // The next tick starts its worker (and fails at the refusing server).
+    fail = false;
+    WhenModalOf<QMessageBox>([](QMessageBox* box) { box->done(QMessageBox::Ok); });
+    Form1->Timer1Timer();
+    EXPECT_TRUE(Form1->ScanRunning());
+    QElapsedTimer waited;
+    waited.start();
+    while (Form1->ScanRunning() && waited.elapsed() < 8000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    EXPECT_FALSE(Form1->ScanRunning());
+    EXPECT_TRUE(Form1->Timer1->isActive());
     EXPECT_FALSE(guard.Fired());
 }
 

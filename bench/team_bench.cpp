@@ -1,0 +1,237 @@
+// A team on one tracker: N clients, each with its own connection and its own
+// kept tracker copy, tick against one private MariaDB while a stream of edits
+// changes the tracker. Run by bench/tick-bench --team N, which starts the
+// server (with userstat on) and loads the tracker:
+//
+//   team_bench --clients 100 [--interval 60] [--ticks 10] [--edits 1]
+//       with PORT, SOCKET, DATABASE, RO_USER, RO_PASSWORD in the environment
+//
+// Every client first loads the whole tracker (two at a time, as a team that
+// starts over a morning would), then ticks every --interval seconds, the
+// clients spread evenly over it, for --ticks ticks each. --edits is the
+// number of edits per minute of a 60 s tick: with a shorter --interval time
+// runs faster and so do the edits, so that every tick still meets as many
+// edits as at the real pace. Each edit adds or removes a tag of a random bug.
+//
+// After the first load each client keeps only its copy current (the lists a
+// desktop builds from it cost the server nothing).
+//
+// It prints the server's CPU time for the program's account (userstat's
+// CPU_TIME, which counts what the server spent for these clients only,
+// although 100 clients on 2 cores compete with the server for them), per
+// tick and as seconds per minute at one tick a minute per client.
+
+#include "ServerFigures.h"
+
+#include "db/TickHarness.h"
+#include "db/TrackerServer.h"
+#include "engine/TaggedBugList.h"
+#include "engine/TrackerCopy.h"
+#include "platform/TZConnection.h"
+#include "platform/TZReadOnlyQuery.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::string Env(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+struct Options
+{
+    int clients = 100;
+    double interval = 60.0;
+    int ticks = 10;
+    double edits = 1.0 * 60.0; // per minute of 60 s ticks
+};
+
+// At most `count` holders at a time.
+class Gate
+{
+public:
+    explicit Gate(int count) : free_(count) {}
+    void Enter()
+    {
+        std::unique_lock lock(mutex_);
+        freed_.wait(lock, [this] { return free_ > 0; });
+        --free_;
+    }
+    void Leave()
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            ++free_;
+        }
+        freed_.notify_one();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable freed_;
+    int free_;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    for (int k = 1; k + 1 < argc; k += 2) {
+        const std::string flag = argv[k];
+        const char* value = argv[k + 1];
+        if (flag == "--clients") {
+            options.clients = std::max(1, std::atoi(value));
+        } else if (flag == "--interval") {
+            options.interval = std::max(0.5, std::strtod(value, nullptr));
+        } else if (flag == "--ticks") {
+            options.ticks = std::max(1, std::atoi(value));
+        } else if (flag == "--edits") {
+            options.edits = std::strtod(value, nullptr) * 60.0;
+        }
+    }
+    using Clock = std::chrono::steady_clock;
+    const std::string database = Env("DATABASE");
+    const ServerFigures figures(Env("SOCKET"), Env("RO_USER"));
+
+    std::atomic<int> loaded{0};
+    std::atomic<int> failures{0};
+    std::atomic<long> ticksDone{0};
+    Gate firstLoads(2);
+    std::mutex startMutex;
+    std::condition_variable started;
+    bool go = false;
+    std::string firstFailure;
+
+    std::vector<std::thread> clients;
+    for (int client = 0; client < options.clients; ++client) {
+        clients.emplace_back([&, client] {
+            TZConnection connection;
+            connection.SetProtocol("mysql-5");
+            connection.SetHostName("127.0.0.1");
+            connection.SetPort(std::atoi(Env("PORT").c_str()));
+            connection.SetDatabase(database);
+            connection.SetUser(Env("RO_USER"));
+            connection.SetPassword(Env("RO_PASSWORD"));
+            TZReadOnlyQuery query(&connection);
+            TrackerCopy copy(query);
+            TaggedBugList own;
+            TaggedBugList all;
+            const std::string user = client == 0 ? "developer" : "dev" + std::to_string(client + 1);
+            try {
+                firstLoads.Enter();
+                connection.Connect();
+                copy.Load(own, all, user);
+                firstLoads.Leave();
+            } catch (...) {
+                firstLoads.Leave();
+                ++failures;
+                return;
+            }
+            own = {};
+            all = {};
+            ReleaseFreeMemory();
+            ++loaded;
+            {
+                std::unique_lock lock(startMutex);
+                started.wait(lock, [&] { return go; });
+            }
+            // Spread over the interval, as clients started at different times.
+            const auto start =
+                Clock::now() +
+                std::chrono::duration_cast<Clock::duration>(
+                    std::chrono::duration<double>(options.interval * client / options.clients));
+            for (int tick = 0; tick < options.ticks; ++tick) {
+                std::this_thread::sleep_until(
+                    start + std::chrono::duration_cast<Clock::duration>(
+                                std::chrono::duration<double>(options.interval * tick)));
+                // The copy kept current as a tick does; the lists a desktop
+                // would build from it cost no server time and are left out,
+                // so that 100 clients on 2 cores leave the server its share.
+                try {
+                    copy.Refresh(user);
+                    ++ticksDone;
+                } catch (const std::exception& error) {
+                    if (failures++ == 0) {
+                        const std::lock_guard lock(startMutex);
+                        firstFailure = error.what();
+                    }
+                }
+            }
+        });
+    }
+    while (loaded + failures < options.clients) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    std::printf("clients=%d loaded=%d failed=%d\n", options.clients, loaded.load(),
+                failures.load());
+    std::fflush(stdout);
+
+    // The edits, by root over its socket, at the compressed pace.
+    std::atomic<bool> editing{options.edits > 0};
+    std::thread editor([&] {
+        if (!editing) {
+            return;
+        }
+        TrackerServer where;
+        where.socket = Env("SOCKET");
+        RootSession root(where);
+        root.Exec("USE " + database);
+        const long maxBug =
+            std::atol(root.Value("SELECT MAX(bug_id) FROM mantis_bug_tag_table").c_str());
+        std::mt19937 random(5);
+        const double pause = 60.0 / options.edits * (options.interval / 60.0);
+        while (editing) {
+            const long bug = std::uniform_int_distribution<long>(1, maxBug)(random);
+            const long tag = std::uniform_int_distribution<long>(1, 50)(random);
+            if (random() % 2 == 0) {
+                root.Exec("INSERT IGNORE INTO mantis_bug_tag_table (bug_id, tag_id) VALUES (" +
+                          std::to_string(bug) + ", " + std::to_string(tag) + ")");
+            } else {
+                root.Exec("DELETE FROM mantis_bug_tag_table WHERE bug_id = " + std::to_string(bug) +
+                          " ORDER BY tag_id LIMIT 1");
+            }
+            std::this_thread::sleep_for(std::chrono::duration<double>(pause));
+        }
+    });
+
+    const ServerFigures::Sample before = figures.Read();
+    const auto begin = Clock::now();
+    {
+        const std::lock_guard lock(startMutex);
+        go = true;
+    }
+    started.notify_all();
+    for (std::thread& client : clients) {
+        client.join();
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - begin).count();
+    editing = false;
+    editor.join();
+    const ServerFigures::Sample used = figures.Read() - before;
+    const double ticks = static_cast<double>(ticksDone.load());
+    const double cpuPerTick = ticks > 0 ? used.cpuMs / ticks : 0.0;
+    std::printf("team clients=%d interval_s=%.1f ticks=%.0f failed=%d wall_s=%.0f "
+                "edits_per_min_at_60s=%.0f server_cpu_s=%.2f server_busy_s=%.2f "
+                "bytes_sent=%.0f cpu_ms_per_tick=%.1f server_cpu_s_per_min_at_60s=%.2f\n",
+                options.clients, options.interval, ticks, failures.load(), seconds, options.edits,
+                used.cpuMs / 1e3, used.busyMs / 1e3, used.bytesSent, cpuPerTick,
+                cpuPerTick * options.clients / 1e3);
+    if (!firstFailure.empty()) {
+        std::printf("first failed tick: %s\n", firstFailure.c_str());
+    }
+    return failures == 0 ? 0 : 1;
+}

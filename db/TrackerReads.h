@@ -1,0 +1,99 @@
+#pragma once
+
+#include "platform/TZConnection.h"
+#include "platform/TZReadOnlyQuery.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The join-free reads of the four tracker tables the lists depend on, and the
+// cheap and exact checks of whether they changed. Every statement is built
+// from numbers and fixed texts only; the one outside text, the user name, goes
+// in as a parameter.
+
+enum class TrackerTable
+{
+    Bugs,    // mantis_bug_table: id, handler_id, status
+    BugTags, // mantis_bug_tag_table: bug_id, tag_id
+    Tags,    // mantis_tag_table: id, name
+    Users,   // mantis_user_table: id
+};
+constexpr int TrackerTableCount = 4;
+
+struct BugRow
+{
+    uint32_t id = 0;
+    uint32_t handler = 0;
+    int32_t status = 0;
+};
+
+struct BugTagRow
+{
+    uint32_t bug = 0;
+    uint32_t tag = 0;
+};
+
+struct TagRow
+{
+    uint32_t id = 0;
+    std::string name;
+};
+
+// Rows are grouped into ranges of RangeSize consecutive key values (the bug id
+// for bugs and bug-tag rows, the tag id for tags, the user id for users).
+constexpr uint32_t RangeSize = 1024;
+inline uint32_t RangeOf(uint32_t key)
+{
+    return key / RangeSize;
+}
+
+// A closed interval of ranges [first, last].
+struct RangeSpan
+{
+    uint32_t first = 0;
+    uint32_t last = 0;
+};
+
+// The fingerprint of one range as the server computes it: the row count and
+// the CRC-32 of the range's rows written out in key order (see RangeText).
+struct RangeFingerprint
+{
+    uint32_t range = 0;
+    uint64_t rows = 0;
+    uint32_t crc = 0;
+    friend bool operator==(const RangeFingerprint& a, const RangeFingerprint& b)
+    {
+        return a.range == b.range && a.rows == b.rows && a.crc == b.crc;
+    }
+};
+
+// What the cheap gate saw: each table's last update time as the server keeps
+// it (empty when unknown, as after a restart), and the server's clock.
+struct TableTimes
+{
+    std::optional<std::string> updated[TrackerTableCount];
+    // Updated within the last second: a later write in that same second
+    // would leave the time as it is, so such a table is looked at again.
+    bool recent[TrackerTableCount] = {};
+};
+
+TableTimes ReadTableTimes(TZReadOnlyQuery& query);
+
+// The ids of the users whose name the server takes as equal to `userName`.
+std::vector<uint32_t> ReadUserIds(TZReadOnlyQuery& query, const std::string& userName);
+
+// The rows of the given ranges (every row when `spans` is empty), in key order.
+std::vector<BugRow> ReadBugs(TZReadOnlyQuery& query, const std::vector<RangeSpan>& spans = {});
+std::vector<BugTagRow> ReadBugTags(TZReadOnlyQuery& query,
+                                   const std::vector<RangeSpan>& spans = {});
+std::vector<TagRow> ReadTags(TZReadOnlyQuery& query, const std::vector<RangeSpan>& spans = {});
+std::vector<uint32_t> ReadUsers(TZReadOnlyQuery& query, const std::vector<RangeSpan>& spans = {});
+
+// Lets the server build a range's text whole (its default cuts it at 1 KB),
+// for the rest of the link's session.
+void AllowLongRangeTexts(TZConnection& connection);
+
+// Every range's fingerprint of the table, by ascending range.
+std::vector<RangeFingerprint> ReadFingerprints(TZReadOnlyQuery& query, TrackerTable table);

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "engine/TaggedBugList.h"
+
+#include <cstdint>
+#include <string>
+
+// Whether a tick's search can find nothing that the last complete tick did
+// not already tell: a search finds the pairs of the two lists that reach the
+// threshold and that the log does not hold. With the same lists, a threshold
+// no lower and a log that has only grown (more pairs known), no pair can
+// qualify that did not qualify then, and every one of those was told then.
+// So the search is skipped, and the tick only loads.
+//
+// Only a tick that told every pair it found is remembered: one that ended
+// early (stopped, or a failure) left pairs untold, and the next one searches.
+// A log that shrank, was replaced (another file under the name) or whose
+// last bytes read then differ now counts as changed.
+class SearchSkip
+{
+public:
+    // A 64-bit hash of both lists' keys and values in order.
+    static uint64_t HashLists(const TaggedBugList& own, const TaggedBugList& all);
+
+    bool NothingNewCanQualify(uint64_t lists, double threshold) const;
+    // After a tick that searched to the end with this threshold and had
+    // nothing to tell; reads where the log stands now.
+    void Remember(uint64_t lists, double threshold);
+    void Forget() { remembered_ = false; }
+
+private:
+    struct LogStamp
+    {
+        bool exists = false;
+        uint64_t device = 0;
+        uint64_t inode = 0;
+        uint64_t size = 0;
+        uint32_t tailCrc = 0; // of the bytes before `size`, at most TailBytes
+    };
+    static constexpr uint64_t TailBytes = 4096;
+    // The log's stamp, its tail read up to `size` (the file's own size when
+    // OwnSize).
+    static constexpr uint64_t OwnSize = ~uint64_t{0};
+    static LogStamp StampLog(uint64_t size);
+
+    bool remembered_ = false;
+    uint64_t lists_ = 0;
+    double threshold_ = 0.0;
+    LogStamp log_;
+};

@@ -1,0 +1,263 @@
+#include "engine/TrackerCopy.h"
+
+#include "db/UnitData.h"
+#include "engine/RangeFingerprints.h"
+#include "engine/RecommendationScan.h"
+#include "platform/DatabaseError.h"
+#include "platform/TZConnection.h"
+#include "platform/TZReadOnlyQuery.h"
+
+#include <algorithm>
+#include <memory>
+#include <utility>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
+namespace {
+
+uint32_t KeyOf(const BugRow& row)
+{
+    return row.id;
+}
+uint32_t KeyOf(const BugTagRow& row)
+{
+    return row.bug;
+}
+uint32_t KeyOf(const TagRow& row)
+{
+    return row.id;
+}
+uint32_t KeyOf(uint32_t id)
+{
+    return id;
+}
+
+bool InSpans(uint32_t range, const std::vector<RangeSpan>& spans)
+{
+    return std::any_of(spans.begin(), spans.end(), [range](const RangeSpan& span) {
+        return span.first <= range && range <= span.last;
+    });
+}
+
+// Replaces the rows of the spans with `fresh` (the server's rows of exactly
+// those spans); both sides by key, and the spans never share a key with the
+// rows kept, so the merge keeps every row's place.
+template <typename Row>
+void Splice(std::vector<Row>& rows, std::vector<Row> fresh, const std::vector<RangeSpan>& spans)
+{
+    std::vector<Row> kept;
+    kept.reserve(rows.size());
+    for (Row& row : rows) {
+        if (!InSpans(RangeOf(KeyOf(row)), spans)) {
+            kept.push_back(std::move(row));
+        }
+    }
+    std::vector<Row> merged;
+    merged.reserve(kept.size() + fresh.size());
+    std::merge(std::make_move_iterator(kept.begin()), std::make_move_iterator(kept.end()),
+               std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()),
+               std::back_inserter(merged),
+               [](const Row& a, const Row& b) { return KeyOf(a) < KeyOf(b); });
+    rows = std::move(merged);
+}
+
+bool Contains(const std::vector<uint32_t>& sorted, uint32_t id)
+{
+    return std::binary_search(sorted.begin(), sorted.end(), id);
+}
+
+} // namespace
+
+TrackerCopy::TrackerCopy(TZReadOnlyQuery& query) : query_(query) {}
+
+void TrackerCopy::Forget()
+{
+    valid_ = false;
+    bugs_ = {};
+    bugTags_ = {};
+    tags_ = {};
+    tagFingerprints_ = {};
+    users_ = {};
+    ownIds_ = {};
+}
+
+void TrackerCopy::Load(TaggedBugList& own, TaggedBugList& all, const std::string& mantisUser)
+{
+    own.Clear();
+    all.Clear();
+    Refresh(mantisUser);
+    BuildLists(own, all);
+}
+
+void TrackerCopy::Refresh(const std::string& mantisUser)
+{
+    TZConnection* connection = query_.Connection();
+    if (connection == nullptr) {
+        throw DatabaseError("Database connection component is not assigned");
+    }
+    if (!connection->Connected()) {
+        connection->Connect();
+    }
+    work_ = Work{};
+    // Read before the snapshot starts: a write between the two is then both
+    // in the snapshot and, by its time, looked at again next tick. Read
+    // inside, it would show a time whose write the snapshot does not hold.
+    const TableTimes times = gateBlind_ ? TableTimes{} : ReadTableTimes(query_);
+    try {
+        connection->BeginSnapshot();
+        AllowLongRangeTexts(*connection);
+        const bool newLink = connection->LinkGeneration() != linkGeneration_;
+        if (!valid_) {
+            ReadEverything();
+            ticksSinceExact_ = 0;
+        } else {
+            const bool everything = alwaysExact_ || newLink || ++ticksSinceExact_ >= ExactInterval;
+            for (int table = 0; table < TrackerTableCount; ++table) {
+                // An unknown time (a restarted server, a table never written
+                // since) tells nothing; the new link and the interval cover it.
+                const bool moved =
+                    times.updated[table] != times_.updated[table] || times_.recent[table];
+                if (everything || moved) {
+                    Check(static_cast<TrackerTable>(table));
+                }
+            }
+            if (everything) {
+                ticksSinceExact_ = 0;
+            }
+        }
+        ownIds_ = ReadUserIds(query_, mantisUser);
+        std::sort(ownIds_.begin(), ownIds_.end());
+        connection->EndSnapshot();
+    } catch (...) {
+        connection->AbandonSnapshot();
+        Forget();
+        throw;
+    }
+    valid_ = true;
+    times_ = times;
+    linkGeneration_ = connection->LinkGeneration();
+}
+
+void TrackerCopy::ReadEverything()
+{
+    work_.fullLoad = true;
+    Forget();
+    bugs_ = ReadBugs(query_);
+    bugTags_ = ReadBugTags(query_);
+    tags_ = ReadTags(query_);
+    tagFingerprints_ = ReadFingerprints(query_, TrackerTable::Tags);
+    users_ = ReadUsers(query_);
+    // The reads above are sized for their transfer; keep only what is used.
+    bugs_.shrink_to_fit();
+    bugTags_.shrink_to_fit();
+    tags_.shrink_to_fit();
+}
+
+void TrackerCopy::Check(TrackerTable table)
+{
+    ++work_.tablesChecked;
+    const std::vector<RangeFingerprint> theirs = ReadFingerprints(query_, table);
+    std::vector<RangeSpan> spans;
+    switch (table) {
+    case TrackerTable::Bugs:
+        spans = DifferingSpans(FingerprintsOf(bugs_), theirs);
+        if (!spans.empty()) {
+            Splice(bugs_, ReadBugs(query_, spans), spans);
+        }
+        break;
+    case TrackerTable::BugTags:
+        spans = DifferingSpans(FingerprintsOf(bugTags_), theirs);
+        if (!spans.empty()) {
+            Splice(bugTags_, ReadBugTags(query_, spans), spans);
+        }
+        break;
+    case TrackerTable::Tags:
+        spans = DifferingSpans(tagFingerprints_, theirs);
+        if (!spans.empty()) {
+            Splice(tags_, ReadTags(query_, spans), spans);
+        }
+        tagFingerprints_ = theirs;
+        break;
+    case TrackerTable::Users:
+        spans = DifferingSpans(FingerprintsOf(users_), theirs);
+        if (!spans.empty()) {
+            Splice(users_, ReadUsers(query_, spans), spans);
+        }
+        break;
+    }
+    for (const RangeSpan& span : spans) {
+        work_.rangesRead += span.last - span.first + 1;
+    }
+}
+
+void TrackerCopy::BuildLists(TaggedBugList& own, TaggedBugList& all) const
+{
+    auto bug = bugs_.begin();
+    std::string text;
+    for (auto pair = bugTags_.begin(); pair != bugTags_.end();) {
+        const uint32_t id = pair->bug;
+        auto end = pair;
+        while (end != bugTags_.end() && end->bug == id) {
+            ++end;
+        }
+        // Both are by bug id: the bug's row is found by walking on.
+        while (bug != bugs_.end() && bug->id < id) {
+            ++bug;
+        }
+        if (bug != bugs_.end() && bug->id == id && Contains(users_, bug->handler)) {
+            text.assign(1, ' ');
+            bool tagged = false;
+            for (; pair != end; ++pair) {
+                auto tag = std::lower_bound(
+                    tags_.begin(), tags_.end(), pair->tag,
+                    [](const TagRow& row, uint32_t wanted) { return row.id < wanted; });
+                for (; tag != tags_.end() && tag->id == pair->tag; ++tag) {
+                    text += tag->name;
+                    text += ' ';
+                    tagged = true;
+                }
+            }
+            if (tagged) {
+                const std::string key = std::to_string(id);
+                if (Contains(ownIds_, bug->handler) && bug->status != ClosedStatus) {
+                    own.Append(key, text);
+                }
+                all.Append(key, text);
+            }
+        }
+        pair = end;
+    }
+}
+
+std::function<void(TaggedBugList& own, TaggedBugList& all, const std::string& mantisUser)>
+KeptTrackerLoader()
+{
+    // Shared by every copy of the loader. Made at the first tick, when the
+    // data module exists, and made anew for another data module.
+    auto copy = std::make_shared<std::unique_ptr<TrackerCopy>>();
+    return [copy](TaggedBugList& own, TaggedBugList& all, const std::string& mantisUser) {
+        if (DataModule1 == nullptr) {
+            throw DatabaseError("Database connection component is not assigned");
+        }
+        TZReadOnlyQuery& query = DataModule1->ZReadOnlyQuery1;
+        if (!*copy || &(*copy)->Query() != &query) {
+            *copy = std::make_unique<TrackerCopy>(query);
+        }
+        try {
+            (*copy)->Load(own, all, mantisUser);
+        } catch (...) {
+            ReleaseFreeMemory();
+            throw;
+        }
+        ReleaseFreeMemory();
+    };
+}
+
+void ReleaseFreeMemory()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "db/TrackerReads.h"
+#include "engine/TaggedBugList.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+class TZReadOnlyQuery;
+
+// What the two lists depend on, as the tracker held it at the last tick, kept
+// compactly between ticks: each bug's handler and status, the (bug, tag) pairs,
+// the tag names and which ids are users. Each tick brings it up to date
+// inside one consistent read-only snapshot and builds both lists from it in
+// memory, with the joins of the retrieval's statements (a bug whose handler is
+// no user, or a tag id without a name, drops out; a tag id with two names
+// gives both).
+//
+// Keeping it current: a cheap gate (each table's update time) tells which
+// tables may have changed; such a table is checked exactly, by range
+// fingerprints (RangeFingerprints.h), and only the ranges that differ are
+// read again. Every ExactInterval-th tick, and after any new link to the
+// server (it may have restarted and forgotten its update times), every table
+// is checked exactly. The first tick, and the one after a failed tick, read
+// everything.
+class TrackerCopy
+{
+public:
+    // Ticks from one exact check of every table to the next: the bound on
+    // how late a change that the gate misses is seen. An exact check reads
+    // every row of the four tables on the server (about as much as a full
+    // load, though it sends only fingerprints), so it is kept to one tick in
+    // thirty, half an hour at one tick a minute.
+    static constexpr int ExactInterval = 30;
+
+    // Reads through `query`, whose connection holds the snapshot.
+    explicit TrackerCopy(TZReadOnlyQuery& query);
+
+    // Brings the copy up to date for the Mantis user name (its ids are asked
+    // of the server every time, so the server's collation decides who the
+    // user is), then fills `own` with the user's tagged bugs that are not
+    // closed and `all` with every tagged bug with a handler. On a failure
+    // the copy is forgotten and the failure raised; the lists are then empty.
+    void Load(TaggedBugList& own, TaggedBugList& all, const std::string& mantisUser);
+
+    // Load without building the lists, for a caller that only keeps the copy
+    // current (the team benchmark, which measures the server).
+    void Refresh(const std::string& mantisUser);
+
+    TZReadOnlyQuery& Query() const { return query_; }
+
+    // Every tick checks every table exactly, as if the gate always said so.
+    void SetAlwaysExact(bool always) { alwaysExact_ = always; }
+    // The gate sees nothing, as on a server that keeps no update times:
+    // changes are then found by the periodic exact check alone.
+    void SetGateBlind(bool blind) { gateBlind_ = blind; }
+    // The next Load reads everything.
+    void Forget();
+
+    // What the last Load did, for tests and benchmarks.
+    struct Work
+    {
+        bool fullLoad = false;
+        int tablesChecked = 0;
+        std::size_t rangesRead = 0;
+    };
+    Work LastWork() const { return work_; }
+
+private:
+    void ReadEverything();
+    void Check(TrackerTable table);
+    void BuildLists(TaggedBugList& own, TaggedBugList& all) const;
+
+    TZReadOnlyQuery& query_;
+    bool valid_ = false;
+    bool alwaysExact_ = false;
+    bool gateBlind_ = false;
+    int ticksSinceExact_ = 0;
+    uint64_t linkGeneration_ = 0;
+    TableTimes times_;
+    Work work_;
+
+    std::vector<BugRow> bugs_;                      // by id
+    std::vector<BugTagRow> bugTags_;                // by (bug, tag)
+    std::vector<TagRow> tags_;                      // by id, a tag's names in the server's order
+    std::vector<RangeFingerprint> tagFingerprints_; // the server's, from the last read
+    std::vector<uint32_t> users_;                   // ids, ascending
+    std::vector<uint32_t> ownIds_;                  // the user's ids, ascending
+};
+
+// A loader for ScanTick that keeps one TrackerCopy from tick to tick, on
+// DataModule1's query, and gives freed memory back after each tick.
+std::function<void(TaggedBugList& own, TaggedBugList& all, const std::string& mantisUser)>
+KeptTrackerLoader();
+
+// Gives the heap's free pages back to the system.
+void ReleaseFreeMemory();

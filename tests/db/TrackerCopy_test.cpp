@@ -1,0 +1,492 @@
+#include "db/ListingCheck.h"
+#include "db/TickHarness.h"
+#include "db/TrackerReads.h"
+#include "db/TrackerServer.h"
+#include "db/UnitData.h"
+#include "engine/RangeFingerprints.h"
+#include "engine/TrackerCopy.h"
+#include "platform/DatabaseError.h"
+#include "unit/MessageCapture.h"
+#include "unit/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+const std::string MantisUser = "alice";
+
+std::string Text(long long number)
+{
+    return std::to_string(number);
+}
+
+// The demo tracker in a database of the test's own, with more bugs spread
+// over several ranges of bug ids and tags 15 to 60, so that edits meet rows
+// of several ranges and rows of equal length inside one range.
+class TrackerCopyTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        database = "copy_" + std::to_string(std::hash<std::string>{}(name) % 100000);
+        root.CopyTracker(database);
+        root.Exec("USE " + database);
+        root.Exec("SET NAMES utf8");
+        std::string tags;
+        for (int tag = 15; tag <= 60; ++tag) {
+            tags += std::string(tags.empty() ? "" : ",") + "(" + Text(tag) + ", 1, 'tg" +
+                    Text(tag) + "', '')";
+        }
+        root.Exec("INSERT INTO mantis_tag_table (id, user_id, name, description) VALUES " + tags);
+        std::mt19937 random(7);
+        std::string bugs;
+        std::string pairs;
+        for (int k = 0; k < 120; ++k) {
+            // Ranges 1 and 2 by bug id, and a few far off in range 9.
+            const int id = k < 100 ? 1030 + k * 9 : 9300 + k;
+            const int handler = std::uniform_int_distribution<int>(1, 9)(random);
+            const int status = k % 5 == 0 ? 90 : 50;
+            bugs += std::string(bugs.empty() ? "" : ",") + "(" + Text(id) + ", " + Text(handler) +
+                    ", " + Text(status) + ", 'bug " + Text(id) + "')";
+            std::set<int> chosen;
+            for (int count = std::uniform_int_distribution<int>(1, 4)(random); count > 0; --count) {
+                chosen.insert(std::uniform_int_distribution<int>(3, 60)(random));
+            }
+            for (const int tag : chosen) {
+                pairs +=
+                    std::string(pairs.empty() ? "" : ",") + "(" + Text(id) + ", " + Text(tag) + ")";
+            }
+        }
+        root.Exec("INSERT INTO mantis_bug_table (id, handler_id, status, summary) VALUES " + bugs);
+        root.Exec("INSERT INTO mantis_bug_tag_table (bug_id, tag_id) VALUES " + pairs);
+        server.Configure(module.ZConnection1);
+        module.ZConnection1.SetDatabase(database);
+        DataModule1 = &module;
+    }
+    void TearDown() override
+    {
+        DataModule1 = nullptr;
+        module.ZConnection1.Disconnect();
+        root.Exec("DROP DATABASE IF EXISTS " + database);
+    }
+
+    // The copy's lists after a load, held to a full load by the joined
+    // statements; empty when equal.
+    std::string LoadAndCompare(TrackerCopy& copy)
+    {
+        copy.Load(own, all, MantisUser);
+        const std::string allDifference =
+            Difference(all, JoinedLoad(module.ZReadOnlyQuery1, nullptr, -1));
+        if (!allDifference.empty()) {
+            return "every bug: " + allDifference;
+        }
+        const std::string ownDifference =
+            Difference(own, JoinedLoad(module.ZReadOnlyQuery1, &MantisUser, 90));
+        return ownDifference.empty() ? std::string() : "own bugs: " + ownDifference;
+    }
+
+    // Two rows of the bug-tag table, (a, ta) and (b, tb), where b lacks ta
+    // and a lacks tb; false when there are none.
+    bool CrosswisePair(std::mt19937& random, std::string& a, std::string& ta, std::string& b,
+                       std::string& tb)
+    {
+        const std::vector<std::string> rows =
+            root.Column("SELECT CONCAT(x.bug_id, ' ', x.tag_id, ' ', y.bug_id, ' ', y.tag_id)"
+                        " FROM mantis_bug_tag_table x JOIN mantis_bug_tag_table y"
+                        " ON x.bug_id < y.bug_id AND LENGTH(x.bug_id) = LENGTH(y.bug_id)"
+                        " AND LENGTH(x.tag_id) = LENGTH(y.tag_id)"
+                        " WHERE NOT EXISTS (SELECT 1 FROM mantis_bug_tag_table z"
+                        "   WHERE z.bug_id = y.bug_id AND z.tag_id = x.tag_id)"
+                        " AND NOT EXISTS (SELECT 1 FROM mantis_bug_tag_table z"
+                        "   WHERE z.bug_id = x.bug_id AND z.tag_id = y.tag_id)"
+                        " ORDER BY x.bug_id, x.tag_id, y.bug_id, y.tag_id LIMIT 400");
+        if (rows.empty()) {
+            return false;
+        }
+        std::istringstream in(rows[random() % rows.size()]);
+        in >> a >> ta >> b >> tb;
+        return true;
+    }
+
+    void MoveCrosswise(const std::string& a, const std::string& ta, const std::string& b,
+                       const std::string& tb)
+    {
+        root.Exec("START TRANSACTION");
+        root.Exec("UPDATE mantis_bug_tag_table SET tag_id = " + tb + " WHERE bug_id = " + a +
+                  " AND tag_id = " + ta);
+        root.Exec("UPDATE mantis_bug_tag_table SET tag_id = " + ta + " WHERE bug_id = " + b +
+                  " AND tag_id = " + tb);
+        root.Exec("COMMIT");
+    }
+
+    // Swaps a column's values between two rows of a table, in one transaction.
+    void SwapColumn(const std::string& table, const std::string& column, const std::string& a,
+                    const std::string& b)
+    {
+        const std::string va =
+            root.Value("SELECT " + column + " FROM " + table + " WHERE id = " + a + " LIMIT 1");
+        const std::string vb =
+            root.Value("SELECT " + column + " FROM " + table + " WHERE id = " + b + " LIMIT 1");
+        root.Exec("START TRANSACTION");
+        root.Exec("UPDATE " + table + " SET " + column + " = " + root.Quote(vb) +
+                  " WHERE id = " + a);
+        root.Exec("UPDATE " + table + " SET " + column + " = " + root.Quote(va) +
+                  " WHERE id = " + b);
+        root.Exec("COMMIT");
+    }
+
+    TrackerServer server = TrackerServer::Read();
+    RootSession root{server};
+    std::string database;
+    TempFolder folder{true};
+    TDataModule1 module;
+    MessageCapture capture;
+    TaggedBugList own;
+    TaggedBugList all;
+};
+
+// The join-free lists equal those of the joined statements on a tracker with
+// a tag id under two names, tag rows whose tag is gone, bugs without handler
+// or with a handler that is no user, and a user name with quotes.
+TEST_F(TrackerCopyTest, JoinFreeLoadListsWhatTheJoinedStatementsList)
+{
+    TrackerCopy copy(module.ZReadOnlyQuery1);
+    EXPECT_EQ(LoadAndCompare(copy), "");
+    EXPECT_TRUE(copy.LastWork().fullLoad);
+    EXPECT_GT(all.Count(), 100);
+    EXPECT_GT(own.Count(), 3);
+    EXPECT_FALSE(module.ZConnection1.InSnapshot());
+
+    for (const std::string user : {"ALICE", "o'neil", "x' OR '1'='1", "nobody", ""}) {
+        SCOPED_TRACE(user);
+        copy.Load(own, all, user);
+        EXPECT_EQ(Difference(own, JoinedLoad(module.ZReadOnlyQuery1, &user, 90)), "");
+    }
+}
+
+// The server's range fingerprints and the ones computed here from the copied
+// rows agree, so an unchanged tracker re-reads nothing.
+TEST_F(TrackerCopyTest, FingerprintsComputedHereMatchTheServers)
+{
+    TZReadOnlyQuery& query = module.ZReadOnlyQuery1;
+    module.ZConnection1.Connect();
+    AllowLongRangeTexts(module.ZConnection1);
+    EXPECT_EQ(FingerprintsOf(ReadBugs(query)), ReadFingerprints(query, TrackerTable::Bugs));
+    EXPECT_EQ(FingerprintsOf(ReadBugTags(query)), ReadFingerprints(query, TrackerTable::BugTags));
+    EXPECT_EQ(FingerprintsOf(ReadUsers(query)), ReadFingerprints(query, TrackerTable::Users));
+
+    TrackerCopy copy(module.ZReadOnlyQuery1);
+    copy.SetAlwaysExact(true);
+    copy.Load(own, all, MantisUser);
+    copy.Load(own, all, MantisUser);
+    EXPECT_FALSE(copy.LastWork().fullLoad);
+    EXPECT_EQ(copy.LastWork().tablesChecked, 4);
+    EXPECT_EQ(copy.LastWork().rangesRead, 0u);
+}
+
+// Swaps of values between rows of equal length in one range. Each leaves a
+// BIT_XOR of per-row CRC32s unchanged (CRC32 is affine), the first also the
+// SUM; the copy must see them all.
+TEST_F(TrackerCopyTest, CrosswiseSwapsAreSeen)
+{
+    root.Exec("INSERT IGNORE INTO mantis_bug_table (id, handler_id, status, summary) VALUES"
+              " (1950, 2, 50, ''), (1056, 3, 50, ''), (1500, 2, 50, ''), (1600, 3, 80, '')");
+    root.Exec("DELETE FROM mantis_bug_tag_table WHERE bug_id IN (1950, 1056, 1500, 1600)");
+    root.Exec("INSERT INTO mantis_bug_tag_table (bug_id, tag_id) VALUES"
+              " (1950, 53), (1056, 43), (1500, 21), (1600, 34)");
+    root.Exec("INSERT INTO mantis_tag_table (id, user_id, name, description) VALUES"
+              " (61, 1, 'crash', ''), (62, 1, 'clash', '')");
+    root.Exec("INSERT INTO mantis_bug_tag_table (bug_id, tag_id) VALUES (1500, 61), (1600, 62)");
+    TrackerCopy copy(module.ZReadOnlyQuery1);
+    copy.SetAlwaysExact(true);
+    ASSERT_EQ(LoadAndCompare(copy), "");
+
+    struct Swap
+    {
+        const char* what;
+        const char* table; // its weak fingerprint, checked to be fooled
+        const char* row;
+        std::function<void()> apply;
+    };
+    const std::vector<Swap> swaps = {
+        {"a tag moved crosswise between two bugs", "mantis_bug_tag_table",
+         "CONCAT(bug_id, ',', tag_id)", [&] { MoveCrosswise("1950", "53", "1056", "43"); }},
+        {"handlers swapped", "mantis_bug_table", "CONCAT(id, ',', handler_id, ',', status)",
+         [&] { SwapColumn("mantis_bug_table", "handler_id", "1500", "1600"); }},
+        {"statuses swapped", "mantis_bug_table", "CONCAT(id, ',', handler_id, ',', status)",
+         [&] { SwapColumn("mantis_bug_table", "status", "1500", "1600"); }},
+        {"tag names swapped", "mantis_tag_table", "CONCAT(id, ',', name)", [&] {
+             root.Exec("START TRANSACTION");
+             root.Exec("UPDATE mantis_tag_table SET name = 'swap' WHERE id = 61");
+             root.Exec("UPDATE mantis_tag_table SET name = 'crash' WHERE id = 62");
+             root.Exec("UPDATE mantis_tag_table SET name = 'clash' WHERE id = 61");
+             root.Exec("COMMIT");
+         }}};
+    for (const Swap& swap : swaps) {
+        SCOPED_TRACE(swap.what);
+        const std::string weak = std::string("SELECT CONCAT(BIT_XOR(CRC32(") + swap.row +
+                                 ")), ' ', SUM(CRC32(" + swap.row + "))) FROM " + swap.table;
+        const std::string before = root.Value(weak);
+        swap.apply();
+        const std::string after = root.Value(weak);
+        EXPECT_EQ(after.substr(0, after.find(' ')), before.substr(0, before.find(' ')))
+            << "the case does not fool an XOR of CRC32s";
+        if (swap.table == std::string("mantis_bug_tag_table")) {
+            EXPECT_EQ(after, before) << "the case does not fool BIT_XOR and SUM of CRC32s";
+        }
+        EXPECT_EQ(LoadAndCompare(copy), "");
+        EXPECT_GT(copy.LastWork().rangesRead, 0u);
+    }
+}
+
+// Seeded random direct-SQL edits, 0 to 3 between ticks, from a table of
+// kinds; after every tick the lists equal a full load by the joined
+// statements. The gate is told to look closer every tick.
+TEST_F(TrackerCopyTest, RandomEditsAreFollowedExactly)
+{
+    for (const uint32_t seed : {1u, 2u, 3u}) {
+        SCOPED_TRACE("seed " + Text(seed));
+        SetUp(); // a fresh tracker for each seed
+        std::mt19937 random(seed);
+        auto pick = [&](int low, int high) {
+            return std::uniform_int_distribution<int>(low, high)(random);
+        };
+        auto anyBug = [&] {
+            return root.Value("SELECT id FROM mantis_bug_table ORDER BY RAND(" + Text(random()) +
+                              ") LIMIT 1");
+        };
+        auto anyTag = [&] {
+            return root.Value("SELECT id FROM mantis_tag_table ORDER BY RAND(" + Text(random()) +
+                              ") LIMIT 1");
+        };
+        std::unique_ptr<RootSession> pending; // a transaction left open across a tick
+        struct Kind
+        {
+            const char* what;
+            std::function<void()> apply;
+        };
+        const std::vector<Kind> kinds = {
+            {"attach",
+             [&] {
+                 root.Exec("INSERT IGNORE INTO mantis_bug_tag_table (bug_id, tag_id) VALUES (" +
+                           anyBug() + ", " + anyTag() + ")");
+             }},
+            {"detach",
+             [&] {
+                 root.Exec("DELETE FROM mantis_bug_tag_table ORDER BY RAND(" + Text(random()) +
+                           ") LIMIT 1");
+             }},
+            {"tag moved crosswise",
+             [&] {
+                 std::string a, ta, b, tb;
+                 if (CrosswisePair(random, a, ta, b, tb)) {
+                     MoveCrosswise(a, ta, b, tb);
+                 }
+             }},
+            {"handlers swapped",
+             [&] { SwapColumn("mantis_bug_table", "handler_id", anyBug(), anyBug()); }},
+            {"statuses swapped",
+             [&] { SwapColumn("mantis_bug_table", "status", anyBug(), anyBug()); }},
+            {"tag names swapped",
+             [&] {
+                 const std::string a = anyTag();
+                 const std::string b = anyTag();
+                 if (a != b && root.Value("SELECT COUNT(*) FROM mantis_tag_table WHERE id IN (" +
+                                          a + ", " + b + ")") == "2") {
+                     SwapColumn("mantis_tag_table", "name", a, b);
+                 }
+             }},
+            {"a second name for a tag",
+             [&] {
+                 root.Exec("INSERT IGNORE INTO mantis_tag_table (id, user_id, name) VALUES (" +
+                           anyTag() + ", 1, 'alias" + Text(pick(1, 99)) + "')");
+             }},
+            {"a tag renamed in case only",
+             [&] {
+                 root.Exec("UPDATE mantis_tag_table SET name = IF(BINARY name = UPPER(name),"
+                           " LOWER(name), UPPER(name)) WHERE id = " +
+                           anyTag());
+             }},
+            {"a tag deleted",
+             [&] { root.Exec("DELETE FROM mantis_tag_table WHERE id = " + anyTag()); }},
+            {"a user deleted",
+             [&] { root.Exec("DELETE FROM mantis_user_table WHERE id = " + Text(pick(3, 9))); }},
+            {"a user comes back",
+             [&] {
+                 const std::string id = Text(pick(1, 9));
+                 root.Exec("INSERT IGNORE INTO mantis_user_table (id, username, email,"
+                           " cookie_string) VALUES (" +
+                           id + ", 'user" + id + "', '', 'cookie-back-" + id + "')");
+             }},
+            {"a bug deleted",
+             [&] { root.Exec("DELETE FROM mantis_bug_table WHERE id = " + anyBug()); }},
+            {"a handler moved",
+             [&] {
+                 root.Exec("UPDATE mantis_bug_table SET handler_id = " + Text(pick(0, 10)) +
+                           " WHERE id = " + anyBug());
+             }},
+            {"the user renamed to a collation-equal name",
+             [&] {
+                 root.Exec("UPDATE mantis_user_table SET username = IF(BINARY username ="
+                           " 'alice', 'ALICE', 'alice') WHERE id = 2");
+             }},
+            {"the user renamed away and back",
+             [&] {
+                 root.Exec("UPDATE mantis_user_table SET username = IF(username = 'alice',"
+                           " 'alicia', 'alice') WHERE id = 2");
+             }},
+            {"columns the lists do not use",
+             [&] {
+                 root.Exec("UPDATE mantis_bug_table SET summary = 'edited " + Text(random()) +
+                           "' WHERE id = " + anyBug());
+                 root.Exec("UPDATE mantis_user_table SET email = 'x" + Text(pick(0, 99)) +
+                           "@example.org', last_visit = last_visit + 1 WHERE id = 2");
+                 root.Exec("UPDATE mantis_tag_table SET description = 'd" + Text(random()) +
+                           "' WHERE id = " + anyTag());
+             }},
+            {"an edit left uncommitted across a tick",
+             [&] {
+                 if (!pending) {
+                     pending = std::make_unique<RootSession>(server);
+                     pending->Exec("USE " + database);
+                     pending->Exec("START TRANSACTION");
+                     pending->Exec("INSERT IGNORE INTO mantis_bug_tag_table (bug_id, tag_id)"
+                                   " VALUES (" +
+                                   anyBug() + ", " + anyTag() + ")");
+                     pending->Exec("UPDATE mantis_bug_table SET status = 90 WHERE id = " +
+                                   anyBug());
+                 }
+             }},
+        };
+
+        TrackerCopy copy(module.ZReadOnlyQuery1);
+        copy.SetAlwaysExact(true);
+        ASSERT_EQ(LoadAndCompare(copy), "");
+        for (int tick = 1; tick <= 30; ++tick) {
+            std::string done;
+            if (pending && pick(0, 1) == 0) {
+                pending->Exec("COMMIT");
+                pending.reset();
+                done += "[commit]";
+            }
+            for (int edits = pick(0, 3); edits > 0; --edits) {
+                const Kind& kind = kinds[static_cast<std::size_t>(pick(0, kinds.size() - 1))];
+                kind.apply();
+                done += std::string("[") + kind.what + "]";
+            }
+            SCOPED_TRACE("tick " + Text(tick) + " after " + done);
+            ASSERT_EQ(LoadAndCompare(copy), "");
+            EXPECT_FALSE(copy.LastWork().fullLoad);
+        }
+        if (pending) {
+            pending->Exec("ROLLBACK");
+        }
+        TearDown();
+    }
+}
+
+// How late the gate lets a change be seen: with it, at the next tick, also
+// for a write in the same second as the gate's read and for one committed
+// after a tick that it stayed open across; blind, at the periodic exact
+// check, never later.
+TEST_F(TrackerCopyTest, GateSeesChangesAtTheNextTickAndTheIntervalCoversABlindOne)
+{
+    TrackerCopy copy(module.ZReadOnlyQuery1);
+    ASSERT_EQ(LoadAndCompare(copy), "");
+    // The set-up's writes are no longer of the last second or the current one.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    ASSERT_EQ(LoadAndCompare(copy), "");
+    ASSERT_EQ(LoadAndCompare(copy), "");
+    EXPECT_EQ(copy.LastWork().tablesChecked, 0) << "an unchanged tracker was checked";
+
+    root.Exec("INSERT INTO mantis_bug_tag_table (bug_id, tag_id) VALUES (4, 15)");
+    EXPECT_EQ(LoadAndCompare(copy), "");
+    EXPECT_GT(copy.LastWork().rangesRead, 0u);
+    // Same second again: the time the gate read does not move.
+    root.Exec("DELETE FROM mantis_bug_tag_table WHERE bug_id = 4 AND tag_id = 15");
+    EXPECT_EQ(LoadAndCompare(copy), "");
+
+    RootSession open(server);
+    open.Exec("USE " + database);
+    open.Exec("START TRANSACTION");
+    open.Exec("UPDATE mantis_tag_table SET name = UPPER(name) WHERE id = 1");
+    EXPECT_EQ(LoadAndCompare(copy), "");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    open.Exec("COMMIT");
+    EXPECT_EQ(LoadAndCompare(copy), "");
+    EXPECT_EQ(LoadAndCompare(copy), "");
+
+    copy.SetGateBlind(true);
+    for (int tick = 0; tick < TrackerCopy::ExactInterval + 1; ++tick) {
+        copy.Load(own, all, MantisUser);
+    }
+    root.Exec("UPDATE mantis_bug_table SET handler_id = 3 WHERE id = 4");
+    int late = 0;
+    for (; late < TrackerCopy::ExactInterval; ++late) {
+        if (LoadAndCompare(copy).empty()) {
+            break;
+        }
+    }
+    EXPECT_LT(late, TrackerCopy::ExactInterval) << "ticks before the change was seen";
+}
+
+// A link lost inside the snapshot fails the tick instead of reading on from
+// another moment on a fresh link; the next tick reads everything.
+TEST_F(TrackerCopyTest, LinkLostInsideTheSnapshotFailsTheTick)
+{
+    TrackerCopy copy(module.ZReadOnlyQuery1);
+    copy.SetAlwaysExact(true);
+    // Without the gate's read of the tables' times, the first statement to
+    // wait for the locked table is one inside the snapshot.
+    copy.SetGateBlind(true);
+    ASSERT_EQ(LoadAndCompare(copy), "");
+
+    RootSession watcher(server);
+    root.Exec("LOCK TABLES " + database + ".mantis_bug_tag_table WRITE");
+    std::exception_ptr failure;
+    std::thread tick([&] {
+        try {
+            copy.Load(own, all, MantisUser);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    });
+    std::string id;
+    for (int wait = 0; wait < 200 && id.empty(); ++wait) {
+        const auto ids =
+            watcher.Column("SELECT ID FROM information_schema.PROCESSLIST WHERE USER = '" +
+                           server.user + "' AND STATE LIKE '%metadata lock%'");
+        if (!ids.empty()) {
+            id = ids.front();
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        }
+    }
+    if (!id.empty()) {
+        watcher.Exec("KILL CONNECTION " + id);
+    }
+    // The tracker changes meanwhile: a retried read would mix the two moments.
+    root.Exec("UNLOCK TABLES");
+    root.Exec("INSERT INTO mantis_bug_tag_table (bug_id, tag_id) VALUES (4, 16)");
+    tick.join();
+    ASSERT_FALSE(id.empty()) << "the tick never waited for the locked table";
+    ASSERT_TRUE(failure);
+    EXPECT_THROW(std::rethrow_exception(failure), DatabaseError);
+    EXPECT_FALSE(module.ZConnection1.InSnapshot());
+
+    EXPECT_EQ(LoadAndCompare(copy), "");
+    EXPECT_TRUE(copy.LastWork().fullLoad);
+}
+
+} // namespace

@@ -1,0 +1,182 @@
+#include "engine/ScanTick.h"
+
+#include "storage/Config.h"
+#include "storage/RecommendationLog.h"
+#include "unit/MessageCapture.h"
+#include "unit/TempFolder.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+class NoticeListener : public ScanListener
+{
+public:
+    void StartAnimation() override {}
+    void StopAnimation() override {}
+    void ShowNotice(const std::string&, const std::string&, const std::string& own,
+                    const std::string& other, const std::string&) override
+    {
+        notices.push_back(own + ">" + other);
+    }
+    void RefreshList() override {}
+
+    std::vector<std::string> notices;
+};
+
+void SaveThreshold(double threshold)
+{
+    Config config;
+    config.SetMantisUser("alice");
+    config.SetThreshold(threshold);
+    ASSERT_TRUE(config.Save("mr.cfg"));
+}
+
+class SearchSkipTest : public ::testing::Test
+{
+public:
+    void SetUp() override
+    {
+        SaveThreshold(0.5);
+        // Both pairs that qualify are known: a full search tells nothing.
+        AppendRecommendation(1, 2, 1.0, "carol", "carol@example.org");
+        AppendRecommendation(1, 3, 0.8, "carol", "carol@example.org");
+    }
+
+    void RunTick()
+    {
+        listener_.notices.clear();
+        tick_.Start(lista1_, lista2_, [](std::exception_ptr) {});
+        QElapsedTimer waited;
+        waited.start();
+        while (tick_.Running() && waited.elapsed() < 10000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+    }
+
+    int argc_ = 1;
+    char name_[8] = "test";
+    char* argv_[1] = {name_};
+    QCoreApplication application_{argc_, argv_};
+    TempFolder folder_{true};
+    MessageCapture capture_;
+    NoticeListener listener_;
+    TaggedBugList lista1_;
+    TaggedBugList lista2_;
+    bool extraBug_ = false;
+    bool failLoad_ = false;
+    ScanTick tick_{listener_,
+                   [](int32_t, std::string& name, std::string& email) {
+                       name = "carol";
+                       email = "carol@example.org";
+                   },
+                   [this](TaggedBugList& own, TaggedBugList& all, const std::string&) {
+                       if (failLoad_) {
+                           throw std::runtime_error("server gone");
+                       }
+                       own.Append("1", " ab ");
+                       all.Append("2", " ab ");
+                       all.Append("1", " ab ");
+                       all.Append("3", " abc ");
+                       all.Append("4", " xyz ");
+                       if (extraBug_) {
+                           all.Append("5", " ab ");
+                       }
+                   },
+                   {}};
+};
+
+struct Between
+{
+    const char* what;
+    std::function<void(SearchSkipTest&)> change;
+    bool skipped;
+    std::vector<std::string> notices;
+};
+
+// After a tick that searched to the end and had nothing to tell, the next
+// one skips its search exactly when nothing new can qualify.
+TEST_F(SearchSkipTest, SearchIsSkippedOnlyWhenNothingNewCanQualify)
+{
+    const std::string log = "bugs_recomm.bug";
+    const std::vector<Between> cases = {
+        {"nothing changed", [](SearchSkipTest&) {}, true, {}},
+        {"the threshold went up", [](SearchSkipTest&) { SaveThreshold(0.6); }, true, {}},
+        {"the log grew",
+         [](SearchSkipTest&) { AppendRecommendation(7, 8, 1.0, "", ""); },
+         true,
+         {}},
+        {"the threshold went down", [](SearchSkipTest&) { SaveThreshold(0.4); }, false, {}},
+        {"a list changed", [](SearchSkipTest& test) { test.extraBug_ = true; }, false, {"1>5"}},
+        {"the log was deleted",
+         [&](SearchSkipTest&) { std::filesystem::remove(log); },
+         false,
+         {"1>2", "1>3"}},
+        {"the log was cut",
+         [&](SearchSkipTest&) {
+             std::filesystem::resize_file(log, std::filesystem::file_size(log) / 2);
+         },
+         false,
+         {"1>3"}},
+        {"the log was replaced by a copy",
+         [&](SearchSkipTest&) {
+             std::filesystem::copy_file(log, log + ".new");
+             std::filesystem::rename(log + ".new", log);
+         },
+         false,
+         {}},
+        {"a tick failed in between",
+         [](SearchSkipTest& test) {
+             test.failLoad_ = true;
+             test.RunTick();
+             test.failLoad_ = false;
+         },
+         false,
+         {}},
+    };
+    for (const Between& between : cases) {
+        SCOPED_TRACE(between.what);
+        std::filesystem::remove(log);
+        SetUp();
+        extraBug_ = false;
+        // A failed tick first, so that what the last case left is forgotten.
+        failLoad_ = true;
+        RunTick();
+        failLoad_ = false;
+        RunTick();
+        ASSERT_FALSE(tick_.SearchSkipped());
+        ASSERT_TRUE(listener_.notices.empty());
+        between.change(*this);
+        RunTick();
+        EXPECT_EQ(tick_.SearchSkipped(), between.skipped);
+        EXPECT_EQ(listener_.notices, between.notices);
+        EXPECT_EQ(lista2_.Count(), extraBug_ ? 5 : 4);
+    }
+}
+
+// A tick that told a pair is searched after once more (its append may have
+// failed, so the pair would be due again); the one after that is skipped.
+TEST_F(SearchSkipTest, TickThatToldPairsIsSearchedAfter)
+{
+    std::filesystem::remove("bugs_recomm.bug");
+    AppendRecommendation(1, 2, 1.0, "carol", "carol@example.org");
+    RunTick();
+    EXPECT_EQ(listener_.notices, std::vector<std::string>{"1>3"});
+    RunTick();
+    EXPECT_FALSE(tick_.SearchSkipped());
+    EXPECT_TRUE(listener_.notices.empty());
+    RunTick();
+    EXPECT_TRUE(tick_.SearchSkipped());
+}
+
+} // namespace
