@@ -24,4 +24,8 @@ public:
     // True once the program is ending (Exit chosen while a notice was open):
     // the scan then stops instead of logging pairs nobody will be shown.
     virtual bool Ending() const { return false; }
+    // A tick starts telling, and has ended (normally or by a failure; not
+    // when it is stopped because the program ends).
+    virtual void TickBegins() {}
+    virtual void TickEnds() {}
 };

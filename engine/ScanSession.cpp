@@ -95,8 +95,10 @@ bool ScanSession::ThresholdWentDown(double searchedWith, ScanPosition from)
     return true;
 }
 
-ScanSession::Step ScanSession::Tell(ScanListener& listener, const HandlerLookup& lookup)
+ScanSession::Step ScanSession::Tell(ScanListener& listener, const HandlerLookup& lookup,
+                                    std::chrono::steady_clock::duration slice)
 {
+    const auto began = std::chrono::steady_clock::now();
     if (!thresholdChecked_) {
         // Saved while the search ran? The first pair found is not told
         // before the threshold of now has judged it.
@@ -134,6 +136,9 @@ ScanSession::Step ScanSession::Tell(ScanListener& listener, const HandlerLookup&
         }
         if (ThresholdWentDown(searchedWith, {pair.ownRow, pair.otherRow + 1})) {
             return Step::Search;
+        }
+        if (slice.count() > 0 && std::chrono::steady_clock::now() - began >= slice) {
+            return Step::Pause;
         }
     }
     return batch_.finished || batch_.stopped ? Step::Done : Step::Search;

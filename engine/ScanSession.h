@@ -7,6 +7,7 @@
 #include "storage/RecommendedPairs.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -41,6 +42,7 @@ public:
     enum class Step
     {
         Search, // search on from Position(), then Tell again
+        Pause,  // the time slice is used up: Tell again later
         Done
     };
 
@@ -66,8 +68,11 @@ public:
 
     // Tells the candidates found, in order: each one still passing the
     // threshold and not in the log is logged and shown. Raises what the
-    // lookup raises, after the animation has stopped.
-    Step Tell(ScanListener& listener, const HandlerLookup& lookup);
+    // lookup raises, after the animation has stopped. With a `slice`, it
+    // pauses once that long has passed, so that a flood of pairs told without
+    // waiting for the user does not hold the caller's thread.
+    Step Tell(ScanListener& listener, const HandlerLookup& lookup,
+              std::chrono::steady_clock::duration slice = {});
 
     const ScanIndex& Index() const { return index_; }
     ScanPosition Position() const { return position_; }

@@ -8,8 +8,17 @@
 #include "storage/LogReader.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <utility>
+
+namespace {
+
+// Pairs told without waiting for the user (desktop notifications) come in
+// floods: the window's thread gets its events at least this often.
+constexpr std::chrono::milliseconds TellSlice{25};
+
+} // namespace
 
 ScanTick::ScanTick(ScanListener& listener, HandlerLookup lookup, Loader loader,
                    Interrupter interrupter, QObject* parent)
@@ -46,6 +55,7 @@ void ScanTick::Start(TaggedBugList& lista1, TaggedBugList& lista2, Finished fini
     told_ = 0;
     lista1_ = &lista1;
     lista2_ = &lista2;
+    listener_.TickBegins();
     // Called from the timer's slot: whatever fails here (a huge "mr.cfg", a
     // thread that cannot be made) ends this tick like any failed tick, so the
     // next one still comes.
@@ -117,11 +127,22 @@ void ScanTick::Continue()
 {
     ScanSession::Step step = ScanSession::Step::Done;
     try {
-        step =
-            session_->Tell(listener_, [this](int32_t bugId, std::string& name, std::string& email) {
+        step = session_->Tell(
+            listener_,
+            [this](int32_t bugId, std::string& name, std::string& email) {
                 ++told_; // every pair told is looked up first
                 lookup_(bugId, name, email);
+            },
+            TellSlice);
+        if (step == ScanSession::Step::Pause && !stop_) {
+            // Events in between, then on from the next pair.
+            QTimer::singleShot(0, this, [this] {
+                if (running_ && !stop_ && session_ != nullptr) {
+                    Continue();
+                }
             });
+            return;
+        }
         if (step == ScanSession::Step::Search && !stop_) {
             RunOnWorker([this] { session_->Search(&stop_); }, [this] { Continue(); });
             return;
@@ -191,6 +212,7 @@ void ScanTick::End(std::exception_ptr failure)
     }
     running_ = false;
     session_.reset();
+    listener_.TickEnds();
     // The search's index is gone; between ticks the heap gives its pages back.
     ReleaseFreeMemory();
     Finished finished = std::move(finished_);

@@ -42,6 +42,13 @@ public:
     // Reads what the log holds beyond the rows already shown.
     void Refresh();
     std::size_t RecordCount() const { return records_.size(); }
+    // The record shown in `row`, or null for the empty row.
+    const RecommendationRecord* Record(int row) const
+    {
+        return row >= 0 && row < static_cast<int>(records_.size())
+                   ? &records_[static_cast<std::size_t>(row)]
+                   : nullptr;
+    }
 
 private:
     void AppendNew(LogRecords&& log);

@@ -1,5 +1,6 @@
 #include "ui/UnitConfigApp.h"
 
+#include "db/AccountTest.h"
 #include "platform/Autostart.h"
 #include "platform/ExclusiveFile.h"
 #include "platform/LocaleText.h"
@@ -9,6 +10,7 @@
 #include "platform/gui/ErrorDisplay.h"
 #include "platform/gui/UpDownControl.h"
 #include "storage/Config.h"
+#include "storage/ProgramSettings.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -16,9 +18,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QThread>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <stdexcept>
 
 TForm2* Form2 = nullptr;
@@ -26,6 +30,13 @@ TForm2* Form2 = nullptr;
 namespace {
 
 const char* const ConfigFileName = "mr.cfg";
+
+// The designed dialog, and how much the group of the tracker's web address
+// adds below the designed groups.
+constexpr int DesignedHeight = 297;
+constexpr int WebGroupTop = 256;
+constexpr int WebGroupHeight = 81;
+constexpr int Grown = WebGroupHeight + 8;
 
 // The number formed by the first run of digits after any leading spaces;
 // false when the text holds no digit there.
@@ -72,7 +83,7 @@ TForm2::TForm2(QWidget* parent)
     white.setColor(QPalette::Window, Qt::white);
     setPalette(white);
     setAutoFillBackground(true);
-    setFixedSize(665, 297);
+    setFixedSize(665, DesignedHeight + Grown);
 
     GroupBox3 = new QGroupBox(" Mantis Username ", this);
     GroupBox3->setGeometry(96, 16, 225, 57);
@@ -127,12 +138,30 @@ TForm2::TForm2(QWidget* parent)
         box->resize(std::clamp(box->sizeHint().width(), box->width(), room), box->height());
     }
 
+    // Beside the database group: its test, and when its settings apply.
+    BitBtn3 = new QPushButton("&Test", this);
+    BitBtn3->setGeometry(344, 204, 75, 25);
+    BitBtn3->setToolTip("Connect with the database values as typed and read the tracker's tables");
+    Label10 = new QLabel("Database settings take effect at the next start.", this);
+    Label10->setGeometry(424, 200, 225, 34);
+    Label10->setWordWrap(true);
+
+    GroupBox5 = new QGroupBox(" Tracker Web Pages ", this);
+    GroupBox5->setGeometry(96, WebGroupTop, 553, WebGroupHeight);
+    Label8 = MakeLabel(GroupBox5, "Web add&ress:", 8, 24);
+    Edit7 = MakeEdit(GroupBox5, 96, 20, 441);
+    Edit7->setPlaceholderText("https://tracker.example.com/mantis/");
+    Label8->setBuddy(Edit7);
+    CheckBox4 = new QCheckBox("Tell me through desktop noti&fications", GroupBox5);
+    CheckBox4->setGeometry(8, 50, 300, 17);
+    CheckBox4->resize(std::max(CheckBox4->width(), CheckBox4->sizeHint().width()), 17);
+
     // Neither button is the default: Enter in a field presses nothing.
     BitBtn1 = new QPushButton("O&K", this);
-    BitBtn1->setGeometry(229, 256, 75, 25);
+    BitBtn1->setGeometry(229, 256 + Grown, 75, 25);
     BitBtn2 = new QPushButton("&Cancel", this);
-    BitBtn2->setGeometry(357, 256, 75, 25);
-    for (QPushButton* button : {BitBtn1, BitBtn2}) {
+    BitBtn2->setGeometry(357, 256 + Grown, 75, 25);
+    for (QPushButton* button : {BitBtn1, BitBtn2, BitBtn3}) {
         button->setAutoDefault(false);
         button->setDefault(false);
     }
@@ -140,16 +169,27 @@ TForm2::TForm2(QWidget* parent)
             [this] { RunHandler([this] { BitBtn1Click(); }); });
     connect(BitBtn2, &QPushButton::clicked, this,
             [this] { RunHandler([this] { BitBtn2Click(); }); });
+    connect(BitBtn3, &QPushButton::clicked, this,
+            [this] { RunHandler([this] { BitBtn3Click(); }); });
 
     Image1 = MakePicture(1, 16, 18, 73, 55, true);
     Image2 = MakePicture(2, 16, 116, 73, 65, true);
     Image3 = MakePicture(3, 344, 104, 73, 89, true);
     Image4 = MakePicture(4, 352, 18, 57, 55, false);
 
-    QWidget* order[] = {Edit1,     Edit6,     Edit2,     Edit3,     Edit4,   Edit5,
-                        MaskEdit1, CheckBox1, CheckBox2, CheckBox3, BitBtn1, BitBtn2};
+    QWidget* order[] = {Edit1,     Edit6,     Edit2,     Edit3,     Edit4,
+                        Edit5,     MaskEdit1, BitBtn3,   CheckBox1, CheckBox2,
+                        CheckBox3, Edit7,     CheckBox4, BitBtn1,   BitBtn2};
     for (std::size_t i = 1; i < std::size(order); ++i) {
         setTabOrder(order[i - 1], order[i]);
+    }
+}
+
+TForm2::~TForm2()
+{
+    if (accountTest_ != nullptr) {
+        accountTest_->wait();
+        delete accountTest_.data();
     }
 }
 
@@ -187,6 +227,12 @@ std::string TForm2::PortFieldText() const
 
 void TForm2::FormShow()
 {
+    if (FileExists(ProgramSettings::FileName)) {
+        ProgramSettings settings;
+        settings.Load(); // what cannot be read shows as its default
+        Edit7->setText(Text(settings.TrackerAddress()));
+        CheckBox4->setChecked(settings.DesktopNotifications());
+    }
     if (!FileExists(ConfigFileName)) {
         return; // the first start: the controls keep what they show
     }
@@ -263,7 +309,21 @@ void TForm2::BitBtn1Click()
     }
     config.SetFlags(flags);
 
-    config.Save(ConfigFileName); // reports its own failure; the dialog closes all the same
+    // After the designed checks, in their order. Keys of a newer version are kept.
+    ProgramSettings settings;
+    settings.Load();
+    if (!settings.SetTrackerAddress(Edit7->text().toStdString())) {
+        ShowMessage("The tracker's web address must be an http:// or https:// address, "
+                    "like https://tracker.example.com/mantis/");
+        Edit7->setFocus();
+        return;
+    }
+    Edit7->setText(Text(settings.TrackerAddress())); // as stored: the trailing "/" added
+    settings.SetDesktopNotifications(CheckBox4->isChecked());
+
+    // Each reports its own failure; the dialog closes all the same.
+    config.Save(ConfigFileName);
+    settings.Save();
 
     const AutostartResult autostart =
         UpdateAutostart(CheckBox2->isChecked(), autostartFolder_, RunningExecutablePath());
@@ -277,6 +337,47 @@ void TForm2::BitBtn1Click()
 void TForm2::BitBtn2Click()
 {
     reject();
+}
+
+void TForm2::BitBtn3Click()
+{
+    if (accountTest_ != nullptr) {
+        return;
+    }
+    AccountSettings account;
+    account.user = Edit2->text().toStdString();
+    account.password = Edit3->text().toStdString();
+    account.server = Edit4->text().toStdString();
+    account.database = Edit5->text().toStdString();
+    int32_t port = 0;
+    if (PortFromText(PortFieldText(), port)) {
+        account.port = port;
+    }
+    // The worker owns its copy of the values and its result; the dialog takes
+    // the result on its own thread once the worker has ended.
+    auto report = std::make_shared<AccountTestReport>();
+    QThread* worker = QThread::create([account, report] { *report = TestAccount(account); });
+    accountTest_ = worker;
+    connect(worker, &QThread::finished, this, [this, worker, report] {
+        worker->deleteLater();
+        accountTest_ = nullptr;
+        BitBtn3->setEnabled(true);
+        unsetCursor();
+        RunHandler([this, report] { AccountTestEnded(*report); });
+    });
+    BitBtn3->setEnabled(false);
+    setCursor(Qt::BusyCursor);
+    worker->start();
+}
+
+bool TForm2::AccountTestRunning() const
+{
+    return accountTest_ != nullptr;
+}
+
+void TForm2::AccountTestEnded(const AccountTestReport& report)
+{
+    ShowMessage(report.Text());
 }
 
 void TForm2::showEvent(QShowEvent* event)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 
 #include <string>
 
@@ -9,7 +10,9 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QThread;
 class UpDownControl;
+struct AccountTestReport;
 
 // The configuration dialog: shows the stored configuration, checks the input,
 // saves "mr.cfg" and adds or removes the autostart entry. Created hidden once
@@ -20,6 +23,8 @@ class TForm2 : public QDialog
 
 public:
     explicit TForm2(QWidget* parent = nullptr);
+    // Waits for an account test still running (bounded by its timeouts).
+    ~TForm2() override;
 
     // Fills the controls from "mr.cfg" when the file exists; runs at every showing.
     void FormShow();
@@ -28,6 +33,10 @@ public:
     void BitBtn1Click();
     // Cancel: closes without saving.
     void BitBtn2Click();
+    // Test: tries the database account as typed, off this thread; the report
+    // comes in a message box. Saves nothing.
+    void BitBtn3Click();
+    bool AccountTestRunning() const;
 
     // The folder that holds the autostart entry; the user's own by default.
     const std::string& AutostartFolder() const { return autostartFolder_; }
@@ -62,6 +71,15 @@ public:
     QCheckBox* CheckBox2;
     QCheckBox* CheckBox3;
 
+    QPushButton* BitBtn3; // tests the database account
+    QLabel* Label10;      // when database settings take effect
+
+    // The tracker's web pages and the way new recommendations are told.
+    QGroupBox* GroupBox5;
+    QLabel* Label8;
+    QLineEdit* Edit7; // the tracker's web address
+    QCheckBox* CheckBox4;
+
     QPushButton* BitBtn1;
     QPushButton* BitBtn2;
 
@@ -79,7 +97,10 @@ private:
     QLabel* MakeLabel(QWidget* box, const char* text, int left, int top);
     QLabel* MakePicture(int number, int left, int top, int width, int height, bool stretched);
 
+    void AccountTestEnded(const AccountTestReport& report);
+
     std::string autostartFolder_;
+    QPointer<QThread> accountTest_;
 };
 
 // The one configuration dialog of the program; made at start-up.

@@ -13,11 +13,16 @@
 #include "platform/gui/ApplicationEnd.h"
 #include "platform/gui/Artwork.h"
 #include "platform/gui/DesignFont.h"
+#include "platform/gui/DesktopNotifications.h"
 #include "platform/gui/ErrorDisplay.h"
 #include "platform/gui/TrayIcon.h"
 #include "platform/gui/WindowActivation.h"
 #include "storage/Config.h"
+#include "storage/ProgramSettings.h"
+#include "ui/RecommendationListMenu.h"
 #include "ui/RecommendationListModel.h"
+#include "ui/RecommendationNotifier.h"
+#include "ui/RecommendationSortModel.h"
 #include "ui/UnitConfigApp.h"
 #include "ui/UnitRecommendation.h"
 
@@ -31,6 +36,7 @@
 #include <QScreen>
 #include <QTableView>
 #include <QTimer>
+#include <QUrl>
 
 #include <algorithm>
 #include <array>
@@ -89,6 +95,26 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, TrayWindowFlags)
         this);
 
     BuildTray();
+    BuildNotifications();
+}
+
+void TForm1::BuildNotifications()
+{
+    notifications_ = new DesktopNotifications(this);
+    notifier_ = new RecommendationNotifier(*notifications_, this);
+    notifier_->showList = [this] { View1Click(); };
+    notifier_->openLink = [](const QString& url) { OpenLink(QUrl(url)); };
+    notifier_->showNotice = [this](const NoticeTexts& pair) {
+        ShowNoticeWindow(pair.handlerName, pair.handlerEmail, pair.ownBugId, pair.recommendedBugId,
+                         pair.percentText);
+    };
+    animationRest_ = new QTimer(this);
+    animationRest_->setSingleShot(true);
+    animationRest_->setInterval(NotificationAnimationMs);
+    connect(animationRest_, &QTimer::timeout, this, [this] {
+        TrayIcon1->SetAnimate(false);
+        TrayIcon1->SetIconIndex(0);
+    });
 }
 
 TForm1::~TForm1()
@@ -105,8 +131,9 @@ TForm1::~TForm1()
 void TForm1::BuildGrid()
 {
     listModel_ = new RecommendationListModel(this);
+    shownList_ = new RecommendationSortModel(listModel_, this);
     StringGrid1 = new QTableView(this);
-    StringGrid1->setModel(listModel_);
+    StringGrid1->setModel(shownList_);
     StringGrid1->setGeometry(0, 0, 577, 241);
     StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     StringGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -130,13 +157,18 @@ void TForm1::BuildGrid()
     titles->setMinimumSectionSize(1);
     titles->setSectionResizeMode(QHeaderView::Interactive);
     titles->setStretchLastSection(false);
-    titles->setSectionsClickable(false);
     titles->setHighlightSections(false);
     titles->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     for (int column = 0; column < static_cast<int>(ColumnWidths.size()); ++column) {
         StringGrid1->setColumnWidth(column, ColumnWidths[column]);
     }
-    StringGrid1->setCurrentIndex(listModel_->index(0, 0));
+    // A click on a title sorts by that column; a third click goes back to
+    // log order, which is where the grid starts.
+    titles->setSortIndicatorClearable(true);
+    titles->setSortIndicator(-1, Qt::AscendingOrder);
+    StringGrid1->setSortingEnabled(true);
+    StringGrid1->setCurrentIndex(shownList_->index(0, 0));
+    listMenu_ = new RecommendationListMenu(StringGrid1, shownList_, listModel_);
 }
 
 void TForm1::BuildTray()
@@ -263,7 +295,9 @@ void TForm1::RefreshRecommendedList()
     // The current column stays; the newest row becomes current.
     const int column = Col();
     listModel_->Refresh();
-    StringGrid1->setCurrentIndex(listModel_->index(RowCount() - 2, column));
+    // The newest record, wherever the sorting shows it.
+    StringGrid1->setCurrentIndex(
+        shownList_->mapFromSource(listModel_->index(listModel_->rowCount() - 1, column)));
     StringGrid1->scrollTo(StringGrid1->currentIndex());
 }
 
@@ -342,11 +376,18 @@ void TForm1::ScanForRecommendations()
 
 void TForm1::StartAnimation()
 {
+    animationRest_->stop();
     TrayIcon1->SetAnimate(true);
 }
 
 void TForm1::StopAnimation()
 {
+    if (toldByNotification_) {
+        // Nobody closes a notification: the icon moves on for a while.
+        animationRest_->start();
+        return;
+    }
+    animationRest_->stop();
     TrayIcon1->SetAnimate(false);
     // The animation stops on whatever image it reached; show the resting one.
     TrayIcon1->SetIconIndex(0);
@@ -356,15 +397,61 @@ void TForm1::ShowNotice(const std::string& handlerName, const std::string& handl
                         const std::string& ownBugId, const std::string& recommendedBugId,
                         const std::string& percentText)
 {
-    if (Recommendation == nullptr) {
+    // Read for every pair, so a saved change applies from the next one.
+    ProgramSettings settings;
+    settings.Load();
+    toldByNotification_ =
+        settings.DesktopNotifications() &&
+        notifier_->Tell({handlerName, handlerEmail, ownBugId, recommendedBugId, percentText},
+                        settings.TrackerAddress());
+    if (toldByNotification_ || Recommendation == nullptr) {
         return;
     }
+    FillNotice(handlerName, handlerEmail, ownBugId, recommendedBugId, percentText);
+    Recommendation->exec();
+}
+
+void TForm1::FillNotice(const std::string& handlerName, const std::string& handlerEmail,
+                        const std::string& ownBugId, const std::string& recommendedBugId,
+                        const std::string& percentText)
+{
+    ProgramSettings settings;
+    settings.Load();
+    Recommendation->SetTrackerAddress(settings.TrackerAddress());
     Recommendation->SetHandlerName(handlerName);
     Recommendation->SetHandlerEmail(handlerEmail);
     Recommendation->SetOwnBugId(ownBugId);
     Recommendation->SetRecommendedBugId(recommendedBugId);
     Recommendation->SetPercentText(percentText);
-    Recommendation->exec();
+}
+
+void TForm1::ShowNoticeWindow(const std::string& handlerName, const std::string& handlerEmail,
+                              const std::string& ownBugId, const std::string& recommendedBugId,
+                              const std::string& percentText)
+{
+    // A notice shown modally now belongs to the scan: it is left alone.
+    if (Recommendation == nullptr || Recommendation->isVisible()) {
+        return;
+    }
+    FillNotice(handlerName, handlerEmail, ownBugId, recommendedBugId, percentText);
+    Recommendation->show();
+    Recommendation->raise();
+    Recommendation->activateWindow();
+}
+
+void TForm1::TickBegins()
+{
+    // Only in that mode: otherwise a tick costs what it always has.
+    ProgramSettings settings;
+    settings.Load();
+    if (settings.DesktopNotifications()) {
+        notifier_->TickBegins();
+    }
+}
+
+void TForm1::TickEnds()
+{
+    notifier_->TickEnds();
 }
 
 void TForm1::RefreshList()
@@ -435,7 +522,7 @@ int TForm1::Row() const
 
 void TForm1::SetRow(int row)
 {
-    StringGrid1->setCurrentIndex(listModel_->index(row - 1, Col()));
+    StringGrid1->setCurrentIndex(shownList_->index(row - 1, Col()));
     StringGrid1->scrollTo(StringGrid1->currentIndex());
 }
 
@@ -447,9 +534,9 @@ int TForm1::Col() const
 QString TForm1::Cell(int column, int row) const
 {
     if (row == 0) {
-        return listModel_->headerData(column, Qt::Horizontal).toString();
+        return shownList_->headerData(column, Qt::Horizontal).toString();
     }
-    return listModel_->index(row - 1, column).data().toString();
+    return shownList_->index(row - 1, column).data().toString();
 }
 
 void TForm1::AppendRecommendation(int32_t ownBugId, int32_t recommendedBugId, double similarity,

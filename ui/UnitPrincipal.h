@@ -12,12 +12,16 @@
 #include <string>
 #include <vector>
 
+class DesktopNotifications;
 class QAction;
 class QCloseEvent;
 class QMenu;
 class QMenuBar;
 class QTableView;
+class RecommendationListMenu;
 class RecommendationListModel;
+class RecommendationNotifier;
+class RecommendationSortModel;
 class QTimer;
 class ScanTick;
 class TTrayIcon;
@@ -102,13 +106,26 @@ public:
                     const std::string& percentText) override;
     void RefreshList() override;
     bool Ending() const override;
+    void TickBegins() override;
+    void TickEnds() override;
+    // Shows the notice for a pair told by a desktop notification (its "Show"),
+    // without waiting for it to be closed.
+    void ShowNoticeWindow(const std::string& handlerName, const std::string& handlerEmail,
+                          const std::string& ownBugId, const std::string& recommendedBugId,
+                          const std::string& percentText);
+    // How long the tray icon keeps moving after a pair told by a desktop
+    // notification: about as long as a server shows one.
+    static constexpr int NotificationAnimationMs = 5000;
+    RecommendationNotifier* Notifier() const { return notifier_; }
 
-    // The grid counted as its users see it: row 0 is the title row.
+    // The grid counted as its users see it, sorted as shown: row 0 is the title row.
     int RowCount() const;
     int Row() const;
     void SetRow(int row);
     int Col() const;
     QString Cell(int column, int row) const;
+    // The rows' double-click and context menu.
+    RecommendationListMenu* ListMenu() const { return listMenu_; }
 
     // The recommendation log and the tracker reads, reached through the window.
     void AppendRecommendation(int32_t ownBugId, int32_t recommendedBugId, double similarity,
@@ -124,6 +141,18 @@ protected:
 private:
     ScanTick* scanTick_ = nullptr;
     RecommendationListModel* listModel_ = nullptr;
+    RecommendationSortModel* shownList_ = nullptr;
+    RecommendationListMenu* listMenu_ = nullptr;
+    // New pairs told through the desktop's notification server, when chosen.
+    DesktopNotifications* notifications_ = nullptr;
+    RecommendationNotifier* notifier_ = nullptr;
+    bool toldByNotification_ = false;
+    QTimer* animationRest_ = nullptr;
+
+    void BuildNotifications();
+    void FillNotice(const std::string& handlerName, const std::string& handlerEmail,
+                    const std::string& ownBugId, const std::string& recommendedBugId,
+                    const std::string& percentText);
     QTimer* trayWait_ = nullptr;
     bool watchingTray_ = false;
     bool withoutTray_ = false;

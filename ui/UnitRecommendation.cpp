@@ -1,13 +1,16 @@
 #include "ui/UnitRecommendation.h"
 
+#include "platform/TrackerLinks.h"
 #include "platform/gui/Artwork.h"
 #include "platform/gui/DesignFont.h"
 #include "platform/gui/ErrorDisplay.h"
 #include "platform/gui/ScreenPlacement.h"
+#include "ui/RecommendationListMenu.h"
 
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 
 #include <algorithm>
@@ -23,6 +26,14 @@ constexpr int ClientHeight = 155;
 // Where the designer put the window (its frame's top-left corner); kept when
 // the notice fits there on the screen that holds it.
 constexpr QPoint DesignedPlace(975, 558);
+
+// A bug id as the scan writes it: plain decimal digits of a 32-bit integer.
+bool BugIdOf(const QString& text, int32_t& id)
+{
+    bool ok = false;
+    id = text.toInt(&ok, 10);
+    return ok && !text.isEmpty() && text == QString::number(id);
+}
 
 void ShowText(QLineEdit* field, const std::string& text)
 {
@@ -104,7 +115,56 @@ QLineEdit* TRecommendation::MakeValueField(int left, int top, int width, int hei
     blue.setColor(QPalette::Base, Qt::white);
     blue.setColor(QPalette::Text, QColor(0, 0, 255));
     field->setPalette(blue);
+    field->installEventFilter(this);
     return field;
+}
+
+void TRecommendation::SetTrackerAddress(const std::string& address)
+{
+    QString checked;
+    if (!NormalizeTrackerAddress(QString::fromStdString(address), checked)) {
+        checked.clear();
+    }
+    trackerAddress_ = checked;
+    ShowLinks();
+}
+
+QUrl TRecommendation::LinkOf(const QLineEdit* field) const
+{
+    if (field == Edit3) {
+        return MailtoUrl(field->text().toStdString());
+    }
+    int32_t id = 0;
+    if ((field == Edit1 || field == Edit5) && BugIdOf(field->text(), id)) {
+        return BugPageUrl(trackerAddress_, id);
+    }
+    return {};
+}
+
+void TRecommendation::ShowLinks()
+{
+    for (QLineEdit* field : {Edit1, Edit3, Edit5}) {
+        const bool linked = !LinkOf(field).isEmpty();
+        QFont font = field->font();
+        font.setUnderline(linked);
+        field->setFont(font);
+        field->setCursor(linked ? Qt::PointingHandCursor : Qt::IBeamCursor);
+    }
+}
+
+bool TRecommendation::eventFilter(QObject* watched, QEvent* event)
+{
+    // A click that selected nothing follows the link; a drag still selects
+    // the text for copying.
+    auto* field = qobject_cast<QLineEdit*>(watched);
+    if (field != nullptr && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && !field->hasSelectedText()) {
+        const QUrl link = LinkOf(field);
+        if (!link.isEmpty()) {
+            RunHandler([&] { OpenLink(link); });
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TRecommendation::SetHandlerName(const std::string& text)
@@ -115,16 +175,19 @@ void TRecommendation::SetHandlerName(const std::string& text)
 void TRecommendation::SetHandlerEmail(const std::string& text)
 {
     ShowText(Edit3, text);
+    ShowLinks();
 }
 
 void TRecommendation::SetOwnBugId(const std::string& text)
 {
     ShowText(Edit5, text);
+    ShowLinks();
 }
 
 void TRecommendation::SetRecommendedBugId(const std::string& text)
 {
     ShowText(Edit1, text);
+    ShowLinks();
 }
 
 void TRecommendation::SetPercentText(const std::string& text)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QUrl>
 
 #include <string>
 
@@ -25,6 +26,13 @@ public:
     void SetRecommendedBugId(const std::string& text);
     void SetPercentText(const std::string& text);
 
+    // The tracker's web address (checked form, or empty): with one, the two
+    // bug ids are links to their pages; the e-mail is a link to the mail
+    // program either way. Applies to the texts set from then on.
+    void SetTrackerAddress(const std::string& address);
+    // The link behind a field, empty when it is plain text.
+    QUrl LinkOf(const QLineEdit* field) const;
+
     // Closes the notice; the modal run ends with Rejected, as with the close box.
     void BitBtn1Click();
 
@@ -46,12 +54,16 @@ public:
     QPushButton* BitBtn1;
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
     QLabel* MakeLabel(const char* text, int left, int top, int width, int height);
     QLineEdit* MakeValueField(int left, int top, int width, int height);
+    void ShowLinks();
+
+    QString trackerAddress_;
 };
 
 // The one notice window of the program; made at start-up.

@@ -4,6 +4,7 @@
 #include "platform/Messages.h"
 #include "platform/gui/UpDownControl.h"
 #include "storage/Config.h"
+#include "storage/ProgramSettings.h"
 #include "ui/UnitConfigApp.h"
 #include "unit/MessageCapture.h"
 
@@ -11,6 +12,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
+#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -475,4 +478,153 @@ TEST_F(ConfigDialog, TheChecksReadWholeAndStartupSpeaksOfTheDesktopSession)
     for (const QCheckBox* box : {form->CheckBox1, form->CheckBox2, form->CheckBox3}) {
         EXPECT_LE(box->sizeHint().width(), box->width()) << box->text().toStdString() << " is cut";
     }
+}
+
+TEST_F(ConfigDialog, TheTrackerAddressIsCheckedAfterTheDesignedFieldsAndStoredWithASlash)
+{
+    const struct
+    {
+        const char* typed;
+        const char* stored; // null: refused, the dialog stays open
+    } cases[] = {
+        {"https://tracker.example.com/mantis", "https://tracker.example.com/mantis/"},
+        {"http://tracker.example.com/mantis/", "http://tracker.example.com/mantis/"},
+        {"", ""},
+        {"tracker.example.com/mantis", nullptr},
+        {"ftp://tracker.example.com/mantis/", nullptr},
+        {"https://tracker.example.com/my mantis/", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        messages_.clear();
+        std::filesystem::remove("mr.cfg");
+        std::filesystem::remove(ProgramSettings::FileName);
+        auto form = MakeForm();
+        FillValid(*form);
+        form->Edit7->setText(c.typed);
+        form->CheckBox4->setChecked(true);
+        form->show();
+
+        form->BitBtn1Click();
+
+        if (c.stored == nullptr) {
+            ASSERT_EQ(messages_.size(), 1u);
+            EXPECT_NE(messages_[0].find("http:// or https://"), std::string::npos);
+            EXPECT_EQ(form->focusWidget(), form->Edit7);
+            EXPECT_TRUE(form->isVisible());
+            EXPECT_FALSE(FileExists("mr.cfg"));
+            EXPECT_FALSE(FileExists(ProgramSettings::FileName));
+            continue;
+        }
+        EXPECT_EQ(messages_, std::vector<std::string>{});
+        EXPECT_FALSE(form->isVisible());
+        EXPECT_EQ(form->Edit7->text().toStdString(), c.stored);
+        ProgramSettings settings;
+        EXPECT_TRUE(settings.Load());
+        EXPECT_EQ(settings.TrackerAddress(), c.stored);
+        EXPECT_TRUE(settings.DesktopNotifications());
+        EXPECT_EQ(Stored().MantisUser(), "jsmith");
+    }
+
+    // A blank designed field is still reported first, a bad address or not.
+    messages_.clear();
+    auto form = MakeForm();
+    FillValid(*form);
+    form->Edit5->clear();
+    form->Edit7->setText("ftp://x/");
+    form->show();
+    form->BitBtn1Click();
+    EXPECT_EQ(messages_, std::vector<std::string>{"Mantis Database Name can not be blank!"});
+}
+
+TEST_F(ConfigDialog, TheWebGroupSitsBelowTheDesignedOnesAndShowsTheStoredSettings)
+{
+    auto form = MakeForm();
+    EXPECT_EQ(form->size(), QSize(665, 297 + 89));
+    const QRect group = form->GroupBox5->geometry();
+    for (const QGroupBox* designed :
+         {form->GroupBox1, form->GroupBox2, form->GroupBox3, form->GroupBox4}) {
+        EXPECT_GE(group.top(), designed->geometry().bottom());
+    }
+    EXPECT_GT(form->BitBtn1->y(), group.bottom());
+    EXPECT_TRUE(form->rect().contains(form->BitBtn1->geometry()));
+    EXPECT_FALSE(form->CheckBox4->isChecked()) << "off by default";
+
+    ProgramSettings settings;
+    ASSERT_TRUE(settings.SetTrackerAddress("https://t.example/m/"));
+    settings.SetDesktopNotifications(true);
+    ASSERT_TRUE(settings.Save());
+    form->show();
+    EXPECT_EQ(form->Edit7->text(), "https://t.example/m/");
+    EXPECT_TRUE(form->CheckBox4->isChecked());
+    // And "mr.cfg", missing here, is not made by showing.
+    EXPECT_FALSE(FileExists("mr.cfg"));
+}
+
+TEST_F(ConfigDialog, MrCfgKeepsItsLayoutWhenTheNewSettingsAreSaved)
+{
+    auto form = MakeForm();
+    FillValid(*form);
+    form->show();
+    form->BitBtn1Click();
+    const std::string withoutAddress = ReadFile("mr.cfg");
+    std::filesystem::remove("mr.cfg");
+
+    auto again = MakeForm();
+    FillValid(*again);
+    again->Edit7->setText("https://tracker.example.com/");
+    again->CheckBox4->setChecked(true);
+    again->show();
+    again->BitBtn1Click();
+    // The password block differs per save; everything around it is the same.
+    const std::string withAddress = ReadFile("mr.cfg");
+    EXPECT_EQ(withAddress.size(), withoutAddress.size());
+    EXPECT_EQ(withAddress.substr(withAddress.size() - 40),
+              withoutAddress.substr(withoutAddress.size() - 40));
+}
+
+TEST_F(ConfigDialog, MrCfgSavedButTheSettingsFileNotIsTold)
+{
+    ProgramSettings old;
+    ASSERT_TRUE(old.Save());
+    ASSERT_EQ(::chmod(ProgramSettings::FileName, 0444), 0);
+    auto form = MakeForm();
+    FillValid(*form);
+    form->Edit7->setText("https://tracker.example.com/");
+    form->show();
+    form->BitBtn1Click();
+    EXPECT_EQ(messages_, std::vector<std::string>{"Could not open settings file!"});
+    EXPECT_EQ(Stored().MantisUser(), "jsmith");
+    EXPECT_FALSE(form->isVisible()) << "closes with OK, as after a failed save of mr.cfg";
+}
+
+TEST_F(ConfigDialog, TheTestButtonWorksOffTheWindowsThreadAndSavesNothing)
+{
+    // Nothing listens on port 1 of this machine: the connection is refused.
+    auto form = MakeForm();
+    FillValid(*form);
+    form->Edit4->setText("127.0.0.1");
+    form->MaskEdit1->setText("1");
+    form->show();
+    StrayModalGuard guard(20000);
+
+    form->BitBtn3->click();
+    EXPECT_TRUE(form->AccountTestRunning());
+    EXPECT_FALSE(form->BitBtn3->isEnabled()) << "one test at a time";
+    QElapsedTimer clock;
+    clock.start();
+    while (form->AccountTestRunning() && clock.elapsed() < 15000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    EXPECT_FALSE(form->AccountTestRunning());
+    EXPECT_TRUE(form->BitBtn3->isEnabled());
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(
+        messages_[0].rfind("Failed: Connect to 127.0.0.1:1, database bugtracker, as mantis", 0), 0u)
+        << messages_[0];
+    EXPECT_NE(messages_[0].find("does not work"), std::string::npos);
+    EXPECT_EQ(messages_[0].find("secret"), std::string::npos);
+    EXPECT_FALSE(FileExists("mr.cfg"));
+    EXPECT_FALSE(FileExists(ProgramSettings::FileName));
+    EXPECT_TRUE(form->isVisible());
 }

@@ -1,6 +1,7 @@
 #include "ui/UnitPrincipal.h"
 
 #include "ModalDriver.h"
+#include "UrlCapture.h"
 #include "db/UnitData.h"
 #include "engine/ScanTick.h"
 #include "platform/FolderInstance.h"
@@ -8,12 +9,15 @@
 #include "platform/gui/Artwork.h"
 #include "platform/gui/TrayIcon.h"
 #include "storage/Config.h"
+#include "storage/ProgramSettings.h"
+#include "ui/RecommendationListMenu.h"
 #include "ui/UnitConfigApp.h"
 #include "ui/UnitRecommendation.h"
 #include "unit/MessageCapture.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -35,6 +39,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -594,3 +599,103 @@ TEST_F(FailingTickTest, ATickThatCannotStartIsShownAndTheNextTickComes)
 }
 
 } // namespace
+
+TEST_F(Form1Test, TheListSortsByEveryColumnAndKeepsTheNewestSelected)
+{
+    Form1->AppendRecommendation(300, 9, 0.5, "carol", "c@example.org");
+    Form1->AppendRecommendation(20, 100, 0.75, "alice", "a@example.org");
+    Form1->AppendRecommendation(1000, 5, static_cast<double>(0.3f), "Bob", "b@example.org");
+    Form1->RefreshRecommendedList();
+
+    // Which records the rows show, by their own ids, for each sorting.
+    const auto shownOwnIds = [] {
+        QStringList ids;
+        for (int row = 1; row < Form1->RowCount(); ++row) {
+            ids << Form1->Cell(0, row);
+        }
+        return ids.join(',');
+    };
+    const struct
+    {
+        int column;
+        Qt::SortOrder order;
+        const char* ownIds;
+    } cases[] = {
+        {0, Qt::AscendingOrder, "20,300,1000"}, // as numbers, not as texts
+        {0, Qt::DescendingOrder, "1000,300,20"},
+        {1, Qt::AscendingOrder, "1000,300,20"},  // 5, 9, 100
+        {2, Qt::AscendingOrder, "1000,300,20"},  // 30 %, 50 %, 75 %
+        {3, Qt::AscendingOrder, "20,1000,300"},  // alice, Bob, carol
+        {5, Qt::DescendingOrder, "1000,20,300"}, // dates by their place in the log
+        {5, Qt::AscendingOrder, "300,20,1000"},
+    };
+    for (const auto& c : cases) {
+        Form1->StringGrid1->sortByColumn(c.column, c.order);
+        EXPECT_EQ(shownOwnIds().toStdString(), c.ownIds) << "column " << c.column;
+    }
+
+    // Sorted by similarity, descending: a new record lands where it sorts,
+    // and is the one selected.
+    Form1->StringGrid1->sortByColumn(2, Qt::DescendingOrder);
+    Form1->AppendRecommendation(7, 8, 0.6, "dave", "d@example.org");
+    Form1->RefreshRecommendedList();
+    EXPECT_EQ(shownOwnIds().toStdString(), "20,7,300,1000");
+    EXPECT_EQ(Form1->Row(), 2);
+    EXPECT_EQ(Form1->Cell(0, Form1->Row()).toStdString(), "7");
+
+    // Back to log order through the header.
+    Form1->StringGrid1->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    EXPECT_EQ(shownOwnIds().toStdString(), "300,20,1000,7");
+}
+
+TEST_F(Form1Test, ARowLeadsToBothBugsAndTheHandler)
+{
+    UrlCapture urls;
+    Form1->AppendRecommendation(12, 34, 0.5, "R&D Bob", "bob@example.org");
+    Form1->AppendRecommendation(56, 78, 0.5, "eve", "eve@example.org?cc=all@example.org");
+    Form1->RefreshRecommendedList();
+    QAbstractItemModel* shown = Form1->StringGrid1->model();
+
+    // Without an address: the bug entries are there but off.
+    std::unique_ptr<QMenu> menu(Form1->ListMenu()->MenuFor(shown->index(0, 3)));
+    ASSERT_NE(menu, nullptr);
+    QStringList texts;
+    for (QAction* action : menu->actions()) {
+        if (!action->isSeparator()) {
+            texts << action->text() + (action->isEnabled() ? "" : " (off)");
+        }
+    }
+    EXPECT_EQ(texts.join(" | ").toStdString(),
+              "&Open bug 34 (off) | Open &your bug 12 (off) | Write to R&&D Bob | &Copy | "
+              "Copy &link (off)");
+    emit Form1->StringGrid1->doubleClicked(shown->index(0, 0));
+    EXPECT_TRUE(urls.opened.empty());
+
+    ProgramSettings settings;
+    ASSERT_TRUE(settings.SetTrackerAddress("https://tracker.example.com/mantis"));
+    ASSERT_TRUE(settings.Save());
+    menu.reset(Form1->ListMenu()->MenuFor(shown->index(0, 3)));
+    for (QAction* action : menu->actions()) {
+        if (!action->isSeparator()) {
+            action->trigger();
+        }
+    }
+    EXPECT_EQ(urls.opened,
+              (std::vector<QString>{"https://tracker.example.com/mantis/view.php?id=34",
+                                    "https://tracker.example.com/mantis/view.php?id=12",
+                                    "mailto:bob@example.org"}));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(),
+              "https://tracker.example.com/mantis/view.php?id=34");
+
+    // A double-click opens the recommended bug of the row as shown, sorted or not.
+    urls.opened.clear();
+    Form1->StringGrid1->sortByColumn(0, Qt::DescendingOrder);
+    emit Form1->StringGrid1->doubleClicked(shown->index(0, 4));
+    EXPECT_EQ(urls.opened,
+              std::vector<QString>{"https://tracker.example.com/mantis/view.php?id=78"});
+
+    // An e-mail that would add recipients is never written to.
+    menu.reset(Form1->ListMenu()->MenuFor(shown->index(0, 0)));
+    EXPECT_EQ(menu->actions()[2]->text(), "Write to eve");
+    EXPECT_FALSE(menu->actions()[2]->isEnabled());
+}

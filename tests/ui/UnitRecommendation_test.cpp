@@ -1,5 +1,7 @@
 #include "ModalDriver.h"
+#include "UrlCapture.h"
 #include "ui/UnitRecommendation.h"
+#include <QMouseEvent>
 
 #include <gtest/gtest.h>
 
@@ -170,4 +172,82 @@ TEST(TRecommendation, OpensInsideTheScreenThatHoldsIt)
     EXPECT_EQ(frame.right(), area.right()) << "moved further left than needed";
     EXPECT_EQ(frame.top(), 558) << "moved up, though it fits there";
     EXPECT_EQ(client, QSize(297, 155)) << "moved, not resized";
+}
+
+namespace {
+
+void Click(QWidget* widget)
+{
+    const QPoint middle = widget->rect().center();
+    QMouseEvent press(QEvent::MouseButtonPress, middle, widget->mapToGlobal(middle), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, middle, widget->mapToGlobal(middle),
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &release);
+}
+
+// Presses at the field's left end, moves to its right end and releases: a selection.
+void Drag(QWidget* widget)
+{
+    const QPoint from(2, widget->height() / 2);
+    const QPoint to(widget->width() - 2, widget->height() / 2);
+    QMouseEvent press(QEvent::MouseButtonPress, from, widget->mapToGlobal(from), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+    QMouseEvent move(QEvent::MouseMove, to, widget->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(widget, &move);
+    QMouseEvent release(QEvent::MouseButtonRelease, to, widget->mapToGlobal(to), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &release);
+}
+
+} // namespace
+
+TEST(TRecommendation, IdsLinkToTheirPagesOnlyWithAnAddressAndTheEmailToTheMailProgram)
+{
+    UrlCapture urls;
+    TRecommendation notice;
+    notice.SetTrackerAddress("https://tracker.example.com/mantis/");
+    Fill(notice, "R&D Bob", "bob@example.com", "12", "34", "50%");
+    notice.show();
+
+    EXPECT_TRUE(notice.Edit1->font().underline());
+    Click(notice.Edit1);
+    Click(notice.Edit5);
+    Click(notice.Edit3);
+    Click(notice.Edit2); // the name is no link
+    Click(notice.Edit4);
+    EXPECT_EQ(urls.opened,
+              (std::vector<QString>{"https://tracker.example.com/mantis/view.php?id=34",
+                                    "https://tracker.example.com/mantis/view.php?id=12",
+                                    "mailto:bob@example.com"}));
+    EXPECT_EQ(LineText(notice, 8), "Bug 34 is being recommended to you becase")
+        << "texts unchanged";
+
+    // A selection made by dragging is for copying, not a click on the link.
+    urls.opened.clear();
+    Drag(notice.Edit1);
+    EXPECT_TRUE(notice.Edit1->hasSelectedText());
+    EXPECT_TRUE(urls.opened.empty());
+
+    // Without an address, and for an e-mail that could add recipients, plain text.
+    notice.SetTrackerAddress("");
+    notice.SetHandlerEmail("bob@example.com\nBcc: eve@example.com");
+    urls.opened.clear();
+    Click(notice.Edit1);
+    Click(notice.Edit5);
+    Click(notice.Edit3);
+    EXPECT_TRUE(urls.opened.empty());
+    EXPECT_FALSE(notice.Edit1->font().underline());
+    EXPECT_TRUE(notice.LinkOf(notice.Edit3).isEmpty());
+
+    // An address that does not check links nothing; an id that is not a number neither.
+    notice.SetTrackerAddress("javascript:alert(1)//");
+    EXPECT_TRUE(notice.LinkOf(notice.Edit1).isEmpty());
+    notice.SetTrackerAddress("https://tracker.example.com/");
+    notice.SetRecommendedBugId("34/../../admin");
+    EXPECT_TRUE(notice.LinkOf(notice.Edit1).isEmpty());
+    EXPECT_EQ(notice.LinkOf(notice.Edit5).toString(), "https://tracker.example.com/view.php?id=12");
 }

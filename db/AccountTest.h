@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The database account as typed in the configuration dialog.
+struct AccountSettings
+{
+    std::string user;
+    std::string password;
+    std::string server;
+    std::string database;
+    int32_t port = 0; // 0: the MySQL default
+};
+
+// What a test of the account found, one step per line, in the order they ran.
+// A step that fails ends the test; the steps after it are not run.
+struct AccountTestReport
+{
+    struct Step
+    {
+        std::string what; // "Connect to db.example.com:3306 as mantis_ro"
+        bool passed = false;
+        std::string detail; // the server's error when it failed
+    };
+    std::vector<Step> steps;
+
+    bool Passed() const;
+    // The report for a message box: a line per step, then the verdict.
+    std::string Text() const;
+};
+
+// Connects with `settings` on a connection of its own, with the program's
+// timeouts, and reads each of the four tracker tables that the program reads.
+// Blocking: run it off the thread that owns the windows. Saves and changes
+// nothing, and leaves the program's own connection alone.
+AccountTestReport TestAccount(const AccountSettings& settings);

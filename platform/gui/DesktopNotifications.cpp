@@ -1,0 +1,117 @@
+#include "platform/gui/DesktopNotifications.h"
+
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusReply>
+
+namespace {
+
+const char* const Service = "org.freedesktop.Notifications";
+const char* const Path = "/org/freedesktop/Notifications";
+const char* const Interface = "org.freedesktop.Notifications";
+
+// The notifications a long session sends are many; their ids are kept only
+// for as long as a server keeps showing one at most.
+constexpr std::size_t RememberedIds = 256;
+
+} // namespace
+
+DesktopNotifications::DesktopNotifications(QObject* parent) : QObject(parent) {}
+
+QDBusConnection& DesktopNotifications::Bus()
+{
+    if (!bus_) {
+        bus_ = SessionBus::Connection();
+        bus_->connect(Service, Path, Interface, "ActionInvoked", this,
+                      SLOT(OnActionInvoked(uint, QString)));
+    }
+    return *bus_;
+}
+
+void DesktopNotifications::Probe()
+{
+    if (state_ != State::Unknown) {
+        return;
+    }
+    if (!Bus().isConnected()) {
+        state_ = State::Absent;
+        return;
+    }
+    state_ = State::Asking;
+    const QDBusMessage call =
+        QDBusMessage::createMethodCall(Service, Path, Interface, "GetCapabilities");
+    probe_ = std::make_unique<QDBusPendingCallWatcher>(Bus().asyncCall(call, CallTimeoutMs));
+    connect(probe_.get(), &QDBusPendingCallWatcher::finished, this,
+            [this](QDBusPendingCallWatcher* call) { ProbeAnswered(call); });
+}
+
+void DesktopNotifications::ProbeAnswered(QDBusPendingCallWatcher* call)
+{
+    if (state_ != State::Asking || call != probe_.get()) {
+        return;
+    }
+    const QDBusPendingReply<QStringList> reply = *call;
+    if (reply.isError()) {
+        state_ = State::Absent;
+        capabilities_.clear();
+    } else {
+        state_ = State::Present;
+        capabilities_ = reply.value();
+    }
+    probe_.release()->deleteLater();
+}
+
+void DesktopNotifications::Forget()
+{
+    if (probe_ != nullptr) {
+        probe_.release()->deleteLater();
+    }
+    state_ = State::Unknown;
+}
+
+bool DesktopNotifications::Available()
+{
+    Probe();
+    if (state_ == State::Asking) {
+        // Bounded by the call's own timeout.
+        probe_->waitForFinished();
+        ProbeAnswered(probe_.get());
+    }
+    return state_ == State::Present;
+}
+
+uint64_t DesktopNotifications::Notify(const Notification& notification)
+{
+    const uint64_t token = nextToken_++;
+    QStringList actions;
+    for (const auto& [key, label] : notification.actions) {
+        actions << key << label;
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(Service, Path, Interface, "Notify");
+    call << QStringLiteral("Tagwise") << uint(0) << notification.appIcon << notification.summary
+         << notification.body << actions << notification.hints << int(-1);
+    Bus(); // ActionInvoked is listened to before the first notification goes out
+    SessionBus::Call(call, this, [this, token](const QDBusMessage& answer) {
+        const QDBusReply<uint> reply = answer;
+        if (!reply.isValid()) {
+            // The server is gone or hung: ask again before the next one.
+            Forget();
+            emit Failed(token);
+            return;
+        }
+        if (tokens_.size() >= RememberedIds) {
+            tokens_.erase(tokens_.begin());
+        }
+        tokens_[reply.value()] = token;
+    });
+    return token;
+}
+
+void DesktopNotifications::OnActionInvoked(uint id, const QString& actionKey)
+{
+    const auto found = tokens_.find(id);
+    if (found != tokens_.end()) {
+        emit ActionInvoked(found->second, actionKey);
+    }
+}

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "platform/gui/SessionBus.h"
+
+#include <QDBusConnection>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include <QDBusPendingCallWatcher>
+
+// A client of the desktop's notification server (org.freedesktop.Notifications
+// on the session bus), through the program's one session-bus piece, which
+// also talks to the tray host. Every call is asynchronous and bounded;
+// nothing here takes the focus or waits for the user.
+//
+// A server started on demand by the bus has no owner until it is first
+// called, so whether one exists is found out by calling GetCapabilities, not
+// by looking for its name.
+class DesktopNotifications : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Each call to the server gives up after this long.
+    static constexpr int CallTimeoutMs = SessionBus::CallTimeoutMs;
+
+    struct Notification
+    {
+        QString summary; // plain text
+        QString body;    // as the server shall show it (escaped by the caller where needed)
+        std::vector<std::pair<QString, QString>> actions; // key, label
+        QVariantMap hints;
+        QString appIcon;
+    };
+
+    // The session bus is reached at the first call, not before: a program
+    // that never notifies never connects.
+    explicit DesktopNotifications(QObject* parent = nullptr);
+
+    // Asks the server for its capabilities, unless an answer or a question is
+    // already there. Returns at once.
+    void Probe();
+    // Forgets the last answer: the next Probe asks again (a server may have
+    // come or gone).
+    void Forget();
+    // Whether a server answered the probe; waits for a probe in flight, at
+    // most until its timeout. Probes first when nothing was asked yet.
+    bool Available();
+    QStringList Capabilities() const { return capabilities_; }
+    bool Has(const QString& capability) const { return capabilities_.contains(capability); }
+
+    // Sends a notification; returns its token, by which ActionInvoked names
+    // it. Failed(token) follows when the server does not take it.
+    uint64_t Notify(const Notification& notification);
+
+signals:
+    void ActionInvoked(uint64_t token, const QString& actionKey);
+    void Failed(uint64_t token);
+
+private slots:
+    void OnActionInvoked(uint id, const QString& actionKey);
+
+private:
+    void ProbeAnswered(QDBusPendingCallWatcher* call);
+    QDBusConnection& Bus();
+
+    std::optional<QDBusConnection> bus_;
+    enum class State
+    {
+        Unknown,
+        Asking,
+        Present,
+        Absent
+    } state_ = State::Unknown;
+    std::unique_ptr<QDBusPendingCallWatcher> probe_;
+    QStringList capabilities_;
+    uint64_t nextToken_ = 1;
+    // The server's ids of the notifications sent, and the tokens they stand for.
+    std::map<uint, uint64_t> tokens_;
+};

@@ -1,0 +1,138 @@
+#include "storage/ProgramSettings.h"
+
+#include "platform/ExclusiveFile.h"
+#include "platform/FileSystem.h"
+#include "platform/Messages.h"
+#include "platform/TrackerLinks.h"
+
+#include <charconv>
+#include <string_view>
+#include <sys/stat.h>
+
+namespace {
+
+constexpr std::string_view VersionKey = "version";
+constexpr std::string_view TrackerAddressKey = "tracker_address";
+constexpr std::string_view DesktopNotificationsKey = "desktop_notifications";
+// Far more than any real settings file; a bigger one is not ours.
+constexpr int64_t MaxFileSize = 64 * 1024;
+
+bool ReadSmallFile(const std::string& fileName, std::string& content)
+{
+    ExclusiveFile file;
+    if (!file.Open(fileName, ExclusiveFile::Mode::ReadOnly)) {
+        return false;
+    }
+    const int64_t size = file.Size();
+    if (size < 0 || size > MaxFileSize) {
+        return false;
+    }
+    content.assign(static_cast<std::size_t>(size), '\0');
+    content.resize(file.Read(content.data(), content.size()));
+    return true;
+}
+
+bool ParseVersion(std::string_view text, int& version)
+{
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), version);
+    return error == std::errc() && end == text.data() + text.size() && version >= 1;
+}
+
+} // namespace
+
+bool ProgramSettings::SetTrackerAddress(const std::string& typed)
+{
+    QString address;
+    if (!NormalizeTrackerAddress(QString::fromStdString(typed), address)) {
+        return false;
+    }
+    trackerAddress_ = address.toStdString();
+    return true;
+}
+
+bool ProgramSettings::Load(const std::string& fileName)
+{
+    *this = ProgramSettings();
+    std::string content;
+    if (!FileExists(fileName) || !ReadSmallFile(fileName, content)) {
+        return false;
+    }
+    bool versioned = false;
+    bool whole = true;
+    std::string_view rest = content;
+    while (!rest.empty()) {
+        const std::size_t end = rest.find('\n');
+        std::string_view line = rest.substr(0, end);
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        if (line.empty() || line.front() == '#') {
+            continue;
+        }
+        const std::size_t equals = line.find('=');
+        if (equals == std::string_view::npos) {
+            whole = false;
+            continue;
+        }
+        const std::string_view key = line.substr(0, equals);
+        const std::string_view value = line.substr(equals + 1);
+        if (!versioned) {
+            // The version comes first; without it the file is not ours.
+            int version = 0;
+            if (key != VersionKey || !ParseVersion(value, version)) {
+                *this = ProgramSettings();
+                return false;
+            }
+            versioned = true;
+        } else if (key == TrackerAddressKey) {
+            // Checked again: the file may have been edited by hand.
+            whole = SetTrackerAddress(std::string(value)) && whole;
+        } else if (key == DesktopNotificationsKey) {
+            if (value == "1" || value == "0") {
+                desktopNotifications_ = value == "1";
+            } else {
+                whole = false;
+            }
+        } else {
+            others_.emplace_back(key, value);
+        }
+    }
+    return versioned && whole;
+}
+
+bool ProgramSettings::Save(const std::string& fileName) const
+{
+    std::string content = "# Tagwise settings beside mr.cfg\n";
+    content += std::string(VersionKey) + "=" + std::to_string(Version) + "\n";
+    content += std::string(TrackerAddressKey) + "=" + trackerAddress_ + "\n";
+    content +=
+        std::string(DesktopNotificationsKey) + "=" + (desktopNotifications_ ? "1" : "0") + "\n";
+    for (const auto& [key, value] : others_) {
+        content += key + "=" + value + "\n";
+    }
+
+    const std::string target = FinalTarget(fileName);
+    mode_t permissions = 0644;
+    if (FileExists(target)) {
+        struct stat info
+        {
+        };
+        if (::stat(target.c_str(), &info) != 0 || (info.st_mode & 0222) == 0) {
+            ShowMessage("Could not open settings file!");
+            return false;
+        }
+        permissions = info.st_mode & 07777;
+    }
+    switch (ReplaceFileAtomically(target, content, permissions)) {
+    case ReplaceResult::Done:
+        return true;
+    case ReplaceResult::CannotCreate:
+        ShowMessage("Could not open settings file!");
+        return false;
+    case ReplaceResult::CannotWrite:
+        break;
+    }
+    ShowMessage("Could not write settings file!");
+    return false;
+}

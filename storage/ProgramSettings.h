@@ -1,0 +1,47 @@
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+// The settings that "mr.cfg" has no room for, kept in a text file of their own
+// beside it ("tagwise.ini"), so that "mr.cfg" keeps the exact layout other
+// copies and older versions read.
+//
+// The file is a version line and one "key=value" line per setting. A reader
+// takes the keys it knows and keeps the others, so a file written by a newer
+// version loses nothing when an older one saves it; a new setting is one more
+// key. A missing or damaged file (no version line, a value that does not
+// check) gives the defaults of what it cannot read.
+class ProgramSettings
+{
+public:
+    static constexpr const char* FileName = "tagwise.ini";
+    // The version this program writes. Readers take any version: newer ones
+    // only add keys.
+    static constexpr int Version = 1;
+
+    // The tracker's web address in its checked form ending in "/"; empty: none.
+    std::string TrackerAddress() const { return trackerAddress_; }
+    // Tell new recommendations through desktop notifications instead of the notice.
+    bool DesktopNotifications() const { return desktopNotifications_; }
+
+    // False (nothing changed) for an address that does not check; stores its
+    // checked form.
+    bool SetTrackerAddress(const std::string& typed);
+    void SetDesktopNotifications(bool on) { desktopNotifications_ = on; }
+
+    // Reads the file; false when it is missing, unreadable or damaged (the
+    // settings then hold their defaults, or what could be read). No message:
+    // every setting here is optional.
+    bool Load(const std::string& fileName = FileName);
+    // Replaces the file atomically, as "mr.cfg" is; shows its own message
+    // and returns false when it cannot.
+    bool Save(const std::string& fileName = FileName) const;
+
+private:
+    std::string trackerAddress_;
+    bool desktopNotifications_ = false;
+    // Keys this version does not know, in their order, kept as they were.
+    std::vector<std::pair<std::string, std::string>> others_;
+};

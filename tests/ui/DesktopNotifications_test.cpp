@@ -1,0 +1,335 @@
+#include "ModalDriver.h"
+#include "engine/ScanTick.h"
+#include "platform/gui/DesktopNotifications.h"
+#include "platform/gui/TrayIcon.h"
+#include "storage/Config.h"
+#include "storage/ProgramSettings.h"
+#include "storage/RecommendationLog.h"
+#include "ui/RecommendationNotifier.h"
+#include "ui/UnitPrincipal.h"
+#include "ui/UnitRecommendation.h"
+#include "unit/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Runs the event loop until `done` holds or `timeoutMs` has passed.
+bool WaitFor(const std::function<bool()>& done, int timeoutMs = 10000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < timeoutMs) {
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return done();
+}
+
+// Each test (its own process under ctest) on a private session bus, started
+// before the program's first use of the bus, with the fake notification
+// server on it when asked for; in a fresh working folder.
+class NotificationTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const std::string socket = folder_ / "bus";
+        daemon_.start("dbus-daemon", {"--session", "--nofork",
+                                      QString::fromStdString("--address=unix:path=" + socket)});
+        ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(socket); }, 5000))
+            << "dbus-daemon did not start";
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + socket).c_str(), 1);
+        ASSERT_TRUE(QDBusConnection::sessionBus().isConnected());
+    }
+    void TearDown() override
+    {
+        StopServer();
+        daemon_.kill();
+        daemon_.waitForFinished(5000);
+    }
+
+    void StartServer(const QStringList& capabilities)
+    {
+        StopServer();
+        QFile::remove(Record());
+        server_.start(TAGWISE_FAKE_NOTIFICATION_SERVER, QStringList{Record()} + capabilities);
+        ASSERT_TRUE(WaitFor(
+            [] {
+                return QDBusConnection::sessionBus().interface()->isServiceRegistered(
+                    "org.freedesktop.Notifications");
+            },
+            5000))
+            << "the fake server did not come up";
+    }
+    void StopServer()
+    {
+        if (server_.state() != QProcess::NotRunning) {
+            server_.kill();
+            server_.waitForFinished(5000);
+        }
+    }
+
+    QString Record() const { return QString::fromStdString(folder_ / "notifications"); }
+    // The Notify calls the server took: id, summary, body, actions, desktop entry.
+    std::vector<QStringList> Recorded() const
+    {
+        std::vector<QStringList> calls;
+        QFile file(Record());
+        if (file.open(QIODevice::ReadOnly)) {
+            for (const QByteArray& line : file.readAll().split('\n')) {
+                if (!line.isEmpty()) {
+                    calls.push_back(QString::fromUtf8(line).split('\t'));
+                }
+            }
+        }
+        return calls;
+    }
+    // The server reports that the user chose `key` on notification `id`.
+    void Invoke(uint id, const QString& key)
+    {
+        QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.Notifications", "/test",
+                                                           "org.tagwise.FakeServer", "Invoke");
+        call << id << key;
+        ASSERT_EQ(QDBusConnection::sessionBus().call(call, QDBus::Block, 2000).type(),
+                  QDBusMessage::ReplyMessage);
+    }
+
+    TempFolder folder_{true};
+    QProcess daemon_;
+    QProcess server_;
+};
+
+TEST_F(NotificationTest, WhatIsSentFollowsTheServersCapabilities)
+{
+    const NoticeTexts pair{"R&D <Bob>", "bob@example.com", "12", "34", "50%"};
+    const struct
+    {
+        QStringList capabilities;
+        const char* address;
+        const char* body;
+        const char* actions;
+    } cases[] = {
+        {{"actions", "body-markup"},
+         "https://tracker.example.com/",
+         "Bug 34 is 50% similar to your bug 12. Be in touch with R&amp;D &lt;Bob&gt; "
+         "(bob@example.com).",
+         "open=Open bug|show=Show"},
+        {{"actions"},
+         "",
+         "Bug 34 is 50% similar to your bug 12. Be in touch with R&D <Bob> (bob@example.com).",
+         "show=Show"},
+        {{},
+         "https://tracker.example.com/",
+         "Bug 34 is 50% similar to your bug 12. Be in touch with R&D <Bob> (bob@example.com).",
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.capabilities.join(',').toStdString());
+        StartServer(c.capabilities);
+        DesktopNotifications client;
+        RecommendationNotifier notifier(client);
+        notifier.TickBegins();
+        ASSERT_TRUE(notifier.Tell(pair, c.address));
+        ASSERT_TRUE(WaitFor([&] { return Recorded().size() == 1; }));
+        const QStringList sent = Recorded()[0];
+        ASSERT_EQ(sent.size(), 5);
+        EXPECT_EQ(sent[1], "Bug 34 resembles your bug 12 (50%)") << "the summary is plain text";
+        EXPECT_EQ(sent[2].toStdString(), c.body);
+        EXPECT_EQ(sent[3].toStdString(), c.actions);
+        EXPECT_EQ(sent[4], "tagwise");
+    }
+}
+
+TEST_F(NotificationTest, ActionsOpenTheBugAndShowTheNotice)
+{
+    StartServer({"actions"});
+    DesktopNotifications client;
+    RecommendationNotifier notifier(client);
+    std::vector<std::string> shown;
+    std::vector<QString> opened;
+    notifier.showNotice = [&](const NoticeTexts& pair) { shown.push_back(pair.recommendedBugId); };
+    notifier.openLink = [&](const QString& url) { opened.push_back(url); };
+    notifier.TickBegins();
+    ASSERT_TRUE(notifier.Tell({"bob", "bob@example.com", "12", "34", "50%"},
+                              "https://tracker.example.com/mantis/"));
+    ASSERT_TRUE(WaitFor([&] { return Recorded().size() == 1; }));
+
+    Invoke(1, "open");
+    Invoke(1, "show");
+    Invoke(7, "show"); // not ours: nothing
+    ASSERT_TRUE(WaitFor([&] { return !shown.empty(); }));
+    EXPECT_EQ(opened, std::vector<QString>{"https://tracker.example.com/mantis/view.php?id=34"});
+    EXPECT_EQ(shown, std::vector<std::string>{"34"});
+}
+
+TEST_F(NotificationTest, WithoutAServerNothingIsTakenAndTheNoticeIsUsed)
+{
+    DesktopNotifications client;
+    RecommendationNotifier notifier(client);
+    notifier.TickBegins();
+    EXPECT_FALSE(notifier.Tell({"bob", "b@example.com", "1", "2", "50%"}, ""));
+    EXPECT_FALSE(client.Available());
+    // A server that comes later is found at the next tick.
+    StartServer({"actions"});
+    notifier.TickBegins();
+    EXPECT_TRUE(notifier.Tell({"bob", "b@example.com", "1", "2", "50%"}, ""));
+}
+
+// A whole tick through the program's window: one own bug and 500 others
+// with the same tags, every pair qualifying.
+class FloodTest : public NotificationTest
+{
+protected:
+    static constexpr int Pairs = 500;
+
+    void SetUp() override
+    {
+        NotificationTest::SetUp();
+        Config config;
+        config.SetMantisUser("alice");
+        config.SetThreshold(0.6);
+        ASSERT_TRUE(config.Save("mr.cfg"));
+        Form1 = new TForm1;
+        Form1->SetGridHeaders();
+        Recommendation = &notice_;
+    }
+    void TearDown() override
+    {
+        Recommendation = nullptr;
+        delete Form1;
+        Form1 = nullptr;
+        NotificationTest::TearDown();
+    }
+
+    static void Choose(bool notifications)
+    {
+        ProgramSettings settings;
+        ASSERT_TRUE(settings.SetTrackerAddress("https://tracker.example.com/"));
+        settings.SetDesktopNotifications(notifications);
+        ASSERT_TRUE(settings.Save());
+    }
+
+    // Runs one tick and closes each notice as it comes; the recommended ids
+    // of the notices, in order.
+    std::vector<std::string> RunTick()
+    {
+        std::vector<std::string> notices;
+        QTimer closer;
+        closer.setInterval(0);
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if (auto* modal = qobject_cast<TRecommendation*>(QApplication::activeModalWidget())) {
+                notices.push_back(modal->Edit1->text().toStdString());
+                modal->BitBtn1Click();
+            }
+        });
+        closer.start();
+        ScanTick tick(
+            *Form1,
+            [](int32_t bugId, std::string& name, std::string& email) {
+                name = "handler" + std::to_string(bugId);
+                email = name + "@example.com";
+            },
+            [](TaggedBugList& own, TaggedBugList& all, const std::string&) {
+                own.Append("1", " alpha beta ");
+                for (int id = 1; id <= Pairs + 1; ++id) {
+                    all.Append(std::to_string(id), " alpha beta ");
+                }
+            },
+            [] {});
+        TaggedBugList lista1;
+        TaggedBugList lista2;
+        bool ended = false;
+        tick.Start(lista1, lista2, [&](std::exception_ptr) { ended = true; });
+        EXPECT_TRUE(WaitFor([&] { return ended; }, 60000));
+        return notices;
+    }
+
+    static void ExpectEveryPairLoggedOnce()
+    {
+        const std::vector<RecommendationRecord> log = ReadRecommendations();
+        std::set<int32_t> others;
+        for (const RecommendationRecord& record : log) {
+            EXPECT_EQ(record.OwnBugId, 1);
+            others.insert(record.RecommendedBugId);
+        }
+        EXPECT_EQ(log.size(), static_cast<std::size_t>(Pairs));
+        EXPECT_EQ(others.size(), static_cast<std::size_t>(Pairs));
+        EXPECT_EQ(Form1->RowCount(), Pairs + 1) << "the list has every pair";
+    }
+
+    TRecommendation notice_;
+};
+
+TEST_F(FloodTest, InNotificationModeThreePairsAndOneFoldAreSentAndTheFoldOpensTheList)
+{
+    StartServer({"actions", "body-markup"});
+    Choose(true);
+    const std::vector<std::string> notices = RunTick();
+
+    EXPECT_TRUE(notices.empty()) << "no modal notice";
+    ExpectEveryPairLoggedOnce();
+    ASSERT_TRUE(WaitFor([&] { return Recorded().size() == 4; }));
+    const std::vector<QStringList> sent = Recorded();
+    EXPECT_EQ(sent[0][1], "Bug 2 resembles your bug 1 (100%)");
+    EXPECT_EQ(sent[2][1], "Bug 4 resembles your bug 1 (100%)");
+    EXPECT_EQ(sent[3][1], "497 more similar bugs");
+    EXPECT_EQ(sent[3][3], "list=Show list");
+    EXPECT_TRUE(Form1->TrayIcon1->Animate()) << "moves on for a while after a notification";
+
+    EXPECT_FALSE(Form1->isVisible());
+    Invoke(sent[3][0].toUInt(), "list");
+    EXPECT_TRUE(WaitFor([] { return Form1->isVisible(); }));
+    EXPECT_EQ(Form1->Row(), Pairs) << "the newest selected";
+
+    // "Show" brings up the notice of that pair, without waiting on it.
+    Invoke(sent[1][0].toUInt(), "show");
+    EXPECT_TRUE(WaitFor([&] { return notice_.isVisible(); }));
+    EXPECT_EQ(notice_.Edit1->text(), "3");
+    EXPECT_FALSE(notice_.isModal());
+}
+
+TEST_F(FloodTest, WithTheNoticeChosenOrNoServerEveryPairHasItsModalNoticeInOrder)
+{
+    const struct
+    {
+        const char* name;
+        bool notifications;
+        bool server;
+    } cases[] = {{"notice chosen", false, true}, {"no server", true, false}};
+    std::vector<std::string> expected;
+    for (int id = 2; id <= Pairs + 1; ++id) {
+        expected.push_back(std::to_string(id));
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove("bugs_recomm.bug");
+        StopServer();
+        if (c.server) {
+            StartServer({"actions"});
+        }
+        Choose(c.notifications);
+        EXPECT_EQ(RunTick(), expected);
+        EXPECT_TRUE(Recorded().empty());
+        EXPECT_FALSE(Form1->TrayIcon1->Animate());
+    }
+    // The list was refreshed after each pair, the same pairs both times.
+    EXPECT_EQ(ReadRecommendations().size(), static_cast<std::size_t>(Pairs));
+}
+
+} // namespace

@@ -1,0 +1,152 @@
+#include "platform/TrackerLinks.h"
+#include "storage/ProgramSettings.h"
+#include "unit/MessageCapture.h"
+#include "unit/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+struct AddressCase
+{
+    const char* typed;
+    bool accepted;
+    const char* stored; // when accepted
+};
+
+TEST(TrackerAddress, TypedAddressesAreCheckedAndEndInASlash)
+{
+    const AddressCase cases[] = {
+        {"https://tracker.example.com/mantis/", true, "https://tracker.example.com/mantis/"},
+        {"https://tracker.example.com/mantis", true, "https://tracker.example.com/mantis/"},
+        {"http://tracker.example.com", true, "http://tracker.example.com/"},
+        {"HTTPS://Tracker.example.com:8443/m", true, "https://tracker.example.com:8443/m/"},
+        {"  https://tracker.example.com/  ", true, "https://tracker.example.com/"},
+        {"", true, ""},
+        {"   ", true, ""},
+        {"tracker.example.com/mantis", false, nullptr},
+        {"ftp://tracker.example.com/mantis/", false, nullptr},
+        {"file:///etc/", false, nullptr},
+        {"javascript:alert(1)", false, nullptr},
+        {"https://tracker example.com/", false, nullptr},
+        {"https://tracker.example.com/my mantis/", false, nullptr},
+        {"https:///mantis/", false, nullptr},
+        {"https://bob:secret@tracker.example.com/", false, nullptr},
+        {"https://tracker.example.com/?x=1", false, nullptr},
+        {"https://tracker.example.com/#top", false, nullptr},
+        {"https://tracker.example.com/\nSet-Cookie: x", false, nullptr},
+        {"not a url at all", false, nullptr},
+    };
+    for (const AddressCase& c : cases) {
+        QString address = "unchanged";
+        EXPECT_EQ(NormalizeTrackerAddress(QString::fromUtf8(c.typed), address), c.accepted)
+            << c.typed;
+        EXPECT_EQ(address.toStdString(), c.accepted ? c.stored : "unchanged") << c.typed;
+    }
+}
+
+TEST(TrackerAddress, BugPagesAreUnderTheAddress)
+{
+    EXPECT_EQ(BugPageUrl("https://tracker.example.com/mantis/", 1234).toString(),
+              "https://tracker.example.com/mantis/view.php?id=1234");
+    EXPECT_EQ(BugPageUrl("https://tracker.example.com/", -5).toString(),
+              "https://tracker.example.com/view.php?id=-5");
+    EXPECT_TRUE(BugPageUrl("", 1234).isEmpty());
+    EXPECT_TRUE(BugPageUrl("ftp://tracker.example.com/", 1234).isEmpty());
+}
+
+TEST(TrackerAddress, MailtoHoldsOneAddressAndNothingElse)
+{
+    EXPECT_EQ(MailtoUrl("bob@example.com").toString(), "mailto:bob@example.com");
+    EXPECT_EQ(MailtoUrl("o'neil+bugs@example.com").toString(QUrl::FullyDecoded),
+              "mailto:o'neil+bugs@example.com");
+    for (const char* refused : {"", "   ", "bob@example.com\r\nBcc: eve@example.com",
+                                "bob@example.com?cc=eve@example.com", "bob@example.com&body=hi",
+                                "bob@example.com,eve@example.com", "bob@example.com;eve",
+                                "bob%40example.com", "bob @example.com"}) {
+        EXPECT_TRUE(MailtoUrl(refused).isEmpty()) << refused;
+    }
+}
+
+TEST(ProgramSettingsFile, MissingOrDamagedGivesTheDefaults)
+{
+    TempFolder folder(true);
+    ProgramSettings settings;
+    EXPECT_FALSE(settings.Load());
+    EXPECT_EQ(settings.TrackerAddress(), "");
+    EXPECT_FALSE(settings.DesktopNotifications());
+
+    const char* damaged[] = {
+        "",                                                // empty
+        "tracker_address=https://t.example/\n",            // no version line
+        "version=x\ntracker_address=https://t.example/\n", // bad version
+        "\x01\x02\x03\x04 binary",                         // not text at all
+    };
+    for (const char* content : damaged) {
+        WriteBytes(ProgramSettings::FileName, content);
+        EXPECT_FALSE(settings.Load()) << content;
+        EXPECT_EQ(settings.TrackerAddress(), "") << content;
+        EXPECT_FALSE(settings.DesktopNotifications()) << content;
+    }
+
+    // A value that does not check falls back alone; the rest is read.
+    WriteBytes(ProgramSettings::FileName,
+               "version=1\ntracker_address=ftp://t.example/\ndesktop_notifications=1\n");
+    EXPECT_FALSE(settings.Load());
+    EXPECT_EQ(settings.TrackerAddress(), "");
+    EXPECT_TRUE(settings.DesktopNotifications());
+}
+
+TEST(ProgramSettingsFile, SavedSettingsReadBackAndNewerKeysSurvive)
+{
+    TempFolder folder(true);
+    // As a newer version could write it: a later version and keys unknown here.
+    WriteBytes(ProgramSettings::FileName,
+               "version=2\r\ntracker_address=https://t.example/m/\r\ntls_mode=required\r\n"
+               "ca_file=/etc/ssl/ca.pem\r\n");
+    ProgramSettings settings;
+    EXPECT_TRUE(settings.Load());
+    EXPECT_EQ(settings.TrackerAddress(), "https://t.example/m/");
+    ASSERT_TRUE(settings.SetTrackerAddress("https://tracker.example.com/mantis"));
+    settings.SetDesktopNotifications(true);
+    ASSERT_TRUE(settings.Save());
+
+    const std::string saved = ReadBytes(ProgramSettings::FileName);
+    EXPECT_NE(saved.find("tls_mode=required\n"), std::string::npos);
+    EXPECT_NE(saved.find("ca_file=/etc/ssl/ca.pem\n"), std::string::npos);
+    ProgramSettings again;
+    EXPECT_TRUE(again.Load());
+    EXPECT_EQ(again.TrackerAddress(), "https://tracker.example.com/mantis/");
+    EXPECT_TRUE(again.DesktopNotifications());
+    EXPECT_FALSE(again.SetTrackerAddress("ftp://x/"));
+    EXPECT_EQ(again.TrackerAddress(), "https://tracker.example.com/mantis/");
+}
+
+TEST(ProgramSettingsFile, AFailedSaveIsToldAndKeepsTheOldFile)
+{
+    TempFolder folder(true);
+    ProgramSettings settings;
+    ASSERT_TRUE(settings.SetTrackerAddress("https://old.example/"));
+    ASSERT_TRUE(settings.Save());
+    const std::string old = ReadBytes(ProgramSettings::FileName);
+    ASSERT_EQ(::chmod(ProgramSettings::FileName, 0444), 0);
+
+    MessageCapture messages;
+    ASSERT_TRUE(settings.SetTrackerAddress("https://new.example/"));
+    EXPECT_FALSE(settings.Save());
+    EXPECT_EQ(messages.texts, std::vector<std::string>{"Could not open settings file!"});
+    EXPECT_EQ(ReadBytes(ProgramSettings::FileName), old);
+
+    // A folder that takes no new file: the old one stays whole.
+    ASSERT_EQ(::chmod(ProgramSettings::FileName, 0644), 0);
+    ASSERT_EQ(::chmod(folder.Path().c_str(), 0555), 0);
+    if (::access(folder.Path().c_str(), W_OK) != 0) { // root may write anyway
+        EXPECT_FALSE(settings.Save());
+        EXPECT_EQ(ReadBytes(ProgramSettings::FileName), old);
+    }
+    ::chmod(folder.Path().c_str(), 0755);
+}
+
+} // namespace

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class QMenu;
+class QModelIndex;
+class QPoint;
+class QTableView;
+class RecommendationListModel;
+class RecommendationSortModel;
+
+// What a row of the list leads to: a double-click opens the recommended bug's
+// page, and the row's context menu opens either bug, writes to the handler
+// or copies. The tracker's web address is read from the settings each time,
+// so a saved change applies at once; without one the bug entries are off.
+class RecommendationListMenu : public QObject
+{
+public:
+    RecommendationListMenu(QTableView* view, RecommendationSortModel* shown,
+                           RecommendationListModel* records);
+
+    // The menu for the shown row of `index`, made anew each time; null for
+    // the empty row. The caller owns it.
+    QMenu* MenuFor(const QModelIndex& index) const;
+    // The last menu shown, while it is open (for tests and screenshots).
+    QMenu* OpenMenu() const { return openMenu_; }
+
+    // Opens the recommended bug of the shown row, when there is an address.
+    void OpenRecommendedBug(const QModelIndex& index) const;
+
+private:
+    void ShowMenu(const QPoint& position);
+
+    QTableView* view_;
+    RecommendationSortModel* shown_;
+    RecommendationListModel* records_;
+    QMenu* openMenu_ = nullptr;
+};
+
+// The menu entry's text for a handler: "&" doubled, so that a name like
+// "R&D" shows as written instead of making a shortcut.
+QString WriteToText(const QString& handlerName);
+
+// Opens a link in the desktop's browser or mail program; tells the user when
+// nothing could open it.
+void OpenLink(const class QUrl& url);
