@@ -18,3 +18,11 @@ public:
 private:
     unsigned code_;
 };
+
+// A connection refused for want of the protection its TLS mode asks for. The
+// text is our own and names neither host nor account, so it may be shown.
+class LinkSecurityError : public DatabaseError
+{
+public:
+    using DatabaseError::DatabaseError;
+};

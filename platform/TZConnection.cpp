@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <errmsg.h>
+#include <fstream>
 #include <mysql.h>
 #include <mysqld_error.h>
 #include <sys/socket.h>
@@ -24,6 +25,37 @@ bool Unreachable(unsigned code)
 {
     return code == CR_CONNECTION_ERROR || code == CR_CONN_HOST_ERROR || code == CR_UNKNOWN_HOST ||
            code == CR_SERVER_LOST;
+}
+
+// The texts Connector/C gives a failed TLS handshake, as the user should read
+// them. The library's own detail stays in brackets: it tells an administrator
+// which check failed.
+LinkSecurityError TlsFailure(TlsMode mode, std::string libraryText, unsigned code)
+{
+    const std::string prefix = "TLS/SSL error: ";
+    if (libraryText.rfind(prefix, 0) == 0) {
+        libraryText.erase(0, prefix.size());
+    }
+    const auto says = [&](const char* part) { return libraryText.find(part) != std::string::npos; };
+    if (says("does not support it")) {
+        return LinkSecurityError("TLS is required, but the server does not offer TLS", code);
+    }
+    if (mode == TlsMode::Verified) {
+        // The host check runs only once the chain of authorities holds.
+        const std::string why = says("Validation of SSL server certificate failed")
+                                    ? "it is made out to another host name"
+                                    : libraryText;
+        return LinkSecurityError(
+            "TLS verification failed: the server's certificate is not trusted for this host (" +
+                why + ")",
+            code);
+    }
+    return LinkSecurityError("TLS handshake with the server failed (" + libraryText + ")", code);
+}
+
+bool Readable(const std::string& path)
+{
+    return std::ifstream(path).good();
 }
 
 } // namespace
@@ -82,6 +114,13 @@ std::string TZConnection::DefaultUnixSocket()
 st_mysql* TZConnection::MakeLink(unsigned protocol, const std::string& host,
                                  const std::string& unixSocket)
 {
+    if (protocol == MYSQL_PROTOCOL_TCP && tls_ == TlsMode::Verified && !tlsCaFile_.empty() &&
+        !Readable(tlsCaFile_)) {
+        // The library would only say "No such file or directory".
+        throw LinkSecurityError("TLS verification failed: the CA file \"" + tlsCaFile_ +
+                                    "\" cannot be read",
+                                CR_SSL_CONNECTION_ERROR);
+    }
     MYSQL* link = mysql_init(nullptr);
     if (link == nullptr) {
         throw DatabaseError("Out of memory while connecting", CR_OUT_OF_MEMORY);
@@ -90,23 +129,56 @@ st_mysql* TZConnection::MakeLink(unsigned protocol, const std::string& host,
     mysql_options(link, MYSQL_OPT_CONNECT_TIMEOUT, &connectTimeout_);
     mysql_options(link, MYSQL_OPT_READ_TIMEOUT, &readTimeout_);
     mysql_options(link, MYSQL_OPT_WRITE_TIMEOUT, &writeTimeout_);
+    const bool tcp = protocol == MYSQL_PROTOCOL_TCP;
+    if (tcp) {
+        SetTlsOptions(link);
+    }
     // The client's own defaults (environment, option files) must not pick the port.
     const unsigned port = port_ == 0 ? DefaultPort : static_cast<unsigned>(port_);
     if (mysql_real_connect(link, host.c_str(), user_.c_str(), password_.c_str(),
                            database_.empty() ? nullptr : database_.c_str(), port,
                            unixSocket.empty() ? nullptr : unixSocket.c_str(), 0) == nullptr ||
         mysql_autocommit(link, 1) != 0) {
-        DatabaseError error(mysql_error(link), mysql_errno(link));
+        const unsigned code = mysql_errno(link);
+        DatabaseError error(mysql_error(link), code);
         mysql_close(link);
+        if (tcp && code == CR_SSL_CONNECTION_ERROR) {
+            throw TlsFailure(tls_, error.what(), code);
+        }
         throw error;
     }
+    // Connector/C 3.3 goes on in plain when the server offers no TLS, unless
+    // it verifies: the modes that want TLS end such a link here.
+    if (tcp && tls_ != TlsMode::Preferred && mysql_get_ssl_cipher(link) == nullptr) {
+        mysql_close(link);
+        throw LinkSecurityError("TLS is required, but the server does not offer TLS",
+                                CR_SSL_CONNECTION_ERROR);
+    }
     return link;
+}
+
+void TZConnection::SetTlsOptions(st_mysql* link) const
+{
+    // Asks for TLS whenever the server offers it; by itself it checks no
+    // certificate and accepts a server that offers none.
+    const my_bool on = 1;
+    mysql_options(link, MYSQL_OPT_SSL_ENFORCE, &on);
+    if (tls_ != TlsMode::Verified) {
+        // A CA file given would make the library check the chain after all.
+        return;
+    }
+    mysql_options(link, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &on);
+    if (!tlsCaFile_.empty()) {
+        // Without it the library checks against the system's authorities.
+        mysql_options(link, MYSQL_OPT_SSL_CA, tlsCaFile_.c_str());
+    }
 }
 
 void TZConnection::OpenLink()
 {
     const std::string host = hostName_.empty() ? std::string("localhost") : hostName_;
     MYSQL* link = nullptr;
+    bool onSocket = false;
     try {
         // TCP first, always: the client would take "localhost" as its Unix
         // socket and ignore the port, while the setting names a server and a port.
@@ -119,6 +191,7 @@ void TZConnection::OpenLink()
         }
         try {
             link = MakeLink(MYSQL_PROTOCOL_SOCKET, host, unixSocket_);
+            onSocket = true;
         } catch (const DatabaseError& socketError) {
             // No server on the socket either: the TCP failure is the one to tell.
             if (Unreachable(socketError.Code())) {
@@ -128,6 +201,7 @@ void TZConnection::OpenLink()
         }
     }
     link_ = link;
+    onSocket_ = onSocket;
     ++linkGeneration_;
     const std::lock_guard lock(socketMutex_);
     socket_ = static_cast<int>(mysql_get_socket(link));
@@ -356,4 +430,25 @@ void TZConnection::Attach(TZReadOnlyQuery* query)
 void TZConnection::Detach(TZReadOnlyQuery* query)
 {
     queries_.erase(std::remove(queries_.begin(), queries_.end(), query), queries_.end());
+}
+
+LinkEncryption TZConnection::Encryption()
+{
+    const ResultTable table = Select([] {
+        return std::string("SHOW SESSION STATUS WHERE Variable_name IN "
+                           "('Ssl_version', 'Ssl_cipher')");
+    });
+    LinkEncryption encryption;
+    encryption.localSocket = onSocket_;
+    for (const auto& row : table.rows) {
+        if (row.size() < 2 || !row[0] || !row[1]) {
+            continue;
+        }
+        if (*row[0] == "Ssl_version") {
+            encryption.protocol = *row[1];
+        } else if (*row[0] == "Ssl_cipher") {
+            encryption.cipher = *row[1];
+        }
+    }
+    return encryption;
 }

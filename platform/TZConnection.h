@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/LinkSecurity.h"
 #include "platform/ResultTable.h"
 
 #include <atomic>
@@ -56,6 +57,22 @@ public:
     std::string UnixSocket() const { return unixSocket_; }
     void SetUnixSocket(const std::string& path) { unixSocket_ = path; }
 
+    // How a TCP link is protected; takes effect at the next link. A link that
+    // cannot have the protection asked for fails with LinkSecurityError and is
+    // never made in plain instead. Connector/C 3.3 learns that a server offers
+    // no TLS only after the login exchange (user name, scrambled password) in
+    // "required" mode; "verified" stops before it.
+    TlsMode Tls() const { return tls_; }
+    void SetTls(TlsMode mode) { tls_ = mode; }
+    // The authorities that TlsMode::Verified trusts, in one PEM file; empty
+    // for the system's. The other modes check no certificate and ignore it.
+    std::string TlsCaFile() const { return tlsCaFile_; }
+    void SetTlsCaFile(const std::string& path) { tlsCaFile_ = path; }
+
+    // What protects the live link, read from the server's session (one
+    // statement). Raises as Select does.
+    LinkEncryption Encryption();
+
     // Does nothing when connected; fires AfterConnect on success; on failure
     // raises the library's error text and stays unconnected.
     void Connect();
@@ -111,6 +128,7 @@ private:
 
     static std::string DefaultUnixSocket();
     st_mysql* MakeLink(unsigned protocol, const std::string& host, const std::string& unixSocket);
+    void SetTlsOptions(st_mysql* link) const;
     void OpenLink();
     void CloseLink();
     // Ends the statement when an interrupt is pending, consuming it.
@@ -132,11 +150,15 @@ private:
     unsigned readTimeout_ = 60;
     unsigned writeTimeout_ = 60;
     std::string unixSocket_ = DefaultUnixSocket();
+    TlsMode tls_ = TlsMode::Preferred;
+    std::string tlsCaFile_;
 
     // connected_ is what callers see; link_ may be lost underneath it when the
     // server drops us, and is mended by the next statement.
     bool connected_ = false;
     st_mysql* link_ = nullptr;
+    // Whether link_ runs over the local Unix socket rather than TCP.
+    bool onSocket_ = false;
     // The link's socket, for Interrupt from another thread. The mutex keeps
     // the descriptor from being closed (and reused) while it is shut down.
     std::mutex socketMutex_;

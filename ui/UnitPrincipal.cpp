@@ -5,6 +5,7 @@
 #include "engine/RecommendationScan.h"
 #include "engine/ScanTick.h"
 #include "engine/TrackerCopy.h"
+#include "platform/DatabaseError.h"
 #include "platform/ExclusiveFile.h"
 #include "platform/FolderInstance.h"
 #include "platform/LocaleText.h"
@@ -490,6 +491,11 @@ void TForm1::ConnectDatabase()
     connection.SetPort(config.DbPort());
     try {
         connection.Connect();
+    } catch (const LinkSecurityError& error) {
+        // Our own text, naming no host or account: it tells why the link was
+        // refused rather than left unprotected.
+        ShowMessage("Connection error!\n" + std::string(error.what()));
+        RequestApplicationEnd();
     } catch (const std::exception&) {
         // The library's own text is not shown: it may name hosts and accounts.
         ShowMessage("Connection error!");

@@ -37,14 +37,21 @@ protected:
 
 TEST_F(SocketOnlyTest, LocalhostFallsBackToTheServersSocket)
 {
-    for (const char* host : {"localhost", ""}) {
-        SCOPED_TRACE(host);
-        TZConnection local;
-        Configure(local, host);
-        ASSERT_NO_THROW(local.Connect());
-        const ResultTable table = local.Select([] { return std::string("SELECT 1 AS one"); });
-        ASSERT_EQ(table.rows.size(), 1u);
-        EXPECT_EQ(table.rows[0][0], std::optional<std::string>("1"));
+    // The socket never leaves the machine: no mode asks TLS of it.
+    for (const TlsMode mode : {TlsMode::Preferred, TlsMode::Required, TlsMode::Verified}) {
+        for (const char* host : {"localhost", ""}) {
+            SCOPED_TRACE(std::string(TlsModeName(mode)) + " " + host);
+            TZConnection local;
+            Configure(local, host);
+            local.SetTls(mode);
+            ASSERT_NO_THROW(local.Connect());
+            const ResultTable table = local.Select([] { return std::string("SELECT 1 AS one"); });
+            ASSERT_EQ(table.rows.size(), 1u);
+            EXPECT_EQ(table.rows[0][0], std::optional<std::string>("1"));
+            const LinkEncryption encryption = local.Encryption();
+            EXPECT_TRUE(encryption.localSocket);
+            EXPECT_FALSE(encryption.Encrypted());
+        }
     }
 }
 
