@@ -543,8 +543,10 @@ TEST_F(Form1Test, StartUpRefusedForWantOfTlsSaysWhy)
         config.SetDbUser("reader");
         config.SetDbName("mantis");
         ASSERT_TRUE(config.Save("mr.cfg"));
+        ProgramSettings settings;
+        settings.SetTls(c.mode);
+        ASSERT_TRUE(settings.Save());
         TDataModule1 module;
-        module.ZConnection1.SetTls(c.mode);
         DataModule1 = &module;
         MessageCapture capture;
         Form1->ConnectDatabase();
