@@ -36,7 +36,8 @@ struct AccountTestReport
 };
 
 // Connects with `settings` on a connection of its own, with the program's
-// timeouts and link security, tells how the link is protected, and reads each of the four tracker
-// tables that the program reads. Blocking: run it off the thread that owns the windows. Saves and
-// changes nothing, and leaves the program's own connection alone.
+// timeouts and link security, tells how the link is protected, and reads each
+// of the four tracker tables that the program reads. Blocking: run it off the
+// thread that owns the windows. Saves and changes nothing, and leaves the
+// program's own connection alone.
 AccountTestReport TestAccount(const AccountSettings& settings);
