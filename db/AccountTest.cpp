@@ -86,6 +86,8 @@ AccountTestReport TestAccount(const AccountSettings& settings)
     connection.SetDatabase(settings.database);
     connection.SetUser(settings.user);
     connection.SetPassword(settings.password);
+    connection.SetTls(settings.tls);
+    connection.SetTlsCaFile(settings.tlsCaFile);
 
     const int32_t port = settings.port == 0 ? 3306 : settings.port;
     if (!Run(report,
@@ -94,6 +96,14 @@ AccountTestReport TestAccount(const AccountSettings& settings)
              [&] { connection.Connect(); })) {
         return report;
     }
+    // The user sees whether the names and addresses read next cross the
+    // network in the clear.
+    std::string link;
+    if (!Run(report, "Link", [&] { link = LinkEncryptionText(connection.Encryption()); })) {
+        connection.Disconnect();
+        return report;
+    }
+    report.steps.back().what = "Link: " + link;
     for (const TableRead& read : TableReads) {
         if (!Run(report, std::string("Read ") + read.table,
                  [&] { connection.Select([&] { return std::string(read.statement); }); })) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/LinkSecurity.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -12,6 +14,8 @@ struct AccountSettings
     std::string server;
     std::string database;
     int32_t port = 0; // 0: the MySQL default
+    TlsMode tls = TlsMode::Preferred;
+    std::string tlsCaFile; // empty: the system's authorities
 };
 
 // What a test of the account found, one step per line, in the order they ran.
@@ -32,7 +36,8 @@ struct AccountTestReport
 };
 
 // Connects with `settings` on a connection of its own, with the program's
-// timeouts, and reads each of the four tracker tables that the program reads.
-// Blocking: run it off the thread that owns the windows. Saves and changes
-// nothing, and leaves the program's own connection alone.
+// timeouts and link security, tells how the link is protected, and reads each
+// of the four tracker tables that the program reads. Blocking: run it off the
+// thread that owns the windows. Saves and changes nothing, and leaves the
+// program's own connection alone.
 AccountTestReport TestAccount(const AccountSettings& settings);

@@ -6,6 +6,7 @@
 #include "platform/TrackerLinks.h"
 
 #include <charconv>
+#include <optional>
 #include <string_view>
 #include <sys/stat.h>
 
@@ -14,6 +15,8 @@ namespace {
 constexpr std::string_view VersionKey = "version";
 constexpr std::string_view TrackerAddressKey = "tracker_address";
 constexpr std::string_view DesktopNotificationsKey = "desktop_notifications";
+constexpr std::string_view TlsKey = "db_tls";
+constexpr std::string_view TlsCaFileKey = "db_tls_ca_file";
 // Far more than any real settings file; a bigger one is not ours.
 constexpr int64_t MaxFileSize = 64 * 1024;
 
@@ -47,6 +50,15 @@ bool ProgramSettings::SetTrackerAddress(const std::string& typed)
         return false;
     }
     trackerAddress_ = address.toStdString();
+    return true;
+}
+
+bool ProgramSettings::SetTlsCaFile(const std::string& path)
+{
+    if (path.find_first_of("\r\n") != std::string::npos) {
+        return false;
+    }
+    tlsCaFile_ = path;
     return true;
 }
 
@@ -94,6 +106,13 @@ bool ProgramSettings::Load(const std::string& fileName)
             } else {
                 whole = false;
             }
+        } else if (key == TlsKey) {
+            // An unknown mode falls back to the default, never to no TLS at all.
+            const std::optional<TlsMode> mode = TlsModeFromName(value);
+            tls_ = mode.value_or(TlsMode::Preferred);
+            whole = mode.has_value() && whole;
+        } else if (key == TlsCaFileKey) {
+            whole = SetTlsCaFile(std::string(value)) && whole;
         } else {
             others_.emplace_back(key, value);
         }
@@ -108,6 +127,8 @@ bool ProgramSettings::Save(const std::string& fileName) const
     content += std::string(TrackerAddressKey) + "=" + trackerAddress_ + "\n";
     content +=
         std::string(DesktopNotificationsKey) + "=" + (desktopNotifications_ ? "1" : "0") + "\n";
+    content += std::string(TlsKey) + "=" + std::string(TlsModeName(tls_)) + "\n";
+    content += std::string(TlsCaFileKey) + "=" + tlsCaFile_ + "\n";
     for (const auto& [key, value] : others_) {
         content += key + "=" + value + "\n";
     }

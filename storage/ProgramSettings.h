@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/LinkSecurity.h"
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,11 +27,19 @@ public:
     std::string TrackerAddress() const { return trackerAddress_; }
     // Tell new recommendations through desktop notifications instead of the notice.
     bool DesktopNotifications() const { return desktopNotifications_; }
+    // How the link to the tracker's server is protected; preferred by default.
+    TlsMode Tls() const { return tls_; }
+    // The authorities the verified mode trusts, one PEM file; empty: the system's.
+    std::string TlsCaFile() const { return tlsCaFile_; }
 
     // False (nothing changed) for an address that does not check; stores its
     // checked form.
     bool SetTrackerAddress(const std::string& typed);
     void SetDesktopNotifications(bool on) { desktopNotifications_ = on; }
+    void SetTls(TlsMode mode) { tls_ = mode; }
+    // False (nothing changed) for a path with a line break, which the file
+    // could not hold as one value.
+    bool SetTlsCaFile(const std::string& path);
 
     // Reads the file; false when it is missing, unreadable or damaged (the
     // settings then hold their defaults, or what could be read). No message:
@@ -42,6 +52,8 @@ public:
 private:
     std::string trackerAddress_;
     bool desktopNotifications_ = false;
+    TlsMode tls_ = TlsMode::Preferred;
+    std::string tlsCaFile_;
     // Keys this version does not know, in their order, kept as they were.
     std::vector<std::pair<std::string, std::string>> others_;
 };

@@ -13,6 +13,7 @@
 #include "storage/ProgramSettings.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -31,12 +32,28 @@ namespace {
 
 const char* const ConfigFileName = "mr.cfg";
 
-// The designed dialog, and how much the group of the tracker's web address
-// adds below the designed groups.
+// The designed dialog, and how much the groups of the tracker's web address
+// and of the link's security add below the designed groups.
 constexpr int DesignedHeight = 297;
 constexpr int WebGroupTop = 256;
 constexpr int WebGroupHeight = 81;
-constexpr int Grown = WebGroupHeight + 8;
+constexpr int LinkGroupTop = WebGroupTop + WebGroupHeight + 8;
+constexpr int LinkGroupHeight = 81;
+constexpr int Grown = WebGroupHeight + 8 + LinkGroupHeight + 8;
+
+// The link modes in the order the choice lists them.
+constexpr TlsMode LinkModes[] = {TlsMode::Preferred, TlsMode::Required, TlsMode::Verified};
+
+int LinkModeIndex(TlsMode mode)
+{
+    return static_cast<int>(std::find(std::begin(LinkModes), std::end(LinkModes), mode) -
+                            std::begin(LinkModes));
+}
+
+TlsMode LinkModeAt(int index)
+{
+    return LinkModes[std::clamp(index, 0, static_cast<int>(std::size(LinkModes)) - 1)];
+}
 
 // The number formed by the first run of digits after any leading spaces;
 // false when the text holds no digit there.
@@ -156,6 +173,29 @@ TForm2::TForm2(QWidget* parent)
     CheckBox4->setGeometry(8, 50, 300, 17);
     CheckBox4->resize(std::max(CheckBox4->width(), CheckBox4->sizeHint().width()), 17);
 
+    GroupBox6 = new QGroupBox(" Link to the Database ", this);
+    GroupBox6->setGeometry(96, LinkGroupTop, 553, LinkGroupHeight);
+    Label9 = MakeLabel(GroupBox6, "&Encrypt:", 8, 24);
+    ComboBox1 = new QComboBox(GroupBox6);
+    ComboBox1->setGeometry(96, 20, 441, 21);
+    ComboBox1->addItem("When the server offers it");
+    ComboBox1->addItem("Always");
+    ComboBox1->addItem("Always, and verify the server's certificate and name");
+    ComboBox1->setToolTip("Applies to a server reached over the network; "
+                          "a local socket needs no encryption");
+    Label9->setBuddy(ComboBox1);
+    Label11 = MakeLabel(GroupBox6, "CA fi&le:", 8, 50);
+    Edit8 = MakeEdit(GroupBox6, 96, 46, 441);
+    Edit8->setPlaceholderText("The system's trusted authorities");
+    Label11->setBuddy(Edit8);
+    const auto onlyWhenVerified = [this](int index) {
+        const bool verified = index == LinkModeIndex(TlsMode::Verified);
+        Label11->setEnabled(verified);
+        Edit8->setEnabled(verified);
+    };
+    connect(ComboBox1, &QComboBox::currentIndexChanged, this, onlyWhenVerified);
+    onlyWhenVerified(ComboBox1->currentIndex());
+
     // Neither button is the default: Enter in a field presses nothing.
     BitBtn1 = new QPushButton("O&K", this);
     BitBtn1->setGeometry(229, 256 + Grown, 75, 25);
@@ -177,9 +217,9 @@ TForm2::TForm2(QWidget* parent)
     Image3 = MakePicture(3, 344, 104, 73, 89, true);
     Image4 = MakePicture(4, 352, 18, 57, 55, false);
 
-    QWidget* order[] = {Edit1,     Edit6,     Edit2,     Edit3,     Edit4,
-                        Edit5,     MaskEdit1, BitBtn3,   CheckBox1, CheckBox2,
-                        CheckBox3, Edit7,     CheckBox4, BitBtn1,   BitBtn2};
+    QWidget* order[] = {Edit1,     Edit6,     Edit2,     Edit3,     Edit4,     Edit5,
+                        MaskEdit1, BitBtn3,   CheckBox1, CheckBox2, CheckBox3, Edit7,
+                        CheckBox4, ComboBox1, Edit8,     BitBtn1,   BitBtn2};
     for (std::size_t i = 1; i < std::size(order); ++i) {
         setTabOrder(order[i - 1], order[i]);
     }
@@ -232,6 +272,8 @@ void TForm2::FormShow()
         settings.Load(); // what cannot be read shows as its default
         Edit7->setText(Text(settings.TrackerAddress()));
         CheckBox4->setChecked(settings.DesktopNotifications());
+        ComboBox1->setCurrentIndex(LinkModeIndex(settings.Tls()));
+        Edit8->setText(Text(settings.TlsCaFile()));
     }
     if (!FileExists(ConfigFileName)) {
         return; // the first start: the controls keep what they show
@@ -320,6 +362,13 @@ void TForm2::BitBtn1Click()
     }
     Edit7->setText(Text(settings.TrackerAddress())); // as stored: the trailing "/" added
     settings.SetDesktopNotifications(CheckBox4->isChecked());
+    settings.SetTls(LinkModeAt(ComboBox1->currentIndex()));
+    // A field takes no line break when typed; a pasted one is refused here.
+    if (!settings.SetTlsCaFile(Edit8->text().toStdString())) {
+        ShowMessage("The CA file's name must be on one line.");
+        Edit8->setFocus();
+        return;
+    }
 
     // Each reports its own failure; the dialog closes all the same.
     config.Save(ConfigFileName);
@@ -353,6 +402,8 @@ void TForm2::BitBtn3Click()
     if (PortFromText(PortFieldText(), port)) {
         account.port = port;
     }
+    account.tls = LinkModeAt(ComboBox1->currentIndex());
+    account.tlsCaFile = Edit8->text().toStdString();
     // The worker owns its copy of the values and its result; the dialog takes
     // the result on its own thread once the worker has ended.
     auto report = std::make_shared<AccountTestReport>();

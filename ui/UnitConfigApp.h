@@ -6,6 +6,7 @@
 #include <string>
 
 class QCheckBox;
+class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -26,7 +27,8 @@ public:
     // Waits for an account test still running (bounded by its timeouts).
     ~TForm2() override;
 
-    // Fills the controls from "mr.cfg" when the file exists; runs at every showing.
+    // Fills the controls from "mr.cfg" and the settings file when the file exists; runs at every
+    // showing.
     void FormShow();
     // OK: checks the fields in order, saves and closes; or reports the first
     // blank field, puts the focus on it and stays open.
@@ -79,6 +81,14 @@ public:
     QLabel* Label8;
     QLineEdit* Edit7; // the tracker's web address
     QCheckBox* CheckBox4;
+
+    // How the link to the database is protected: the mode, and the authorities
+    // the verified mode trusts (enabled only for it; empty: the system's).
+    QGroupBox* GroupBox6;
+    QLabel* Label9;
+    QComboBox* ComboBox1;
+    QLabel* Label11;
+    QLineEdit* Edit8;
 
     QPushButton* BitBtn1;
     QPushButton* BitBtn2;

@@ -489,6 +489,11 @@ void TForm1::ConnectDatabase()
     connection.SetHostName(config.DbServer());
     connection.SetDatabase(config.DbName());
     connection.SetPort(config.DbPort());
+    // A missing or damaged settings file gives the preferred mode, never none.
+    ProgramSettings settings;
+    settings.Load();
+    connection.SetTls(settings.Tls());
+    connection.SetTlsCaFile(settings.TlsCaFile());
     try {
         connection.Connect();
     } catch (const LinkSecurityError& error) {

@@ -17,7 +17,13 @@ namespace {
 
 AccountSettings FixtureAccount(const TrackerServer& server)
 {
-    return {server.user, server.password, "127.0.0.1", server.database, server.port};
+    AccountSettings account;
+    account.user = server.user;
+    account.password = server.password;
+    account.server = "127.0.0.1";
+    account.database = server.database;
+    account.port = server.port;
+    return account;
 }
 
 void RootSql(const TrackerServer& server, const std::string& sql)
@@ -49,9 +55,9 @@ TEST(AccountTest, AGoodAccountReadsAllFourTables)
     const AccountTestReport report = TestAccount(FixtureAccount(server));
     EXPECT_TRUE(report.Passed()) << report.Text();
     EXPECT_EQ(StepsOf(report), (std::vector<std::string>{
-                                   "ok " + Connect(server, server.user), "ok Read mantis_bug_table",
-                                   "ok Read mantis_user_table", "ok Read mantis_bug_tag_table",
-                                   "ok Read mantis_tag_table"}));
+                                   "ok " + Connect(server, server.user), "ok Link: Not encrypted",
+                                   "ok Read mantis_bug_table", "ok Read mantis_user_table",
+                                   "ok Read mantis_bug_tag_table", "ok Read mantis_tag_table"}));
     EXPECT_NE(report.Text().find("The account works."), std::string::npos);
     // Nothing is written where the program keeps its files.
     EXPECT_TRUE(std::filesystem::is_empty(folder.Path()));
@@ -113,8 +119,8 @@ TEST(AccountTest, AnAccountWithoutRightsOnOneTableNamesThatTable)
 
     EXPECT_FALSE(report.Passed());
     EXPECT_EQ(StepsOf(report),
-              (std::vector<std::string>{"ok " + Connect(server, user), "ok Read mantis_bug_table",
-                                        "ok Read mantis_user_table",
+              (std::vector<std::string>{"ok " + Connect(server, user), "ok Link: Not encrypted",
+                                        "ok Read mantis_bug_table", "ok Read mantis_user_table",
                                         "failed Read mantis_bug_tag_table"}));
     EXPECT_NE(report.steps.back().detail.find("1142"), std::string::npos)
         << report.steps.back().detail;

@@ -1,4 +1,5 @@
 #include "ModalDriver.h"
+#include "ServerWithoutTls.h"
 #include "platform/Autostart.h"
 #include "platform/ExclusiveFile.h"
 #include "platform/Messages.h"
@@ -12,6 +13,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -540,7 +542,7 @@ TEST_F(ConfigDialog, TheTrackerAddressIsCheckedAfterTheDesignedFieldsAndStoredWi
 TEST_F(ConfigDialog, TheWebGroupSitsBelowTheDesignedOnesAndShowsTheStoredSettings)
 {
     auto form = MakeForm();
-    EXPECT_EQ(form->size(), QSize(665, 297 + 89));
+    EXPECT_EQ(form->size(), QSize(665, 297 + 89 + 89));
     const QRect group = form->GroupBox5->geometry();
     for (const QGroupBox* designed :
          {form->GroupBox1, form->GroupBox2, form->GroupBox3, form->GroupBox4}) {
@@ -627,4 +629,90 @@ TEST_F(ConfigDialog, TheTestButtonWorksOffTheWindowsThreadAndSavesNothing)
     EXPECT_FALSE(FileExists("mr.cfg"));
     EXPECT_FALSE(FileExists(ProgramSettings::FileName));
     EXPECT_TRUE(form->isVisible());
+}
+
+TEST_F(ConfigDialog, TheLinkSecurityRoundTripsThroughTheSettingsFile)
+{
+    auto fresh = MakeForm();
+    fresh->show();
+    EXPECT_EQ(fresh->ComboBox1->currentIndex(), 0) << "preferred by default";
+    EXPECT_FALSE(fresh->Edit8->isEnabled());
+    EXPECT_GE(fresh->GroupBox6->y(), fresh->GroupBox5->geometry().bottom());
+    EXPECT_GT(fresh->BitBtn1->y(), fresh->GroupBox6->geometry().bottom());
+    fresh->hide();
+
+    const struct
+    {
+        int index;
+        TlsMode mode;
+        const char* caFile;
+    } cases[] = {
+        {0, TlsMode::Preferred, ""},
+        {1, TlsMode::Required, ""},
+        {2, TlsMode::Verified, ""},
+        {2, TlsMode::Verified, "/home/me/our ca.pem"},
+        // Kept while unused, so choosing verified again brings it back.
+        {1, TlsMode::Required, "/home/me/our ca.pem"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(TlsModeName(c.mode)) + " " + c.caFile);
+        auto form = MakeForm();
+        FillValid(*form);
+        form->show();
+        form->ComboBox1->setCurrentIndex(c.index);
+        EXPECT_EQ(form->Edit8->isEnabled(), c.mode == TlsMode::Verified);
+        form->Edit8->setText(c.caFile);
+        form->BitBtn1Click();
+        EXPECT_EQ(messages_, std::vector<std::string>{});
+        ProgramSettings settings;
+        EXPECT_TRUE(settings.Load());
+        EXPECT_EQ(settings.Tls(), c.mode);
+        EXPECT_EQ(settings.TlsCaFile(), c.caFile);
+        EXPECT_EQ(ReadFile("mr.cfg").find("db_tls"), std::string::npos);
+
+        auto again = MakeForm();
+        again->show();
+        EXPECT_EQ(again->ComboBox1->currentIndex(), c.index);
+        EXPECT_EQ(again->Edit8->text().toStdString(), c.caFile);
+        EXPECT_EQ(again->Edit8->isEnabled(), c.mode == TlsMode::Verified);
+    }
+}
+
+TEST_F(ConfigDialog, TheTestButtonUsesTheLinkSecurityAsChosen)
+{
+    const struct
+    {
+        int index;
+        const char* start; // of the report
+    } cases[] = {
+        // The fake server offers no TLS: preferred goes on in plain ...
+        {0, "OK: Connect to 127.0.0.1:"},
+        // ... and the modes that insist are refused with the reason.
+        {1, "Failed: Connect to 127.0.0.1:"},
+        {2, "Failed: Connect to 127.0.0.1:"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        messages_.clear();
+        ServerWithoutTls server;
+        auto form = MakeForm();
+        FillValid(*form);
+        form->show();
+        form->Edit4->setText("127.0.0.1");
+        form->MaskEdit1->setText(QString::number(server.port));
+        form->ComboBox1->setCurrentIndex(c.index);
+        StrayModalGuard guard(20000);
+        form->BitBtn3->click();
+        QElapsedTimer clock;
+        clock.start();
+        while (form->AccountTestRunning() && clock.elapsed() < 15000) {
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        ASSERT_EQ(messages_.size(), 1u);
+        EXPECT_EQ(messages_[0].rfind(c.start, 0), 0u) << messages_[0];
+        EXPECT_EQ(messages_[0].find("the server does not offer TLS") != std::string::npos,
+                  c.index != 0)
+            << messages_[0];
+        EXPECT_FALSE(FileExists(ProgramSettings::FileName)) << "the test saves nothing";
+    }
 }

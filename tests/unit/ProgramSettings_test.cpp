@@ -124,6 +124,68 @@ TEST(ProgramSettingsFile, SavedSettingsReadBackAndNewerKeysSurvive)
     EXPECT_EQ(again.TrackerAddress(), "https://tracker.example.com/mantis/");
 }
 
+struct TlsCase
+{
+    const char* lines; // after the version line
+    TlsMode mode;
+    const char* caFile;
+    bool whole;
+};
+
+TEST(ProgramSettingsFile, LinkSecurityIsReadWithSafeFallbacks)
+{
+    TempFolder folder(true);
+    const TlsCase cases[] = {
+        {"", TlsMode::Preferred, "", true},
+        {"db_tls=preferred\n", TlsMode::Preferred, "", true},
+        {"db_tls=required\n", TlsMode::Required, "", true},
+        {"db_tls=verified\ndb_tls_ca_file=/etc/ssl/ca.pem\n", TlsMode::Verified, "/etc/ssl/ca.pem",
+         true},
+        {"db_tls=verified\ndb_tls_ca_file=\n", TlsMode::Verified, "", true},
+        // An unknown mode never means a weaker link than the default.
+        {"db_tls=none\n", TlsMode::Preferred, "", false},
+        {"db_tls=disabled\n", TlsMode::Preferred, "", false},
+        {"db_tls=\n", TlsMode::Preferred, "", false},
+        {"db_tls=VERIFIED\n", TlsMode::Preferred, "", false},
+        {"db_tls=required\ndb_tls_ca_file=/a\rb\n", TlsMode::Required, "", false},
+    };
+    for (const TlsCase& c : cases) {
+        WriteBytes(ProgramSettings::FileName, std::string("version=1\n") + c.lines);
+        ProgramSettings settings;
+        EXPECT_EQ(settings.Load(), c.whole) << c.lines;
+        EXPECT_EQ(settings.Tls(), c.mode) << c.lines;
+        EXPECT_EQ(settings.TlsCaFile(), c.caFile) << c.lines;
+    }
+}
+
+TEST(ProgramSettingsFile, LinkSecurityRoundTripsAndRefusesLineBreaks)
+{
+    TempFolder folder(true);
+    for (const TlsMode mode : {TlsMode::Preferred, TlsMode::Required, TlsMode::Verified}) {
+        ProgramSettings settings;
+        settings.SetTls(mode);
+        ASSERT_TRUE(settings.SetTlsCaFile("/home/me/certs/our ca.pem"));
+        ASSERT_TRUE(settings.Save());
+        ProgramSettings again;
+        EXPECT_TRUE(again.Load());
+        EXPECT_EQ(again.Tls(), mode);
+        EXPECT_EQ(again.TlsCaFile(), "/home/me/certs/our ca.pem");
+    }
+
+    // A line break would let the path write a key of its own into the file.
+    ProgramSettings settings;
+    ASSERT_TRUE(settings.SetTlsCaFile("/etc/ssl/ca.pem"));
+    for (const char* refused : {"/tmp/ca.pem\ndb_tls=required", "/tmp/ca.pem\r", "\n"}) {
+        EXPECT_FALSE(settings.SetTlsCaFile(refused)) << refused;
+        EXPECT_EQ(settings.TlsCaFile(), "/etc/ssl/ca.pem") << refused;
+    }
+    settings.SetTls(TlsMode::Verified);
+    ASSERT_TRUE(settings.Save());
+    const std::string saved = ReadBytes(ProgramSettings::FileName);
+    EXPECT_NE(saved.find("\ndb_tls=verified\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\ndb_tls_ca_file=/etc/ssl/ca.pem\n"), std::string::npos) << saved;
+}
+
 TEST(ProgramSettingsFile, AFailedSaveIsToldAndKeepsTheOldFile)
 {
     TempFolder folder(true);
