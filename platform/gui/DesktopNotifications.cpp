@@ -104,6 +104,23 @@ uint64_t DesktopNotifications::Notify(const Notification& notification)
             tokens_.erase(tokens_.begin());
         }
         tokens_[reply.value()] = token;
+        // An action on it that came first is delivered now, in order.
+        std::vector<QString> keys;
+        const auto oldest =
+            std::chrono::steady_clock::now() - std::chrono::milliseconds(CallTimeoutMs);
+        for (auto action = early_.begin(); action != early_.end();) {
+            if (action->id == reply.value() || action->heard < oldest) {
+                if (action->heard >= oldest) {
+                    keys.push_back(action->key);
+                }
+                action = early_.erase(action);
+            } else {
+                ++action;
+            }
+        }
+        for (const QString& key : keys) {
+            emit ActionInvoked(token, key);
+        }
     });
     return token;
 }
@@ -113,5 +130,13 @@ void DesktopNotifications::OnActionInvoked(uint id, const QString& actionKey)
     const auto found = tokens_.find(id);
     if (found != tokens_.end()) {
         emit ActionInvoked(found->second, actionKey);
+        return;
     }
+    const auto now = std::chrono::steady_clock::now();
+    while (!early_.empty() &&
+           (early_.size() >= EarlyActionsKept ||
+            now - early_.front().heard > std::chrono::milliseconds(CallTimeoutMs))) {
+        early_.pop_front();
+    }
+    early_.push_back({id, actionKey, now});
 }

@@ -8,7 +8,9 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <chrono>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -86,4 +88,16 @@ private:
     uint64_t nextToken_ = 1;
     // The server's ids of the notifications sent, and the tokens they stand for.
     std::map<uint, uint64_t> tokens_;
+    // Actions on ids not (yet) known: the bus may hand over the server's
+    // ActionInvoked before the answer to the Notify it belongs to. Kept until
+    // an answer names the id or the longest a call may take has passed;
+    // most are other programs' notifications, hence the bound.
+    struct EarlyAction
+    {
+        uint id;
+        QString key;
+        std::chrono::steady_clock::time_point heard;
+    };
+    static constexpr std::size_t EarlyActionsKept = 16;
+    std::deque<EarlyAction> early_;
 };

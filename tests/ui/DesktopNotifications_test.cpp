@@ -178,6 +178,24 @@ TEST_F(NotificationTest, ActionsOpenTheBugAndShowTheNotice)
     EXPECT_EQ(shown, std::vector<std::string>{"34"});
 }
 
+// The bus may hand over a server's ActionInvoked before its answer to the
+// Notify that made the id known: the action still counts, once.
+TEST_F(NotificationTest, AnActionHeardBeforeTheAnswerIsKeptForIt)
+{
+    StartServer({"--act-first=show", "actions"});
+    DesktopNotifications client;
+    RecommendationNotifier notifier(client);
+    std::vector<std::string> shown;
+    notifier.showNotice = [&](const NoticeTexts& pair) { shown.push_back(pair.recommendedBugId); };
+    notifier.TickBegins();
+    ASSERT_TRUE(notifier.Tell({"bob", "bob@example.com", "12", "34", "50%"}, ""));
+    ASSERT_TRUE(notifier.Tell({"bob", "bob@example.com", "12", "56", "50%"}, ""));
+    ASSERT_TRUE(WaitFor([&] { return shown.size() == 2; }));
+    Invoke(9, "show"); // another program's: kept a while, never ours
+    WaitFor([] { return false; }, 200);
+    EXPECT_EQ(shown, (std::vector<std::string>{"34", "56"}));
+}
+
 TEST_F(NotificationTest, WithoutAServerNothingIsTakenAndTheNoticeIsUsed)
 {
     DesktopNotifications client;

@@ -3,7 +3,10 @@
 // records each Notify as one line of its record file, and emits
 // ActionInvoked when a test calls Invoke on /test (org.tagwise.FakeServer).
 //
-//   fake-notification-server RECORD_FILE [CAPABILITY...]
+//   fake-notification-server RECORD_FILE [--act-first=KEY] [CAPABILITY...]
+//
+// With --act-first, each Notify emits ActionInvoked(id, KEY) before it
+// answers, as a bus may deliver the two the other way round.
 //
 // A record line: id, summary, body, actions (key=label, joined by "|") and
 // the desktop-entry hint, separated by tabs.
@@ -23,8 +26,9 @@ class Notifications : public QObject
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
 
 public:
-    Notifications(QString record, QStringList capabilities)
-        : record_(std::move(record)), capabilities_(std::move(capabilities))
+    Notifications(QString record, QStringList capabilities, QString actFirst)
+        : record_(std::move(record)), capabilities_(std::move(capabilities)),
+          actFirst_(std::move(actFirst))
     {
     }
 
@@ -45,6 +49,9 @@ public slots:
                         pairs.join('|') + '\t' + hints.value("desktop-entry").toString() + '\n')
                            .toUtf8());
         }
+        if (!actFirst_.isEmpty()) {
+            emit ActionInvoked(id, actFirst_);
+        }
         return id;
     }
     void CloseNotification(uint /*id*/) {}
@@ -63,6 +70,7 @@ signals:
 private:
     QString record_;
     QStringList capabilities_;
+    QString actFirst_;
     uint lastId_ = 0;
     friend class Control;
 };
@@ -90,7 +98,13 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: fake-notification-server RECORD_FILE [CAPABILITY...]\n");
         return 2;
     }
-    Notifications server(args[1], args.mid(2));
+    QStringList capabilities = args.mid(2);
+    QString actFirst;
+    const QString actFirstFlag = QStringLiteral("--act-first=");
+    if (!capabilities.isEmpty() && capabilities.front().startsWith(actFirstFlag)) {
+        actFirst = capabilities.takeFirst().mid(actFirstFlag.size());
+    }
+    Notifications server(args[1], capabilities, actFirst);
     Control control(server);
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.registerObject("/org/freedesktop/Notifications", &server,
