@@ -71,14 +71,20 @@ void ScanTick::Start(TaggedBugList& lista1, TaggedBugList& lista2, Finished fini
         const double threshold = config.Threshold();
         threshold_ = threshold;
         const ExclusiveFile::LockWait logWait{logPatience_, &stop_};
+        // The last tick's lists go to the loader: lists it built from a copy
+        // that has not changed since are kept as they are.
+        own_ = std::move(*lista1_);
+        all_ = std::move(*lista2_);
+        if (own_.Source() == 0 || own_.Source() != all_.Source()) {
+            own_.Clear();
+            all_.Clear();
+        }
         RunOnWorker(
             [this, mantisUser, threshold, logWait] {
-                own_.Clear();
-                all_.Clear();
                 loader_(own_, all_, mantisUser);
-                listsHash_ = SearchSkip::HashLists(own_, all_);
+                lists_ = SearchSkip::IdentityOf(own_, all_);
                 loaded_ = true;
-                skipped_ = skip_.NothingNewCanQualify(listsHash_, threshold);
+                skipped_ = skip_.NothingNewCanQualify(lists_, threshold);
                 if (skipped_) {
                     return;
                 }
@@ -208,7 +214,7 @@ void ScanTick::End(std::exception_ptr failure)
         (session_ && !session_->LogRead().Ok())) {
         skip_.Forget();
     } else if (!skipped_) {
-        skip_.Remember(listsHash_, threshold_);
+        skip_.Remember(lists_, threshold_);
     }
     running_ = false;
     session_.reset();

@@ -115,6 +115,6 @@ private:
     bool loaded_ = false;
     bool skipped_ = false;
     int told_ = 0;
-    uint64_t listsHash_ = 0;
+    SearchSkip::Lists lists_;
     double threshold_ = 0.0;
 };

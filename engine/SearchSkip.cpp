@@ -36,6 +36,14 @@ uint64_t SearchSkip::HashLists(const TaggedBugList& own, const TaggedBugList& al
     return MixList(MixList(0xcbf29ce484222325ULL, own), all);
 }
 
+SearchSkip::Lists SearchSkip::IdentityOf(const TaggedBugList& own, const TaggedBugList& all)
+{
+    if (own.Source() != 0 && own.Source() == all.Source()) {
+        return {true, own.Source()};
+    }
+    return {false, HashLists(own, all)};
+}
+
 SearchSkip::LogStamp SearchSkip::StampLog(uint64_t size)
 {
     LogStamp stamp;
@@ -62,7 +70,7 @@ SearchSkip::LogStamp SearchSkip::StampLog(uint64_t size)
     return stamp;
 }
 
-bool SearchSkip::NothingNewCanQualify(uint64_t lists, double threshold) const
+bool SearchSkip::NothingNewCanQualify(const Lists& lists, double threshold) const
 {
     if (!remembered_ || lists != lists_ || threshold < threshold_) {
         return false;
@@ -85,7 +93,7 @@ bool SearchSkip::NothingNewCanQualify(uint64_t lists, double threshold) const
     return now.exists && now.tailCrc == log_.tailCrc;
 }
 
-void SearchSkip::Remember(uint64_t lists, double threshold)
+void SearchSkip::Remember(const Lists& lists, double threshold)
 {
     remembered_ = true;
     lists_ = lists;

@@ -22,10 +22,24 @@ public:
     // A 64-bit hash of both lists' keys and values in order.
     static uint64_t HashLists(const TaggedBugList& own, const TaggedBugList& all);
 
-    bool NothingNewCanQualify(uint64_t lists, double threshold) const;
+    // What the two lists hold: the version of the kept copy both were built
+    // from (no need to read them), or else the hash of their rows.
+    struct Lists
+    {
+        bool fromCopy = false;
+        uint64_t value = 0;
+        bool operator==(const Lists& other) const
+        {
+            return fromCopy == other.fromCopy && value == other.value;
+        }
+        bool operator!=(const Lists& other) const { return !(*this == other); }
+    };
+    static Lists IdentityOf(const TaggedBugList& own, const TaggedBugList& all);
+
+    bool NothingNewCanQualify(const Lists& lists, double threshold) const;
     // After a tick that searched to the end with this threshold and had
     // nothing to tell; reads where the log stands now.
-    void Remember(uint64_t lists, double threshold);
+    void Remember(const Lists& lists, double threshold);
     void Forget() { remembered_ = false; }
 
 private:
@@ -44,7 +58,7 @@ private:
     static LogStamp StampLog(uint64_t size);
 
     bool remembered_ = false;
-    uint64_t lists_ = 0;
+    Lists lists_;
     double threshold_ = 0.0;
     LogStamp log_;
 };

@@ -8,6 +8,7 @@
 #include "platform/TZReadOnlyQuery.h"
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <utility>
 
@@ -68,6 +69,14 @@ bool Contains(const std::vector<uint32_t>& sorted, uint32_t id)
     return std::binary_search(sorted.begin(), sorted.end(), id);
 }
 
+// Versions are unique within the process, so that lists built by one copy
+// are never taken for another's.
+uint64_t NextVersion()
+{
+    static std::atomic<uint64_t> last{0};
+    return ++last;
+}
+
 } // namespace
 
 TrackerCopy::TrackerCopy(TZReadOnlyQuery& query) : query_(query) {}
@@ -75,6 +84,11 @@ TrackerCopy::TrackerCopy(TZReadOnlyQuery& query) : query_(query) {}
 void TrackerCopy::Forget()
 {
     valid_ = false;
+    version_ = 0;
+    for (int table = 0; table < TrackerTableCount; ++table) {
+        ours_[table] = {};
+        oursKnown_[table] = false;
+    }
     bugs_ = {};
     bugTags_ = {};
     tags_ = {};
@@ -85,10 +99,22 @@ void TrackerCopy::Forget()
 
 void TrackerCopy::Load(TaggedBugList& own, TaggedBugList& all, const std::string& mantisUser)
 {
+    try {
+        Refresh(mantisUser);
+    } catch (...) {
+        own.Clear();
+        all.Clear();
+        throw;
+    }
+    if (own.Source() == version_ && all.Source() == version_) {
+        return;
+    }
     own.Clear();
     all.Clear();
-    Refresh(mantisUser);
     BuildLists(own, all);
+    own.SetSource(version_);
+    all.SetSource(version_);
+    work_.listsBuilt = true;
 }
 
 void TrackerCopy::Refresh(const std::string& mantisUser)
@@ -101,6 +127,7 @@ void TrackerCopy::Refresh(const std::string& mantisUser)
         connection->Connect();
     }
     work_ = Work{};
+    changed_ = false;
     // Read before the snapshot starts: a write between the two is then both
     // in the snapshot and, by its time, looked at again next tick. Read
     // inside, it would show a time whose write the snapshot does not hold.
@@ -127,8 +154,10 @@ void TrackerCopy::Refresh(const std::string& mantisUser)
                 ticksSinceExact_ = 0;
             }
         }
-        ownIds_ = ReadUserIds(query_, mantisUser);
-        std::sort(ownIds_.begin(), ownIds_.end());
+        std::vector<uint32_t> ownIds = ReadUserIds(query_, mantisUser);
+        std::sort(ownIds.begin(), ownIds.end());
+        changed_ = changed_ || ownIds != ownIds_;
+        ownIds_ = std::move(ownIds);
         connection->EndSnapshot();
     } catch (...) {
         connection->AbandonSnapshot();
@@ -138,12 +167,16 @@ void TrackerCopy::Refresh(const std::string& mantisUser)
     valid_ = true;
     times_ = times;
     linkGeneration_ = connection->LinkGeneration();
+    if (changed_ || version_ == 0) {
+        version_ = NextVersion();
+    }
 }
 
 void TrackerCopy::ReadEverything()
 {
     work_.fullLoad = true;
     Forget();
+    changed_ = true;
     bugs_ = ReadBugs(query_);
     bugTags_ = ReadBugTags(query_);
     tags_ = ReadTags(query_);
@@ -155,38 +188,57 @@ void TrackerCopy::ReadEverything()
     tags_.shrink_to_fit();
 }
 
+const std::vector<RangeFingerprint>& TrackerCopy::OurFingerprints(TrackerTable table)
+{
+    const int index = static_cast<int>(table);
+    if (!oursKnown_[index]) {
+        switch (table) {
+        case TrackerTable::Bugs:
+            ours_[index] = FingerprintsOf(bugs_);
+            break;
+        case TrackerTable::BugTags:
+            ours_[index] = FingerprintsOf(bugTags_);
+            break;
+        case TrackerTable::Tags:
+            // Kept as the server gave them: names are compared as stored.
+            ours_[index] = tagFingerprints_;
+            break;
+        case TrackerTable::Users:
+            ours_[index] = FingerprintsOf(users_);
+            break;
+        }
+        oursKnown_[index] = true;
+    }
+    return ours_[index];
+}
+
 void TrackerCopy::Check(TrackerTable table)
 {
     ++work_.tablesChecked;
     const std::vector<RangeFingerprint> theirs = ReadFingerprints(query_, table);
-    std::vector<RangeSpan> spans;
+    const std::vector<RangeSpan> spans = DifferingSpans(OurFingerprints(table), theirs);
+    if (spans.empty()) {
+        return;
+    }
     switch (table) {
     case TrackerTable::Bugs:
-        spans = DifferingSpans(FingerprintsOf(bugs_), theirs);
-        if (!spans.empty()) {
-            Splice(bugs_, ReadBugs(query_, spans), spans);
-        }
+        Splice(bugs_, ReadBugs(query_, spans), spans);
         break;
     case TrackerTable::BugTags:
-        spans = DifferingSpans(FingerprintsOf(bugTags_), theirs);
-        if (!spans.empty()) {
-            Splice(bugTags_, ReadBugTags(query_, spans), spans);
-        }
+        Splice(bugTags_, ReadBugTags(query_, spans), spans);
         break;
     case TrackerTable::Tags:
-        spans = DifferingSpans(tagFingerprints_, theirs);
-        if (!spans.empty()) {
-            Splice(tags_, ReadTags(query_, spans), spans);
-        }
+        Splice(tags_, ReadTags(query_, spans), spans);
         tagFingerprints_ = theirs;
         break;
     case TrackerTable::Users:
-        spans = DifferingSpans(FingerprintsOf(users_), theirs);
-        if (!spans.empty()) {
-            Splice(users_, ReadUsers(query_, spans), spans);
-        }
+        Splice(users_, ReadUsers(query_, spans), spans);
         break;
     }
+    const int index = static_cast<int>(table);
+    ours_[index] = {};
+    oursKnown_[index] = false;
+    changed_ = true;
     for (const RangeSpan& span : spans) {
         work_.rangesRead += span.last - span.first + 1;
     }

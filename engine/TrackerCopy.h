@@ -41,9 +41,16 @@ public:
     // Brings the copy up to date for the Mantis user name (its ids are asked
     // of the server every time, so the server's collation decides who the
     // user is), then fills `own` with the user's tagged bugs that are not
-    // closed and `all` with every tagged bug with a handler. On a failure
-    // the copy is forgotten and the failure raised; the lists are then empty.
+    // closed and `all` with every tagged bug with a handler. Lists that this
+    // copy built and that nothing touched since (their Source is the copy's
+    // Version) are left as they are when the copy did not change: a quiet
+    // tick builds nothing. On a failure the copy is forgotten and the
+    // failure raised; the lists are then empty.
     void Load(TaggedBugList& own, TaggedBugList& all, const std::string& mantisUser);
+
+    // Changes whenever what the lists are built from changes; never 0, and
+    // never the same for two copies of one process.
+    uint64_t Version() const { return version_; }
 
     // Load without building the lists, for a caller that only keeps the copy
     // current (the team benchmark, which measures the server).
@@ -65,6 +72,7 @@ public:
         bool fullLoad = false;
         int tablesChecked = 0;
         std::size_t rangesRead = 0;
+        bool listsBuilt = false;
     };
     Work LastWork() const { return work_; }
 
@@ -72,6 +80,8 @@ private:
     void ReadEverything();
     void Check(TrackerTable table);
     void BuildLists(TaggedBugList& own, TaggedBugList& all) const;
+    // Our side's fingerprints of a table, computed once per change of it.
+    const std::vector<RangeFingerprint>& OurFingerprints(TrackerTable table);
 
     TZReadOnlyQuery& query_;
     bool valid_ = false;
@@ -81,6 +91,10 @@ private:
     uint64_t linkGeneration_ = 0;
     TableTimes times_;
     Work work_;
+    uint64_t version_ = 0;
+    bool changed_ = false; // by the Refresh under way
+    std::vector<RangeFingerprint> ours_[TrackerTableCount];
+    bool oursKnown_[TrackerTableCount] = {};
 
     std::vector<BugRow> bugs_;                      // by id
     std::vector<BugTagRow> bugTags_;                // by (bug, tag)

@@ -189,10 +189,20 @@ TEST_F(TrackerCopyTest, FingerprintsComputedHereMatchTheServers)
     TrackerCopy copy(module.ZReadOnlyQuery1);
     copy.SetAlwaysExact(true);
     copy.Load(own, all, MantisUser);
+    EXPECT_TRUE(copy.LastWork().listsBuilt);
+    const int rows = all.Count();
     copy.Load(own, all, MantisUser);
     EXPECT_FALSE(copy.LastWork().fullLoad);
     EXPECT_EQ(copy.LastWork().tablesChecked, 4);
     EXPECT_EQ(copy.LastWork().rangesRead, 0u);
+    EXPECT_FALSE(copy.LastWork().listsBuilt) << "unchanged lists are kept as they are";
+    EXPECT_EQ(all.Count(), rows);
+    // Lists that did not come from this copy are built, changed or not.
+    TaggedBugList otherOwn;
+    TaggedBugList otherAll;
+    copy.Load(otherOwn, otherAll, MantisUser);
+    EXPECT_TRUE(copy.LastWork().listsBuilt);
+    EXPECT_EQ(otherAll.Count(), rows);
 }
 
 // Swaps of values between rows of equal length in one range. Each leaves a
@@ -413,6 +423,7 @@ TEST_F(TrackerCopyTest, GateSeesChangesAtTheNextTickAndTheIntervalCoversABlindOn
     root.Exec("INSERT INTO mantis_bug_tag_table (bug_id, tag_id) VALUES (4, 15)");
     EXPECT_EQ(LoadAndCompare(copy), "");
     EXPECT_GT(copy.LastWork().rangesRead, 0u);
+    EXPECT_TRUE(copy.LastWork().listsBuilt);
     // Same second again: the time the gate read does not move.
     root.Exec("DELETE FROM mantis_bug_tag_table WHERE bug_id = 4 AND tag_id = 15");
     EXPECT_EQ(LoadAndCompare(copy), "");
