@@ -12,15 +12,15 @@ const char* const TableNames[TrackerTableCount] = {"mantis_bug_table", "mantis_b
 // The key column by which each table is cut into ranges.
 const char* const KeyColumns[TrackerTableCount] = {"id", "bug_id", "id", "id"};
 
-// What each row adds to its range's text; rows are joined by ';' in key order.
-// The name is preceded by its length in bytes, so that no two different sets
-// of rows give the same text; CRC32 then reads the name's bytes as stored,
-// which a case-only rename changes although the collation calls it equal.
+// Each row's text, whose CRC-32 goes into its range's fingerprint. The name
+// is preceded by its length in bytes; CRC32 reads the name's bytes as
+// stored, which a case-only rename changes although the collation calls it
+// equal.
 const char* const RowTexts[TrackerTableCount] = {
-    "id, ',', handler_id, ',', status ORDER BY id",
-    "bug_id, ',', tag_id ORDER BY bug_id, tag_id",
-    "id, ',', LENGTH(name), ',', name ORDER BY id, name",
-    "id ORDER BY id",
+    "id, ',', handler_id, ',', status",
+    "bug_id, ',', tag_id",
+    "id, ',', LENGTH(name), ',', name",
+    "id",
 };
 
 uint32_t AsUnsigned(const std::string& text)
@@ -52,6 +52,24 @@ uint64_t AsUnsigned64(const std::string& text)
     const auto [stop, error] = std::from_chars(text.data(), end, value);
     if (error != std::errc() || stop != end) {
         throw DatabaseError("'" + text + "' is not a valid integer value");
+    }
+    return value;
+}
+
+// A sum of squares of 32-bit values, as the server's exact decimal sum gives
+// it: below 2^96 for any range the tables can hold.
+unsigned __int128 AsUnsigned128(const std::string& text)
+{
+    unsigned __int128 value = 0;
+    const unsigned __int128 limit = ~static_cast<unsigned __int128>(0) / 10;
+    for (const char c : text) {
+        if (c < '0' || c > '9' || value > limit) {
+            throw DatabaseError("'" + text + "' is not a valid integer value");
+        }
+        value = value * 10 + static_cast<unsigned>(c - '0');
+    }
+    if (text.empty()) {
+        throw DatabaseError("'' is not a valid integer value");
     }
     return value;
 }
@@ -170,26 +188,21 @@ std::vector<uint32_t> ReadUsers(TZReadOnlyQuery& query, const std::vector<RangeS
     return rows;
 }
 
-void AllowLongRangeTexts(TZConnection& connection)
-{
-    // The largest value every supported server takes; the text only feeds
-    // CRC32 and never travels.
-    connection.Execute("SET SESSION group_concat_max_len = 4294967295");
-}
-
 std::vector<RangeFingerprint> ReadFingerprints(TZReadOnlyQuery& query, TrackerTable table)
 {
     const int index = static_cast<int>(table);
     const std::string key = KeyColumns[index];
     std::vector<RangeFingerprint> fingerprints;
+    // Each row's CRC is computed once, in the derived table; the sums are
+    // exact (decimal) on every supported server.
     EachRow(query,
-            "SELECT " + key + " DIV " + std::to_string(RangeSize) +
-                " AS r, COUNT(*) AS n, CRC32(GROUP_CONCAT(" + RowTexts[index] +
-                " SEPARATOR ';')) AS crc FROM " + TableNames[index] + " GROUP BY r ORDER BY r",
+            "SELECT r, COUNT(*) AS n, SUM(c) AS s, SUM(c * c) AS q FROM (SELECT " + key + " DIV " +
+                std::to_string(RangeSize) + " AS r, CRC32(CONCAT(" + RowTexts[index] +
+                ")) AS c FROM " + TableNames[index] + ") AS rows_of GROUP BY r ORDER BY r",
             [&] {
-                fingerprints.push_back({AsUnsigned(query.FieldAsString(0)),
-                                        AsUnsigned64(query.FieldAsString(1)),
-                                        AsUnsigned(query.FieldAsString(2))});
+                fingerprints.push_back(
+                    {AsUnsigned(query.FieldAsString(0)), AsUnsigned64(query.FieldAsString(1)),
+                     AsUnsigned64(query.FieldAsString(2)), AsUnsigned128(query.FieldAsString(3))});
             });
     return fingerprints;
 }

@@ -56,16 +56,17 @@ struct RangeSpan
     uint32_t last = 0;
 };
 
-// The fingerprint of one range as the server computes it: the row count and
-// the CRC-32 of the range's rows written out in key order (see RangeText).
+// The fingerprint of one range as the server computes it: the row count, and
+// the sum and the sum of squares of the rows' CRC-32s (see RangeFingerprints.h).
 struct RangeFingerprint
 {
     uint32_t range = 0;
     uint64_t rows = 0;
-    uint32_t crc = 0;
+    uint64_t sum = 0;
+    unsigned __int128 squares = 0;
     friend bool operator==(const RangeFingerprint& a, const RangeFingerprint& b)
     {
-        return a.range == b.range && a.rows == b.rows && a.crc == b.crc;
+        return a.range == b.range && a.rows == b.rows && a.sum == b.sum && a.squares == b.squares;
     }
 };
 
@@ -90,10 +91,6 @@ std::vector<BugTagRow> ReadBugTags(TZReadOnlyQuery& query,
                                    const std::vector<RangeSpan>& spans = {});
 std::vector<TagRow> ReadTags(TZReadOnlyQuery& query, const std::vector<RangeSpan>& spans = {});
 std::vector<uint32_t> ReadUsers(TZReadOnlyQuery& query, const std::vector<RangeSpan>& spans = {});
-
-// Lets the server build a range's text whole (its default cuts it at 1 KB),
-// for the rest of the link's session.
-void AllowLongRangeTexts(TZConnection& connection);
 
 // Every range's fingerprint of the table, by ascending range.
 std::vector<RangeFingerprint> ReadFingerprints(TZReadOnlyQuery& query, TrackerTable table);

@@ -18,23 +18,22 @@ const std::array<uint32_t, 256> CrcTable = [] {
     return table;
 }();
 
-// Walks rows in key order and folds each range's text into its fingerprint.
+// Walks rows in key order and adds each row's CRC to its range's fingerprint.
 class RangeFolder
 {
 public:
     // `text` is the row's text, `range` the range of its key.
     void Add(uint32_t range, const char* text, std::size_t size)
     {
-        if (open_ && range == current_.range) {
-            crc_ = Crc32(crc_, ";", 1);
-        } else {
+        if (!open_ || range != current_.range) {
             Flush();
             open_ = true;
-            current_ = RangeFingerprint{range, 0, 0};
-            crc_ = 0;
+            current_ = RangeFingerprint{range, 0, 0, 0};
         }
-        crc_ = Crc32(crc_, text, size);
+        const uint64_t crc = Crc32(0, text, size);
         ++current_.rows;
+        current_.sum += crc;
+        current_.squares += static_cast<unsigned __int128>(crc * crc);
     }
     std::vector<RangeFingerprint> Finish()
     {
@@ -46,7 +45,6 @@ private:
     void Flush()
     {
         if (open_) {
-            current_.crc = crc_;
             done_.push_back(current_);
             open_ = false;
         }
@@ -54,7 +52,6 @@ private:
 
     bool open_ = false;
     RangeFingerprint current_;
-    uint32_t crc_ = 0;
     std::vector<RangeFingerprint> done_;
 };
 

@@ -9,17 +9,19 @@
 // Range fingerprints of the copy's numeric rows, computed here exactly as the
 // server computes them (ReadFingerprints), so only the server's side travels.
 //
-// A range's text is its rows in key order joined by ';', each row its columns
-// in decimal joined by ','. Its fingerprint is the row count and the CRC-32 of
-// that text. CRC-32 of a whole ordered text, unlike an XOR or a sum of per-row
-// CRCs, sees where in the range a difference lies: values swapped crosswise
-// between two rows of equal length leave the same difference d at two places
-// p < q, and CRC-32 misses that only when its generator divides
-// d(x)·(x^(q-p) + 1). The generator is primitive of degree 32, so it divides
-// x^n + 1 only for n a multiple of 2^32 - 1 bits (far beyond a range's text),
-// and a nonzero d shorter than 33 bits (any id, handler or status) is never a
-// multiple: such swaps are always seen. Any other change of a range goes
-// unseen with a chance of about 2^-32.
+// Each row's text is its columns in decimal joined by ','. A range's
+// fingerprint is its row count and the sum and the sum of squares of its
+// rows' CRC-32s. Sums do not depend on the order in which the server reads
+// the rows, so the server sorts nothing (a CRC of the range's text in key
+// order cost it twice as much).
+//
+// CRC-32 is affine: an XOR of per-row CRCs misses every swap of values
+// between two rows of equal length, a sum about one in 10^4. The sum and the
+// sum of squares together fix any two values: a change that turns rows with
+// CRCs {c1, c2} into rows with {c3, c4} keeps both only if {c1, c2} = {c3, c4},
+// so a crosswise swap goes unseen only when CRC-32 maps two different texts
+// of equal length to one value, a chance of about 2^-32. Any other change of
+// a range keeps the count and both sums with a chance of about 2^-32 or less.
 
 uint32_t Crc32(uint32_t crc, const char* data, std::size_t size);
 

@@ -134,7 +134,6 @@ void TrackerCopy::Refresh(const std::string& mantisUser)
     const TableTimes times = gateBlind_ ? TableTimes{} : ReadTableTimes(query_);
     try {
         connection->BeginSnapshot();
-        AllowLongRangeTexts(*connection);
         const bool newLink = connection->LinkGeneration() != linkGeneration_;
         if (!valid_) {
             ReadEverything();

@@ -181,7 +181,6 @@ TEST_F(TrackerCopyTest, FingerprintsComputedHereMatchTheServers)
 {
     TZReadOnlyQuery& query = module.ZReadOnlyQuery1;
     module.ZConnection1.Connect();
-    AllowLongRangeTexts(module.ZConnection1);
     EXPECT_EQ(FingerprintsOf(ReadBugs(query)), ReadFingerprints(query, TrackerTable::Bugs));
     EXPECT_EQ(FingerprintsOf(ReadBugTags(query)), ReadFingerprints(query, TrackerTable::BugTags));
     EXPECT_EQ(FingerprintsOf(ReadUsers(query)), ReadFingerprints(query, TrackerTable::Users));
