@@ -232,6 +232,11 @@ int Run(const Options& options, int argc, char** argv)
     }
     std::printf("lists: %d own rows, %d tracker rows; log: %zu qualifying pairs known\n",
                 own.Count(), all.Count(), known);
+    // The ticks below hold their own lists: the resident memory they report
+    // is the program's, not these.
+    own = {};
+    all = {};
+    ReleaseFreeMemory();
 
     SilentListener listener;
     // The program's loader, timed on the worker by its own CPU clock.
@@ -280,8 +285,10 @@ int Run(const Options& options, int argc, char** argv)
             end = Clock::now();
             failed = failure != nullptr;
         });
+        // Blocks for events as the program's loop does (the overload with a
+        // time limit would spin, and count as the tick's CPU).
         while (tick.Running()) {
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         }
         probe.stop();
         if (failed) {

@@ -1,8 +1,11 @@
 #include "db/TrackerReads.h"
 
 #include "platform/DatabaseError.h"
+#include "platform/TZConnection.h"
+#include "platform/TZReadOnlyQuery.h"
 
 #include <charconv>
+#include <string>
 
 namespace {
 
@@ -23,55 +26,53 @@ const char* const RowTexts[TrackerTableCount] = {
     "id",
 };
 
+template <typename Number> Number AsNumber(const char* text, std::size_t size)
+{
+    if (text == nullptr) {
+        throw DatabaseError("'' is not a valid integer value");
+    }
+    Number value = 0;
+    const char* end = text + size;
+    const auto [stop, error] = std::from_chars(text, end, value);
+    if (error != std::errc() || stop != end) {
+        throw DatabaseError("'" + std::string(text, size) + "' is not a valid integer value");
+    }
+    return value;
+}
+
 uint32_t AsUnsigned(const std::string& text)
 {
-    uint32_t value = 0;
-    const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, value);
-    if (error != std::errc() || stop != end) {
-        throw DatabaseError("'" + text + "' is not a valid integer value");
-    }
-    return value;
-}
-
-int32_t AsSigned(const std::string& text)
-{
-    int32_t value = 0;
-    const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, value);
-    if (error != std::errc() || stop != end) {
-        throw DatabaseError("'" + text + "' is not a valid integer value");
-    }
-    return value;
-}
-
-uint64_t AsUnsigned64(const std::string& text)
-{
-    uint64_t value = 0;
-    const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, value);
-    if (error != std::errc() || stop != end) {
-        throw DatabaseError("'" + text + "' is not a valid integer value");
-    }
-    return value;
+    return AsNumber<uint32_t>(text.data(), text.size());
 }
 
 // A sum of squares of 32-bit values, as the server's exact decimal sum gives
 // it: below 2^96 for any range the tables can hold.
-unsigned __int128 AsUnsigned128(const std::string& text)
+unsigned __int128 AsUnsigned128(const char* text, std::size_t size)
 {
     unsigned __int128 value = 0;
     const unsigned __int128 limit = ~static_cast<unsigned __int128>(0) / 10;
-    for (const char c : text) {
+    for (std::size_t k = 0; k < size; ++k) {
+        const char c = text[k];
         if (c < '0' || c > '9' || value > limit) {
-            throw DatabaseError("'" + text + "' is not a valid integer value");
+            throw DatabaseError("'" + std::string(text, size) + "' is not a valid integer value");
         }
         value = value * 10 + static_cast<unsigned>(c - '0');
     }
-    if (text.empty()) {
+    if (size == 0) {
         throw DatabaseError("'' is not a valid integer value");
     }
     return value;
+}
+
+// Streams the statement's rows; `read` gets each row's values and lengths.
+template <typename Read>
+void EachRawRow(TZReadOnlyQuery& query, const std::string& statement, Read read)
+{
+    TZConnection* connection = query.Connection();
+    if (connection == nullptr) {
+        throw DatabaseError("Database connection component is not assigned");
+    }
+    connection->SelectEach(statement, read);
 }
 
 // " WHERE key BETWEEN a AND b OR ..." for the spans, or nothing for all rows.
@@ -146,45 +147,50 @@ std::vector<uint32_t> ReadUserIds(TZReadOnlyQuery& query, const std::string& use
 std::vector<BugRow> ReadBugs(TZReadOnlyQuery& query, const std::vector<RangeSpan>& spans)
 {
     std::vector<BugRow> rows;
-    EachRow(
-        query,
-        "SELECT id, handler_id, status FROM mantis_bug_table" + Where("id", spans) + " ORDER BY id",
-        [&] {
-            rows.push_back({AsUnsigned(query.FieldAsString(0)), AsUnsigned(query.FieldAsString(1)),
-                            AsSigned(query.FieldAsString(2))});
-        });
+    EachRawRow(query,
+               "SELECT id, handler_id, status FROM mantis_bug_table" + Where("id", spans) +
+                   " ORDER BY id",
+               [&](const char* const* values, const unsigned long* lengths) {
+                   rows.push_back({AsNumber<uint32_t>(values[0], lengths[0]),
+                                   AsNumber<uint32_t>(values[1], lengths[1]),
+                                   AsNumber<int32_t>(values[2], lengths[2])});
+               });
     return rows;
 }
 
 std::vector<BugTagRow> ReadBugTags(TZReadOnlyQuery& query, const std::vector<RangeSpan>& spans)
 {
     std::vector<BugTagRow> rows;
-    EachRow(query,
-            "SELECT bug_id, tag_id FROM mantis_bug_tag_table" + Where("bug_id", spans) +
-                " ORDER BY bug_id, tag_id",
-            [&] {
-                rows.push_back(
-                    {AsUnsigned(query.FieldAsString(0)), AsUnsigned(query.FieldAsString(1))});
-            });
+    EachRawRow(query,
+               "SELECT bug_id, tag_id FROM mantis_bug_tag_table" + Where("bug_id", spans) +
+                   " ORDER BY bug_id, tag_id",
+               [&](const char* const* values, const unsigned long* lengths) {
+                   rows.push_back({AsNumber<uint32_t>(values[0], lengths[0]),
+                                   AsNumber<uint32_t>(values[1], lengths[1])});
+               });
     return rows;
 }
 
 std::vector<TagRow> ReadTags(TZReadOnlyQuery& query, const std::vector<RangeSpan>& spans)
 {
     std::vector<TagRow> rows;
-    EachRow(query,
-            "SELECT id, name FROM mantis_tag_table" + Where("id", spans) + " ORDER BY id, name",
-            [&] {
-                rows.push_back({AsUnsigned(query.FieldAsString(0)), query.FieldAsString(1)});
-            });
+    EachRawRow(query,
+               "SELECT id, name FROM mantis_tag_table" + Where("id", spans) + " ORDER BY id, name",
+               [&](const char* const* values, const unsigned long* lengths) {
+                   rows.push_back(
+                       {AsNumber<uint32_t>(values[0], lengths[0]),
+                        values[1] != nullptr ? std::string(values[1], lengths[1]) : std::string()});
+               });
     return rows;
 }
 
 std::vector<uint32_t> ReadUsers(TZReadOnlyQuery& query, const std::vector<RangeSpan>& spans)
 {
     std::vector<uint32_t> rows;
-    EachRow(query, "SELECT id FROM mantis_user_table" + Where("id", spans) + " ORDER BY id",
-            [&] { rows.push_back(AsUnsigned(query.FieldAsString(0))); });
+    EachRawRow(query, "SELECT id FROM mantis_user_table" + Where("id", spans) + " ORDER BY id",
+               [&](const char* const* values, const unsigned long* lengths) {
+                   rows.push_back(AsNumber<uint32_t>(values[0], lengths[0]));
+               });
     return rows;
 }
 
@@ -195,14 +201,15 @@ std::vector<RangeFingerprint> ReadFingerprints(TZReadOnlyQuery& query, TrackerTa
     std::vector<RangeFingerprint> fingerprints;
     // Each row's CRC is computed once, in the derived table; the sums are
     // exact (decimal) on every supported server.
-    EachRow(query,
-            "SELECT r, COUNT(*) AS n, SUM(c) AS s, SUM(c * c) AS q FROM (SELECT " + key + " DIV " +
-                std::to_string(RangeSize) + " AS r, CRC32(CONCAT(" + RowTexts[index] +
-                ")) AS c FROM " + TableNames[index] + ") AS rows_of GROUP BY r ORDER BY r",
-            [&] {
-                fingerprints.push_back(
-                    {AsUnsigned(query.FieldAsString(0)), AsUnsigned64(query.FieldAsString(1)),
-                     AsUnsigned64(query.FieldAsString(2)), AsUnsigned128(query.FieldAsString(3))});
-            });
+    EachRawRow(query,
+               "SELECT r, COUNT(*) AS n, SUM(c) AS s, SUM(c * c) AS q FROM (SELECT " + key +
+                   " DIV " + std::to_string(RangeSize) + " AS r, CRC32(CONCAT(" + RowTexts[index] +
+                   ")) AS c FROM " + TableNames[index] + ") AS rows_of GROUP BY r ORDER BY r",
+               [&](const char* const* values, const unsigned long* lengths) {
+                   fingerprints.push_back({AsNumber<uint32_t>(values[0], lengths[0]),
+                                           AsNumber<uint64_t>(values[1], lengths[1]),
+                                           AsNumber<uint64_t>(values[2], lengths[2]),
+                                           AsUnsigned128(values[3], lengths[3])});
+               });
     return fingerprints;
 }

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <errmsg.h>
 #include <fstream>
+#include <memory>
 #include <mysql.h>
 #include <mysqld_error.h>
 #include <sys/socket.h>
@@ -275,6 +276,11 @@ ResultTable TZConnection::Select(const std::function<std::string()>& buildStatem
     return table;
 }
 
+void TZConnection::SelectEach(const std::string& statement, const RowVisitor& row)
+{
+    RunMended([&] { RunEachOnce(statement, row); });
+}
+
 void TZConnection::Execute(const std::string& statement)
 {
     RunMended([&] { ExecuteOnce(statement); });
@@ -405,6 +411,39 @@ ResultTable TZConnection::RunOnce(const std::string& statement)
     }
     mysql_free_result(stored);
     return table;
+}
+
+void TZConnection::RunEachOnce(const std::string& statement, const RowVisitor& row)
+{
+    if (mysql_real_query(link_, statement.data(), statement.size()) != 0) {
+        RaiseLinkError();
+    }
+    std::unique_ptr<MYSQL_RES, void (*)(MYSQL_RES*)> result(mysql_use_result(link_),
+                                                            mysql_free_result);
+    if (result == nullptr) {
+        if (mysql_errno(link_) != 0) {
+            RaiseLinkError();
+        }
+        throw DatabaseError("Can not open a Resultset");
+    }
+    // Freeing the result reads what is left of it, so the link stays in step
+    // when `row` raises.
+    bool handedOver = false;
+    while (MYSQL_ROW values = mysql_fetch_row(result.get())) {
+        handedOver = true;
+        row(values, mysql_fetch_lengths(result.get()));
+    }
+    if (mysql_errno(link_) == 0) {
+        return;
+    }
+    timedOut_ = errno == ETIMEDOUT;
+    const DatabaseError error(mysql_error(link_), mysql_errno(link_));
+    result.reset();
+    if (handedOver) {
+        // Not to be run again: the caller has part of the rows.
+        CloseLink();
+    }
+    throw error;
 }
 
 void TZConnection::ExecuteOnce(const std::string& statement)

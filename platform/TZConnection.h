@@ -89,6 +89,14 @@ public:
     // A statement that finds the server gone is run once more on a fresh link
     // (not one that timed out waiting for it).
     ResultTable Select(const std::function<std::string()>& buildStatement);
+    // Runs one SELECT whose rows are handed to `row` as they arrive, without
+    // a copy of the whole result on either side: the way to read big tables.
+    // `row` gets the row's values (null for NULL) and their lengths in bytes,
+    // valid only during the call. Raises as Select does; a link lost after
+    // the first row was handed over is not mended, as the caller already
+    // holds part of the rows.
+    using RowVisitor = std::function<void(const char* const* values, const unsigned long* lengths)>;
+    void SelectEach(const std::string& statement, const RowVisitor& row);
     // Runs one statement that gives no rows (SET, START TRANSACTION, COMMIT).
     // Outside a snapshot it is run once more on a fresh link when the server
     // is found gone, as Select does.
@@ -134,6 +142,7 @@ private:
     // Ends the statement when an interrupt is pending, consuming it.
     void EndIfInterrupted();
     ResultTable RunOnce(const std::string& statement);
+    void RunEachOnce(const std::string& statement, const RowVisitor& row);
     void ExecuteOnce(const std::string& statement);
     // Runs `once` on the link, mending a lost link and trying once more where
     // that is allowed (outside a snapshot).
