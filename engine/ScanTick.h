@@ -26,6 +26,9 @@ class ScanTick : public QObject
 {
 public:
     // Fills the two lists for the given Mantis user name; runs on the worker.
+    // The lists come empty, or, when the last tick's were built from a kept
+    // copy (their Source), as that tick left them: a loader whose copy has
+    // not changed may leave them be.
     using Loader =
         std::function<void(TaggedBugList& own, TaggedBugList& all, const std::string& mantisUser)>;
     // Ends a statement that the worker waits for; called from this thread.

@@ -138,6 +138,41 @@ TEST_F(ConnectionTest, QueryOutlivingItsConnectionRaisesInsteadOfCrashing)
     EXPECT_THROW(query.Open(), DatabaseError);
 }
 
+// Streamed rows are the rows Select fetches, NULL kept apart from ''; a
+// reader that gives up midway leaves the link in step for the next statement.
+TEST_F(ConnectionTest, StreamedRowsMatchTheFetchedOnesAndAnAbandonedStreamLeavesTheLinkUsable)
+{
+    connection.Connect();
+    const std::string statement =
+        "SELECT id, handler_id, NULLIF(status, status) AS none, '' AS empty FROM mantis_bug_table"
+        " ORDER BY id";
+    const ResultTable fetched = connection.Select([&] { return statement; });
+    ASSERT_GT(fetched.rows.size(), 3u);
+    std::vector<std::vector<std::optional<std::string>>> streamed;
+    connection.SelectEach(statement, [&](const char* const* values, const unsigned long* lengths) {
+        auto& row = streamed.emplace_back();
+        for (int column = 0; column < 4; ++column) {
+            row.push_back(values[column] == nullptr ? std::nullopt
+                                                    : std::optional<std::string>(std::string(
+                                                          values[column], lengths[column])));
+        }
+    });
+    EXPECT_EQ(streamed, fetched.rows);
+
+    int seen = 0;
+    EXPECT_THROW(connection.SelectEach(statement,
+                                       [&](const char* const*, const unsigned long*) {
+                                           if (++seen == 2) {
+                                               throw DatabaseError("reader gave up");
+                                           }
+                                       }),
+                 DatabaseError);
+    const ResultTable after = connection.Select([] { return "SELECT 7 AS seven"; });
+    ASSERT_EQ(after.rows.size(), 1u);
+    EXPECT_EQ(after.rows[0][0], std::optional<std::string>("7"));
+    EXPECT_EQ(connects, 1);
+}
+
 // Interrupt comes from another thread than the one running the statement.
 class InterruptTest : public ConnectionTest
 {
