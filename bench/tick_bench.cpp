@@ -6,7 +6,7 @@
 //       [--users 300] [--tag-min 1 --tag-max 20 --tag-mean 7] [--seed 1]
 //       writes the four tables as tab-separated files for LOAD DATA
 //   tick_bench --run --own 1000 --tracker 200000 --threshold 60 [--ticks 3]
-//       [--quiet-ticks 30] [--log-records 337918]
+//       [--quiet-ticks 30] [--log-records 337918] [--log-copy FILE]
 //       with PORT, DATABASE, RO_USER, RO_PASSWORD (and SOCKET, for the
 //       server's figures) in the environment
 //
@@ -33,6 +33,7 @@
 #include "engine/ScanTick.h"
 #include "engine/TrackerCopy.h"
 #include "storage/Config.h"
+#include "storage/LogReader.h"
 #include "unit/TempFolder.h"
 
 #include <QCoreApplication>
@@ -44,6 +45,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -65,6 +67,7 @@ struct Options
     int ticks = 3;
     int quietTicks = 30;
     int logRecords = 337918;
+    std::string logCopy; // where a copy of the log goes, for a run of the program itself
     int tags = 6000;
     int users = 300;
     TagNameLengths lengths;
@@ -92,6 +95,8 @@ Options Parse(int argc, char** argv)
             options.ticks = std::atoi(value), ++k;
         } else if (flag == "--quiet-ticks") {
             options.quietTicks = std::atoi(value), ++k;
+        } else if (flag == "--log-copy") {
+            options.logCopy = value, ++k;
         } else if (flag == "--log-records") {
             options.logRecords = std::atoi(value), ++k;
         } else if (flag == "--tags") {
@@ -222,6 +227,10 @@ int Run(const Options& options, int argc, char** argv)
     // Every pair that qualifies is known: the tick finds nothing new.
     const std::size_t known =
         WriteBenchLog(own, all, options.threshold / 100.0, options.logRecords, 0, 3);
+    if (!options.logCopy.empty()) {
+        std::filesystem::copy_file(LogFileName, options.logCopy,
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
     std::vector<double> compares;
     for (int k = 0; k < options.ticks; ++k) {
         const auto start = Clock::now();

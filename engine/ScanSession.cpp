@@ -61,6 +61,12 @@ ScanSession::ScanSession(const TaggedBugList& own, const TaggedBugList& all,
     }
 }
 
+ScanSession::ScanSession(const TaggedBugList& own, const TaggedBugList& all,
+                         RecommendedPairs logged, const LogReadResult& read)
+    : index_(own, all), logged_(std::move(logged)), logRead_(read)
+{
+}
+
 bool ScanSession::ReadThreshold()
 {
     Config config;

@@ -51,6 +51,9 @@ public:
     // not be taken for an empty one: nothing may then be told.
     ScanSession(const TaggedBugList& own, const TaggedBugList& all,
                 const ExclusiveFile::LockWait& wait = {});
+    // The same with the log's pairs read already (`read` tells how that went).
+    ScanSession(const TaggedBugList& own, const TaggedBugList& all, RecommendedPairs logged,
+                const LogReadResult& read);
 
     const LogReadResult& LogRead() const { return logRead_; }
     // False when no pair has two different ids: nothing is judged, nothing read.

@@ -6,10 +6,15 @@
 #include "platform/Messages.h"
 #include "storage/Config.h"
 #include "storage/LogReader.h"
+#include "storage/RecommendedPairs.h"
 
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <memory>
+#include <optional>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -17,6 +22,55 @@ namespace {
 // Pairs told without waiting for the user (desktop notifications) come in
 // floods: the window's thread gets its events at least this often.
 constexpr std::chrono::milliseconds TellSlice{25};
+
+// Reads the log's pairs on a thread of its own while the worker loads the
+// tracker, for a tick that will search whatever it loads: the two take about
+// as long on their own, so the first tick of a run is that much sooner.
+class LogReadAhead
+{
+public:
+    explicit LogReadAhead(const ExclusiveFile::LockWait& wait) : wait_(wait)
+    {
+        try {
+            reader_ = StartThread([this] {
+                try {
+                    read_ = pairs_.CatchUp(wait_);
+                } catch (...) {
+                    failure_ = std::current_exception();
+                }
+            });
+        } catch (const std::system_error&) {
+            // No thread now: read when the pairs are needed.
+            read_ = pairs_.CatchUp(wait_);
+        }
+    }
+    ~LogReadAhead()
+    {
+        if (reader_.joinable()) {
+            reader_.join();
+        }
+    }
+    LogReadAhead(const LogReadAhead&) = delete;
+    LogReadAhead& operator=(const LogReadAhead&) = delete;
+
+    std::unique_ptr<ScanSession> Session(const TaggedBugList& own, const TaggedBugList& all)
+    {
+        if (reader_.joinable()) {
+            reader_.join();
+        }
+        if (failure_) {
+            std::rethrow_exception(failure_);
+        }
+        return std::make_unique<ScanSession>(own, all, std::move(pairs_), read_);
+    }
+
+private:
+    ExclusiveFile::LockWait wait_;
+    RecommendedPairs pairs_;
+    LogReadResult read_;
+    std::exception_ptr failure_;
+    std::thread reader_;
+};
 
 } // namespace
 
@@ -81,6 +135,12 @@ void ScanTick::Start(TaggedBugList& lista1, TaggedBugList& lista2, Finished fini
         }
         RunOnWorker(
             [this, mantisUser, threshold, logWait] {
+                // A tick that may skip its search reads the log only if it
+                // searches after all.
+                std::optional<LogReadAhead> readAhead;
+                if (!skip_.Remembers()) {
+                    readAhead.emplace(logWait);
+                }
                 loader_(own_, all_, mantisUser);
                 lists_ = SearchSkip::IdentityOf(own_, all_);
                 loaded_ = true;
@@ -88,7 +148,8 @@ void ScanTick::Start(TaggedBugList& lista1, TaggedBugList& lista2, Finished fini
                 if (skipped_) {
                     return;
                 }
-                session_ = std::make_unique<ScanSession>(own_, all_, logWait);
+                session_ = readAhead ? readAhead->Session(own_, all_)
+                                     : std::make_unique<ScanSession>(own_, all_, logWait);
                 session_->SetThreshold(threshold);
                 if (session_->HasComparablePair() && session_->LogRead().Ok()) {
                     session_->Search(&stop_);

@@ -41,6 +41,8 @@ public:
     // nothing to tell; reads where the log stands now.
     void Remember(const Lists& lists, double threshold);
     void Forget() { remembered_ = false; }
+    // Whether a search may be skipped at all: a tick was remembered.
+    bool Remembers() const { return remembered_; }
 
 private:
     struct LogStamp
