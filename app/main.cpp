@@ -3,6 +3,7 @@
 
 #include "db/UnitData.h"
 #include "platform/FolderInstance.h"
+#include "platform/HeapMemory.h"
 #include "platform/Messages.h"
 #include "platform/gui/ApplicationEnd.h"
 #include "platform/gui/Artwork.h"
@@ -27,6 +28,7 @@ constexpr int HandOverMs = 1600;
 
 int main(int argc, char* argv[])
 {
+    UseOneHeapArena();
     const QDeadlineTimer handOverDeadline(HandOverMs);
     QApplication app(argc, argv);
     // Closing a window only hides it; the program ends through its tray menu.

@@ -27,6 +27,7 @@
 #include "db/TrackerServer.h"
 #include "engine/TaggedBugList.h"
 #include "engine/TrackerCopy.h"
+#include "platform/HeapMemory.h"
 #include "platform/TZConnection.h"
 #include "platform/TZReadOnlyQuery.h"
 

@@ -32,6 +32,7 @@
 #include "engine/ScanSession.h"
 #include "engine/ScanTick.h"
 #include "engine/TrackerCopy.h"
+#include "platform/HeapMemory.h"
 #include "storage/Config.h"
 #include "storage/LogReader.h"
 #include "unit/TempFolder.h"
@@ -379,6 +380,7 @@ int Run(const Options& options, int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    UseOneHeapArena(); // as the program does
     const Options options = Parse(argc, argv);
     if (!options.tsvFolder.empty()) {
         WriteTsv(options);

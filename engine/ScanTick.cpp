@@ -3,6 +3,7 @@
 #include "db/UnitData.h"
 #include "engine/RecommendationScan.h"
 #include "engine/TrackerCopy.h"
+#include "platform/HeapMemory.h"
 #include "platform/Messages.h"
 #include "storage/Config.h"
 #include "storage/LogReader.h"

@@ -4,6 +4,7 @@
 #include "engine/RangeFingerprints.h"
 #include "engine/RecommendationScan.h"
 #include "platform/DatabaseError.h"
+#include "platform/HeapMemory.h"
 #include "platform/TZConnection.h"
 #include "platform/TZReadOnlyQuery.h"
 
@@ -11,10 +12,6 @@
 #include <atomic>
 #include <memory>
 #include <utility>
-
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 namespace {
 
@@ -304,11 +301,4 @@ KeptTrackerLoader()
         }
         ReleaseFreeMemory();
     };
-}
-
-void ReleaseFreeMemory()
-{
-#ifdef __GLIBC__
-    malloc_trim(0);
-#endif
 }

@@ -108,6 +108,3 @@ private:
 // DataModule1's query, and gives freed memory back after each tick.
 std::function<void(TaggedBugList& own, TaggedBugList& all, const std::string& mantisUser)>
 KeptTrackerLoader();
-
-// Gives the heap's free pages back to the system.
-void ReleaseFreeMemory();
