@@ -1,4 +1,5 @@
 #include "db/AccountTest.h"
+#include "db/FixtureAccount.h"
 #include "db/TrackerServer.h"
 
 #include <gtest/gtest.h>
@@ -40,12 +41,7 @@ TEST(AccountTestLink, TheReportTellsHowTheLinkIsProtectedOrWhyItWasRefused)
     for (const LinkCase& link : cases) {
         SCOPED_TRACE(link.what);
         const TrackerServer server = TrackerServer::Read(Folder + "/" + link.server);
-        AccountSettings account;
-        account.user = server.user;
-        account.password = server.password;
-        account.server = "127.0.0.1";
-        account.database = server.database;
-        account.port = server.port;
+        AccountSettings account = FixtureAccount(server);
         account.tls = link.mode;
         account.tlsCaFile = link.caFile;
         const AccountTestReport report = TestAccount(account);

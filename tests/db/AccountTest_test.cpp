@@ -1,4 +1,5 @@
 #include "db/AccountTest.h"
+#include "db/FixtureAccount.h"
 #include "db/TrackerServer.h"
 #include "unit/TempFolder.h"
 
@@ -14,17 +15,6 @@
 #include <unistd.h>
 
 namespace {
-
-AccountSettings FixtureAccount(const TrackerServer& server)
-{
-    AccountSettings account;
-    account.user = server.user;
-    account.password = server.password;
-    account.server = "127.0.0.1";
-    account.database = server.database;
-    account.port = server.port;
-    return account;
-}
 
 void RootSql(const TrackerServer& server, const std::string& sql)
 {

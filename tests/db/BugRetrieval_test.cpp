@@ -1,3 +1,4 @@
+#include "db/ListingCheck.h"
 #include "db/TrackerTest.h"
 #include "db/UnitData.h"
 #include "engine/BugRetrieval.h"
@@ -48,29 +49,6 @@ std::set<int> Keys(const TaggedBugList& list)
         keys.insert(std::stoi(list.Key(row)));
     }
     return keys;
-}
-
-// Whether `value` is " n1 n2 ... " for names taken from `left`, which loses them.
-bool TakeNames(std::string_view value, std::multiset<std::string>& left)
-{
-    if (value == " ") {
-        return true;
-    }
-    if (value.empty() || value.front() != ' ') {
-        return false;
-    }
-    const std::set<std::string> candidates(left.begin(), left.end());
-    for (const std::string& name : candidates) {
-        if (value.size() > name.size() + 1 && value.substr(1, name.size()) == name &&
-            value[name.size() + 1] == ' ') {
-            left.erase(left.find(name));
-            if (TakeNames(value.substr(name.size() + 1), left)) {
-                return true;
-            }
-            left.insert(name);
-        }
-    }
-    return false;
 }
 
 // The demo tracker's tracked, assigned bugs and their tags.
