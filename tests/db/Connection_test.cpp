@@ -2,6 +2,7 @@
 #include "platform/DatabaseError.h"
 #include "platform/TZConnection.h"
 #include "platform/TZReadOnlyQuery.h"
+#include "unit/LoopbackSocket.h"
 
 #include <gtest/gtest.h>
 #include <mysqld_error.h>
@@ -260,17 +261,9 @@ class SilentListener
 public:
     SilentListener()
     {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-            ::listen(fd_, 8) != 0 ||
-            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-            throw std::runtime_error("no listening socket");
-        }
-        port = ntohs(address.sin_port);
+        uint16_t listening = 0;
+        fd_ = ListenOnLoopback(8, listening);
+        port = listening;
     }
     ~SilentListener() { ::close(fd_); }
     SilentListener(const SilentListener&) = delete;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "unit/LoopbackSocket.h"
+
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -17,18 +19,9 @@ class ServerWithoutTls
 public:
     ServerWithoutTls()
     {
-        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (listener_ < 0 ||
-            ::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-            ::listen(listener_, 1) != 0 ||
-            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-            throw std::runtime_error("no listening socket");
-        }
-        port = ntohs(address.sin_port);
+        uint16_t listening = 0;
+        listener_ = ListenOnLoopback(1, listening);
+        port = listening;
         thread_ = std::thread([this] { Serve(); });
     }
     ~ServerWithoutTls()
