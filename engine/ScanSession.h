@@ -56,6 +56,8 @@ public:
                 const LogReadResult& read);
 
     const LogReadResult& LogRead() const { return logRead_; }
+    // The log's pairs as read and caught up with so far.
+    const RecommendedPairs& LoggedPairs() const { return logged_; }
     // False when no pair has two different ids: nothing is judged, nothing read.
     bool HasComparablePair() const { return index_.HasComparablePair(); }
     // Reads the threshold of "mr.cfg"; false when it cannot (after its

@@ -145,7 +145,7 @@ void ScanTick::Start(TaggedBugList& lista1, TaggedBugList& lista2, Finished fini
                 loader_(own_, all_, mantisUser);
                 lists_ = SearchSkip::IdentityOf(own_, all_);
                 loaded_ = true;
-                skipped_ = skip_.NothingNewCanQualify(lists_, threshold);
+                skipped_ = skip_.NothingNewCanQualify(lists_, threshold, logWait);
                 if (skipped_) {
                     return;
                 }
@@ -276,7 +276,8 @@ void ScanTick::End(std::exception_ptr failure)
         (session_ && !session_->LogRead().Ok())) {
         skip_.Forget();
     } else if (!skipped_) {
-        skip_.Remember(lists_, threshold_);
+        skip_.Remember(lists_, threshold_,
+                       session_ ? session_->LoggedPairs().Position() : LogPosition{});
     }
     running_ = false;
     session_.reset();

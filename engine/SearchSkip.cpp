@@ -1,11 +1,6 @@
 #include "engine/SearchSkip.h"
 
-#include "engine/RangeFingerprints.h"
 #include "storage/LogReader.h"
-
-#include <fstream>
-#include <sys/stat.h>
-#include <vector>
 
 namespace {
 
@@ -44,59 +39,28 @@ SearchSkip::Lists SearchSkip::IdentityOf(const TaggedBugList& own, const TaggedB
     return {false, HashLists(own, all)};
 }
 
-SearchSkip::LogStamp SearchSkip::StampLog(uint64_t size)
-{
-    LogStamp stamp;
-    struct stat status = {};
-    if (::stat(LogFileName, &status) != 0) {
-        return stamp;
-    }
-    stamp.exists = true;
-    stamp.device = static_cast<uint64_t>(status.st_dev);
-    stamp.inode = static_cast<uint64_t>(status.st_ino);
-    stamp.size = size == OwnSize ? static_cast<uint64_t>(status.st_size) : size;
-    if (stamp.size > static_cast<uint64_t>(status.st_size)) {
-        return stamp; // shrunk: the caller sees the smaller file by its own stat
-    }
-    const uint64_t from = stamp.size > TailBytes ? stamp.size - TailBytes : 0;
-    std::vector<char> tail(static_cast<std::size_t>(stamp.size - from));
-    std::ifstream in(LogFileName, std::ios::binary);
-    in.seekg(static_cast<std::streamoff>(from));
-    if (!in.read(tail.data(), static_cast<std::streamsize>(tail.size()))) {
-        stamp.exists = false; // unreadable now: nothing to rely on
-        return stamp;
-    }
-    stamp.tailCrc = Crc32(0, tail.data(), tail.size());
-    return stamp;
-}
-
-bool SearchSkip::NothingNewCanQualify(const Lists& lists, double threshold) const
+bool SearchSkip::NothingNewCanQualify(const Lists& lists, double threshold,
+                                      const ExclusiveFile::LockWait& wait) const
 {
     if (!remembered_ || lists != lists_ || threshold < threshold_) {
         return false;
     }
-    if (!log_.exists) {
-        // A log that appeared since only knows more pairs; one still missing
-        // knows as few as then.
+    if (!log_.known) {
+        // Nothing was read then: a log that appeared since only knows more
+        // pairs, one still missing knows as few as then.
         return true;
     }
-    struct stat status = {};
-    if (::stat(LogFileName, &status) != 0) {
-        return false; // gone: every pair it held may qualify again
+    ExclusiveFile file;
+    if (!FileExists(LogFileName) || !file.Open(LogFileName, ExclusiveFile::Mode::ReadOnly, wait)) {
+        return false; // gone (every pair it held may qualify again), or no answer
     }
-    if (static_cast<uint64_t>(status.st_dev) != log_.device ||
-        static_cast<uint64_t>(status.st_ino) != log_.inode ||
-        static_cast<uint64_t>(status.st_size) < log_.size) {
-        return false;
-    }
-    const LogStamp now = StampLog(log_.size);
-    return now.exists && now.tailCrc == log_.tailCrc;
+    return StillHolds(file, log_);
 }
 
-void SearchSkip::Remember(const Lists& lists, double threshold)
+void SearchSkip::Remember(const Lists& lists, double threshold, const LogPosition& log)
 {
     remembered_ = true;
     lists_ = lists;
     threshold_ = threshold;
-    log_ = StampLog(OwnSize);
+    log_ = log;
 }

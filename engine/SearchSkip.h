@@ -1,6 +1,8 @@
 #pragma once
 
 #include "engine/TaggedBugList.h"
+#include "platform/ExclusiveFile.h"
+#include "storage/LogPosition.h"
 
 #include <cstdint>
 #include <string>
@@ -15,7 +17,7 @@
 // Only a tick that told every pair it found is remembered: one that ended
 // early (stopped, or a failure) left pairs untold, and the next one searches.
 // A log that shrank, was replaced (another file under the name) or whose
-// last bytes read then differ now counts as changed.
+// last record read then differs now counts as changed (LogPosition).
 class SearchSkip
 {
 public:
@@ -36,31 +38,20 @@ public:
     };
     static Lists IdentityOf(const TaggedBugList& own, const TaggedBugList& all);
 
-    bool NothingNewCanQualify(const Lists& lists, double threshold) const;
+    // Opens the log as `wait` allows to see whether it still holds what was
+    // read then; a log that cannot be opened now counts as changed.
+    bool NothingNewCanQualify(const Lists& lists, double threshold,
+                              const ExclusiveFile::LockWait& wait = {}) const;
     // After a tick that searched to the end with this threshold and had
-    // nothing to tell; reads where the log stands now.
-    void Remember(const Lists& lists, double threshold);
+    // nothing to tell; `log` is where its reading of the log stopped.
+    void Remember(const Lists& lists, double threshold, const LogPosition& log);
     void Forget() { remembered_ = false; }
     // Whether a search may be skipped at all: a tick was remembered.
     bool Remembers() const { return remembered_; }
 
 private:
-    struct LogStamp
-    {
-        bool exists = false;
-        uint64_t device = 0;
-        uint64_t inode = 0;
-        uint64_t size = 0;
-        uint32_t tailCrc = 0; // of the bytes before `size`, at most TailBytes
-    };
-    static constexpr uint64_t TailBytes = 4096;
-    // The log's stamp, its tail read up to `size` (the file's own size when
-    // OwnSize).
-    static constexpr uint64_t OwnSize = ~uint64_t{0};
-    static LogStamp StampLog(uint64_t size);
-
     bool remembered_ = false;
     Lists lists_;
     double threshold_ = 0.0;
-    LogStamp log_;
+    LogPosition log_;
 };

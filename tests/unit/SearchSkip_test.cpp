@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -132,6 +134,18 @@ TEST_F(SearchSkipTest, SearchIsSkippedOnlyWhenNothingNewCanQualify)
          [&](SearchSkipTest&) {
              std::filesystem::copy_file(log, log + ".new");
              std::filesystem::rename(log + ".new", log);
+         },
+         false,
+         {}},
+        {"the log rewritten in place, as long as before",
+         [&](SearchSkipTest&) {
+             // The last record's similarity (its bytes 8-15) changed where it stands.
+             std::fstream file(log, std::ios::in | std::ios::out | std::ios::binary);
+             const auto size = static_cast<std::streamoff>(std::filesystem::file_size(log));
+             const std::streamoff lastRecord = size / 2;
+             file.seekp(lastRecord + 8);
+             const double other = 0.25;
+             file.write(reinterpret_cast<const char*>(&other), sizeof other);
          },
          false,
          {}},
