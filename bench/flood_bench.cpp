@@ -10,6 +10,7 @@
 #include "storage/Config.h"
 #include "storage/ProgramSettings.h"
 #include "storage/RecommendationLog.h"
+#include "ui/BusDaemon.h"
 #include "ui/UnitPrincipal.h"
 #include "ui/UnitRecommendation.h"
 #include "unit/TempFolder.h"
@@ -134,9 +135,11 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
 
     QProcess daemon;
-    daemon.start("dbus-daemon", {"--session", "--nofork",
-                                 QString::fromStdString("--address=unix:path=" + socket)});
-    WaitFor([&] { return std::filesystem::exists(socket); }, 5000);
+    if (!StartBusDaemon(daemon, {"--session", "--nofork",
+                                 QString::fromStdString("--address=unix:path=" + socket)})) {
+        std::fprintf(stderr, "flood_bench: dbus-daemon did not start\n");
+        return 1;
+    }
     const QString record = QString::fromStdString(folder / "notifications");
     QProcess server;
     server.start(TAGWISE_FAKE_NOTIFICATION_SERVER, {record, "actions", "body-markup"});

@@ -5,6 +5,7 @@
 #include "storage/Config.h"
 #include "storage/ProgramSettings.h"
 #include "storage/RecommendationLog.h"
+#include "ui/BusDaemon.h"
 #include "ui/RecommendationNotifier.h"
 #include "ui/UnitPrincipal.h"
 #include "ui/UnitRecommendation.h"
@@ -50,9 +51,9 @@ protected:
     void SetUp() override
     {
         const std::string socket = folder_ / "bus";
-        daemon_.start("dbus-daemon", {"--session", "--nofork",
-                                      QString::fromStdString("--address=unix:path=" + socket)});
-        ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(socket); }, 5000))
+        ASSERT_TRUE(
+            StartBusDaemon(daemon_, {"--session", "--nofork",
+                                     QString::fromStdString("--address=unix:path=" + socket)}))
             << "dbus-daemon did not start";
         ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + socket).c_str(), 1);
         ASSERT_TRUE(QDBusConnection::sessionBus().isConnected());
@@ -82,6 +83,15 @@ protected:
         if (server_.state() != QProcess::NotRunning) {
             server_.kill();
             server_.waitForFinished(5000);
+            // The bus lets the name go a moment after the process ends; a
+            // server started before that would find it taken.
+            EXPECT_TRUE(WaitFor(
+                [] {
+                    return !QDBusConnection::sessionBus().interface()->isServiceRegistered(
+                        "org.freedesktop.Notifications");
+                },
+                5000))
+                << "the old server's name stayed";
         }
     }
 

@@ -1,6 +1,7 @@
 #include "platform/gui/TrayHost.h"
 
 #include "platform/gui/TrayIcon.h"
+#include "ui/BusDaemon.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -42,14 +43,8 @@ public:
                          .arg(socket_)
                          .toUtf8());
         config.close();
-        daemon_.start(QStringLiteral("dbus-daemon"),
-                      {QStringLiteral("--config-file=") + config.fileName(),
-                       QStringLiteral("--nofork"), QStringLiteral("--nopidfile")});
-        QDeadlineTimer deadline(5000);
-        while (!QFileInfo::exists(socket_) && !deadline.hasExpired() &&
-               daemon_.state() != QProcess::NotRunning) {
-            QThread::msleep(10);
-        }
+        up_ = StartBusDaemon(daemon_, {QStringLiteral("--config-file=") + config.fileName(),
+                                       QStringLiteral("--nofork"), QStringLiteral("--nopidfile")});
         address_ = QStringLiteral("unix:path=") + socket_;
         qputenv("DBUS_SESSION_BUS_ADDRESS", address_.toUtf8());
     }
@@ -59,7 +54,7 @@ public:
         daemon_.waitForFinished(5000);
     }
 
-    bool Up() const { return QFileInfo::exists(socket_); }
+    bool Up() const { return up_; }
     QString Address() const { return address_; }
 
 private:
@@ -67,6 +62,7 @@ private:
     QString socket_;
     QString address_;
     QProcess daemon_;
+    bool up_ = false;
 };
 
 // A panel's watcher, as small as Qt allows: the host flag, its signal, and
