@@ -4,7 +4,6 @@
 #include "engine/RangeFingerprints.h"
 #include "engine/RecommendationScan.h"
 #include "platform/DatabaseError.h"
-#include "platform/HeapMemory.h"
 #include "platform/TZConnection.h"
 #include "platform/TZReadOnlyQuery.h"
 
@@ -293,12 +292,6 @@ KeptTrackerLoader()
         if (!*copy || &(*copy)->Query() != &query) {
             *copy = std::make_unique<TrackerCopy>(query);
         }
-        try {
-            (*copy)->Load(own, all, mantisUser);
-        } catch (...) {
-            ReleaseFreeMemory();
-            throw;
-        }
-        ReleaseFreeMemory();
+        (*copy)->Load(own, all, mantisUser);
     };
 }

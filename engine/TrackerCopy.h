@@ -105,6 +105,6 @@ private:
 };
 
 // A loader for ScanTick that keeps one TrackerCopy from tick to tick, on
-// DataModule1's query, and gives freed memory back after each tick.
+// DataModule1's query. (ScanTick gives freed memory back when a tick ends.)
 std::function<void(TaggedBugList& own, TaggedBugList& all, const std::string& mantisUser)>
 KeptTrackerLoader();
