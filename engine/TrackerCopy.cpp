@@ -88,7 +88,6 @@ void TrackerCopy::Forget()
     bugs_ = {};
     bugTags_ = {};
     tags_ = {};
-    tagFingerprints_ = {};
     users_ = {};
     ownIds_ = {};
 }
@@ -175,7 +174,10 @@ void TrackerCopy::ReadEverything()
     bugs_ = ReadBugs(query_);
     bugTags_ = ReadBugTags(query_);
     tags_ = ReadTags(query_);
-    tagFingerprints_ = ReadFingerprints(query_, TrackerTable::Tags);
+    // Tag names are compared as the server stores them: its fingerprints
+    // are ours.
+    ours_[static_cast<int>(TrackerTable::Tags)] = ReadFingerprints(query_, TrackerTable::Tags);
+    oursKnown_[static_cast<int>(TrackerTable::Tags)] = true;
     users_ = ReadUsers(query_);
     // The reads above are sized for their transfer; keep only what is used.
     bugs_.shrink_to_fit();
@@ -195,8 +197,7 @@ const std::vector<RangeFingerprint>& TrackerCopy::OurFingerprints(TrackerTable t
             ours_[index] = FingerprintsOf(bugTags_);
             break;
         case TrackerTable::Tags:
-            // Kept as the server gave them: names are compared as stored.
-            ours_[index] = tagFingerprints_;
+            // Only the server computes these (see ReadEverything and Check).
             break;
         case TrackerTable::Users:
             ours_[index] = FingerprintsOf(users_);
@@ -210,7 +211,7 @@ const std::vector<RangeFingerprint>& TrackerCopy::OurFingerprints(TrackerTable t
 void TrackerCopy::Check(TrackerTable table)
 {
     ++work_.tablesChecked;
-    const std::vector<RangeFingerprint> theirs = ReadFingerprints(query_, table);
+    std::vector<RangeFingerprint> theirs = ReadFingerprints(query_, table);
     const std::vector<RangeSpan> spans = DifferingSpans(OurFingerprints(table), theirs);
     if (spans.empty()) {
         return;
@@ -224,15 +225,15 @@ void TrackerCopy::Check(TrackerTable table)
         break;
     case TrackerTable::Tags:
         Splice(tags_, ReadTags(query_, spans), spans);
-        tagFingerprints_ = theirs;
         break;
     case TrackerTable::Users:
         Splice(users_, ReadUsers(query_, spans), spans);
         break;
     }
+    // Read in the same snapshot as the rows just spliced in, the server's
+    // fingerprints now describe the copy.
     const int index = static_cast<int>(table);
-    ours_[index] = {};
-    oursKnown_[index] = false;
+    ours_[index] = std::move(theirs);
     changed_ = true;
     for (const RangeSpan& span : spans) {
         work_.rangesRead += span.last - span.first + 1;

@@ -96,12 +96,11 @@ private:
     std::vector<RangeFingerprint> ours_[TrackerTableCount];
     bool oursKnown_[TrackerTableCount] = {};
 
-    std::vector<BugRow> bugs_;                      // by id
-    std::vector<BugTagRow> bugTags_;                // by (bug, tag)
-    std::vector<TagRow> tags_;                      // by id, a tag's names in the server's order
-    std::vector<RangeFingerprint> tagFingerprints_; // the server's, from the last read
-    std::vector<uint32_t> users_;                   // ids, ascending
-    std::vector<uint32_t> ownIds_;                  // the user's ids, ascending
+    std::vector<BugRow> bugs_;       // by id
+    std::vector<BugTagRow> bugTags_; // by (bug, tag)
+    std::vector<TagRow> tags_;       // by id, a tag's names in the server's order
+    std::vector<uint32_t> users_;    // ids, ascending
+    std::vector<uint32_t> ownIds_;   // the user's ids, ascending
 };
 
 // A loader for ScanTick that keeps one TrackerCopy from tick to tick, on
