@@ -80,7 +80,7 @@ private:
     void ReadEverything();
     void Check(TrackerTable table);
     void BuildLists(TaggedBugList& own, TaggedBugList& all) const;
-    // Our side's fingerprints of a table, computed once per change of it.
+    // ours_ of the table, computed here when not known.
     const std::vector<RangeFingerprint>& OurFingerprints(TrackerTable table);
 
     TZReadOnlyQuery& query_;
@@ -93,6 +93,9 @@ private:
     Work work_;
     uint64_t version_ = 0;
     bool changed_ = false; // by the Refresh under way
+    // Each table's range fingerprints as they stand for the copy: the
+    // server's after a check, computed here when first needed after a full
+    // load (the server's for the tag names, which are compared as stored).
     std::vector<RangeFingerprint> ours_[TrackerTableCount];
     bool oursKnown_[TrackerTableCount] = {};
 

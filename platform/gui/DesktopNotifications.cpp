@@ -105,14 +105,11 @@ uint64_t DesktopNotifications::Notify(const Notification& notification)
         }
         tokens_[reply.value()] = token;
         // An action on it that came first is delivered now, in order.
+        DropStaleEarlyActions();
         std::vector<QString> keys;
-        const auto oldest =
-            std::chrono::steady_clock::now() - std::chrono::milliseconds(CallTimeoutMs);
         for (auto action = early_.begin(); action != early_.end();) {
-            if (action->id == reply.value() || action->heard < oldest) {
-                if (action->heard >= oldest) {
-                    keys.push_back(action->key);
-                }
+            if (action->id == reply.value()) {
+                keys.push_back(action->key);
                 action = early_.erase(action);
             } else {
                 ++action;
@@ -132,11 +129,18 @@ void DesktopNotifications::OnActionInvoked(uint id, const QString& actionKey)
         emit ActionInvoked(found->second, actionKey);
         return;
     }
-    const auto now = std::chrono::steady_clock::now();
-    while (!early_.empty() &&
-           (early_.size() >= EarlyActionsKept ||
-            now - early_.front().heard > std::chrono::milliseconds(CallTimeoutMs))) {
+    DropStaleEarlyActions();
+    if (early_.size() >= EarlyActionsKept) {
         early_.pop_front();
     }
-    early_.push_back({id, actionKey, now});
+    early_.push_back({id, actionKey, std::chrono::steady_clock::now()});
+}
+
+void DesktopNotifications::DropStaleEarlyActions()
+{
+    // Oldest first: an answer comes within one call's timeout or never.
+    const auto oldest = std::chrono::steady_clock::now() - std::chrono::milliseconds(CallTimeoutMs);
+    while (!early_.empty() && early_.front().heard < oldest) {
+        early_.pop_front();
+    }
 }

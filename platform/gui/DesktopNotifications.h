@@ -73,6 +73,7 @@ private slots:
 
 private:
     void ProbeAnswered(QDBusPendingCallWatcher* call);
+    void DropStaleEarlyActions();
     QDBusConnection& Bus();
 
     std::optional<QDBusConnection> bus_;
