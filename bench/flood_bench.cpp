@@ -14,6 +14,7 @@
 #include "ui/UnitPrincipal.h"
 #include "ui/UnitRecommendation.h"
 #include "unit/TempFolder.h"
+#include "unit/WaitFor.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -31,16 +32,6 @@
 #include <string>
 
 namespace {
-
-bool WaitFor(const std::function<bool()>& done, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < timeoutMs) {
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return done();
-}
 
 int RecordedLines(const QString& record)
 {

@@ -10,6 +10,7 @@
 #include "ui/UnitPrincipal.h"
 #include "ui/UnitRecommendation.h"
 #include "unit/TempFolder.h"
+#include "unit/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,6 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QProcess>
@@ -30,17 +30,6 @@
 #include <vector>
 
 namespace {
-
-// Runs the event loop until `done` holds or `timeoutMs` has passed.
-bool WaitFor(const std::function<bool()>& done, int timeoutMs = 10000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < timeoutMs) {
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return done();
-}
 
 // Each test (its own process under ctest) on a private session bus, started
 // before the program's first use of the bus, with the fake notification

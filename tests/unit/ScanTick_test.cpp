@@ -6,9 +6,9 @@
 #include "unit/ChildProcess.h"
 #include "unit/MessageCapture.h"
 #include "unit/TempFolder.h"
+#include "unit/WaitFor.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -161,13 +161,9 @@ protected:
     }
 
     // Runs the event loop until the tick has ended (or 10 s passed).
-    void WaitForEnd(ScanTick& tick)
+    static void WaitForEnd(ScanTick& tick)
     {
-        QElapsedTimer waited;
-        waited.start();
-        while (tick.Running() && waited.elapsed() < 10000) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        }
+        WaitFor([&] { return !tick.Running(); });
     }
 
     static void Fill(TaggedBugList& own, TaggedBugList& all)

@@ -4,9 +4,9 @@
 #include "storage/RecommendationLog.h"
 #include "unit/MessageCapture.h"
 #include "unit/TempFolder.h"
+#include "unit/WaitFor.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -59,11 +59,7 @@ public:
     {
         listener_.notices.clear();
         tick_.Start(lista1_, lista2_, [](std::exception_ptr) {});
-        QElapsedTimer waited;
-        waited.start();
-        while (tick_.Running() && waited.elapsed() < 10000) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        }
+        WaitFor([this] { return !tick_.Running(); });
     }
 
     int argc_ = 1;
