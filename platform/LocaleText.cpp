@@ -131,6 +131,29 @@ std::string PercentText(double fraction)
     return GeneralFloatText(fraction * 100.0) + "%";
 }
 
+std::string RoundedPercentText(double fraction, double threshold)
+{
+    const double percent = fraction * 100.0;
+    const auto misleads = [&](double shown) {
+        return (fraction < 1.0 && shown >= 100.0) ||
+               (fraction >= threshold && shown / 100.0 < threshold) ||
+               (percent > 0.0 && shown == 0.0);
+    };
+    // A decimal more until the figure tells no untruth; near 100 the figure
+    // is cut rather than rounded, so that a near match never reads as 100.
+    double scale = 1.0;
+    for (int decimals = 0; decimals <= 6; ++decimals, scale *= 10.0) {
+        double shown = std::round(percent * scale) / scale;
+        if (decimals > 0 && fraction < 1.0 && shown >= 100.0) {
+            shown = std::floor(percent * scale) / scale;
+        }
+        if (!misleads(shown)) {
+            return GeneralFloatText(shown) + " %";
+        }
+    }
+    return GeneralFloatText(percent) + " %";
+}
+
 std::string ShortDateText()
 {
     return QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat).toStdString();

@@ -13,6 +13,12 @@ std::string GeneralFloatText(double value);
 // A similarity fraction as shown to the user: 0.5 -> "50%".
 std::string PercentText(double fraction);
 
+// A similarity read at a glance, for a pair that was judged at `threshold`:
+// a whole percent ("80 %"), with as few decimals as it takes not to mislead:
+// "100 %" only for a fraction of 1 (0.9999 gives "99.9 %"), never a figure
+// below the threshold for a pair that met it, never "0 %" for a likeness.
+std::string RoundedPercentText(double fraction, double threshold);
+
 // Today's local date in the locale's short-date format.
 std::string ShortDateText();
 

@@ -101,6 +101,50 @@ INSTANTIATE_TEST_SUITE_P(
         PercentCase{static_cast<double>(static_cast<float>(0.3)), "30.0000011920929%"},
         PercentCase{static_cast<double>(static_cast<float>(0.7)), "69.9999988079071%"}));
 
+struct RoundedCase
+{
+    double fraction;
+    double threshold;
+    const char* pattern;
+};
+
+void PrintTo(const RoundedCase& c, std::ostream* out)
+{
+    *out << c.pattern;
+}
+
+class RoundedPercentCases : public testing::TestWithParam<RoundedCase>
+{
+};
+
+TEST_P(RoundedPercentCases, ReadsAtAGlanceWithoutMisleading)
+{
+    EXPECT_EQ(RoundedPercentText(GetParam().fraction, GetParam().threshold),
+              Localised(GetParam().pattern));
+}
+
+constexpr double Single(double value)
+{
+    return static_cast<double>(static_cast<float>(value));
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, RoundedPercentCases,
+                         testing::Values(
+                             // Float noise goes; whole percents are rounded to the nearest.
+                             RoundedCase{Single(0.8), 0.5, "80 %"},
+                             RoundedCase{Single(4.0 / 7), 0.5, "57 %"},
+                             RoundedCase{0.575, 0.5, "58 %"}, RoundedCase{Single(0.6), 0.6, "60 %"},
+                             RoundedCase{1.0, 0.5, "100 %"},
+                             // Only identical texts read 100 %.
+                             RoundedCase{0.9999, 0.5, "99.9 %"}, RoundedCase{0.995, 0.5, "99.5 %"},
+                             RoundedCase{0.99999, 0.5, "99.9 %"},
+                             // Never below the threshold that the pair met.
+                             RoundedCase{0.6049, 0.6045, "60.5 %"},
+                             RoundedCase{0.60449, 0.60441, "60.45 %"},
+                             RoundedCase{0.9996, 0.9995, "99.96 %"},
+                             // A likeness never reads as none.
+                             RoundedCase{0.004, 0.001, "0.4 %"}));
+
 struct ParseCase
 {
     const char* pattern; // "." stands for the locale's separator
