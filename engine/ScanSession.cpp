@@ -4,6 +4,7 @@
 #include "storage/Config.h"
 #include "storage/RecommendationLog.h"
 
+#include <algorithm>
 #include <cmath>
 
 bool IsUsableThreshold(double threshold)
@@ -13,31 +14,32 @@ bool IsUsableThreshold(double threshold)
 
 namespace {
 
-// Logs and shows one pair; false when it was not told (another program had
-// logged it, or the log could not be had: the next tick tries again).
-bool Recommend(const ScanCandidate& pair, RecommendedPairs& logged, ScanListener& listener,
-               const HandlerLookup& lookup)
+// Logs and shows one pair, unless another program had logged it or the log
+// could not be had (the pair is then not told: the next tick tries again).
+// A pair whose write failed (a full disk) is shown all the same.
+AppendResult Recommend(const ScanCandidate& pair, RecommendedPairs& logged, ScanListener& listener,
+                       const HandlerLookup& lookup, int& writeError)
 {
     listener.StartAnimation();
     // Fresh for every pair: a handler that is not found leaves the texts
     // empty rather than naming the handler of an earlier pair.
     std::string handlerName;
     std::string handlerEmail;
+    AppendResult appended = AppendResult::Unavailable;
     try {
         // The lookup may wait for the database for long: the log's lock is
         // not held meanwhile, so the log is asked once more while appending.
         lookup(pair.otherBugId, handlerName, handlerEmail);
-        const AppendResult appended = AppendUnlessLogged(
-            logged, pair.ownBugId, pair.otherBugId, pair.similarity, handlerName, handlerEmail);
+        appended = AppendUnlessLogged(logged, pair.ownBugId, pair.otherBugId, pair.similarity,
+                                      handlerName, handlerEmail, &writeError);
         if (appended == AppendResult::AlreadyLogged || appended == AppendResult::Unavailable) {
             listener.StopAnimation();
-            return false;
+            return appended;
         }
         if (appended == AppendResult::WriteFailed) {
             logged.Insert(pair.ownBugId, pair.otherBugId); // one tick tells a pair once
         }
-        // Logged before the notice, which may stay open for long. A write
-        // that failed (a full disk) is not the user's to hear of here.
+        // Logged before the notice, which may stay open for long.
         listener.ShowNotice(handlerName, handlerEmail, std::to_string(pair.ownBugId),
                             std::to_string(pair.otherBugId), PercentText(pair.similarity));
     } catch (...) {
@@ -47,7 +49,7 @@ bool Recommend(const ScanCandidate& pair, RecommendedPairs& logged, ScanListener
     }
     listener.StopAnimation();
     listener.RefreshList();
-    return true;
+    return appended;
 }
 
 } // namespace
@@ -79,10 +81,23 @@ bool ScanSession::ReadThreshold()
     return IsUsableThreshold(threshold_);
 }
 
+void ScanSession::KnowPairs(const std::vector<std::pair<int32_t, int32_t>>& pairs)
+{
+    for (const auto& [own, other] : pairs) {
+        logged_.Insert(own, other);
+    }
+}
+
+bool ScanSession::JudgedEveryCandidate() const
+{
+    return !passedOver_ && batch_.finished && !batch_.stopped && told_ == batch_.candidates.size();
+}
+
 void ScanSession::Search(const std::atomic<bool>* stop)
 {
     batchStart_ = position_;
     searchedWith_ = threshold_;
+    highestThreshold_ = std::max(highestThreshold_, threshold_);
     batch_ = index_.FindCandidates(threshold_, logged_, position_, BatchLimit, stop);
     told_ = 0;
     thresholdChecked_ = false;
@@ -110,6 +125,7 @@ ScanSession::Step ScanSession::Tell(ScanListener& listener, const HandlerLookup&
         // before the threshold of now has judged it.
         thresholdChecked_ = true;
         if (!ReadThreshold()) {
+            passedOver_ = true; // nothing found could be judged
             return Step::Done;
         }
         if (ThresholdWentDown(searchedWith_, batchStart_)) {
@@ -120,6 +136,7 @@ ScanSession::Step ScanSession::Tell(ScanListener& listener, const HandlerLookup&
         const ScanCandidate pair = batch_.candidates[told_++];
         // Found with the threshold of the search; a raised one may drop it,
         // and a pair split over two rows may have been told already.
+        highestThreshold_ = std::max(highestThreshold_, threshold_);
         if (!(pair.similarity >= threshold_) || logged_.Contains(pair.ownBugId, pair.otherBugId)) {
             continue;
         }
@@ -129,15 +146,31 @@ ScanSession::Step ScanSession::Tell(ScanListener& listener, const HandlerLookup&
         // What another program logged since the log was read (one small
         // read when nothing was). A log that cannot be had now leaves the
         // pair to the next tick.
-        if (!logged_.CatchUp().Ok() || logged_.Contains(pair.ownBugId, pair.otherBugId)) {
+        if (!logged_.CatchUp().Ok()) {
+            passedOver_ = true;
             continue;
         }
-        const bool told = Recommend(pair, logged_, listener, lookup);
-        if (!told) {
+        if (logged_.Contains(pair.ownBugId, pair.otherBugId)) {
             continue;
+        }
+        int writeError = 0;
+        const AppendResult appended = Recommend(pair, logged_, listener, lookup, writeError);
+        if (appended == AppendResult::Unavailable) {
+            passedOver_ = true;
+            continue;
+        }
+        if (appended == AppendResult::AlreadyLogged) {
+            continue;
+        }
+        if (appendWatcher_) {
+            appendWatcher_(pair, appended, writeError);
         }
         const double searchedWith = threshold_;
-        if (listener.Ending() || !ReadThreshold()) {
+        if (listener.Ending()) {
+            return Step::Done;
+        }
+        if (!ReadThreshold()) {
+            passedOver_ = true;
             return Step::Done;
         }
         if (ThresholdWentDown(searchedWith, {pair.ownRow, pair.otherRow + 1})) {

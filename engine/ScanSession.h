@@ -4,6 +4,7 @@
 #include "engine/ScanListener.h"
 #include "engine/TaggedBugList.h"
 #include "platform/ExclusiveFile.h"
+#include "storage/RecommendationLog.h"
 #include "storage/RecommendedPairs.h"
 
 #include <atomic>
@@ -11,7 +12,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
+#include <utility>
+#include <vector>
 
 // Reads the name and e-mail of a bug's handler into the two texts; leaves them
 // as they are when nothing is found.
@@ -79,6 +83,22 @@ public:
     Step Tell(ScanListener& listener, const HandlerLookup& lookup,
               std::chrono::steady_clock::duration slice = {});
 
+    // Pairs to take as logged although the log does not hold them: told in
+    // this run while their append failed.
+    void KnowPairs(const std::vector<std::pair<int32_t, int32_t>>& pairs);
+    // Hears of every pair told, after its notice: whether its append worked
+    // (Appended) or failed (WriteFailed, with the errno value).
+    using AppendWatcher =
+        std::function<void(const ScanCandidate& pair, AppendResult result, int writeError)>;
+    void WatchAppends(AppendWatcher watcher) { appendWatcher_ = std::move(watcher); }
+
+    // Whether the telling came to the end of the search with every candidate
+    // judged: none left for a failure (a threshold or a log that could not
+    // be read, an append that could not be made) or by a stop.
+    bool JudgedEveryCandidate() const;
+    // The highest threshold that searched or judged any pair so far.
+    double HighestThreshold() const { return highestThreshold_; }
+
     const ScanIndex& Index() const { return index_; }
     ScanPosition Position() const { return position_; }
 
@@ -101,4 +121,7 @@ private:
     double searchedWith_ = 0.0;
     bool thresholdChecked_ = false; // read again since the batch was found
     std::size_t told_ = 0;          // candidates of batch_ already dealt with
+    double highestThreshold_ = -std::numeric_limits<double>::infinity();
+    bool passedOver_ = false; // a candidate was left untold by a failure
+    AppendWatcher appendWatcher_;
 };

@@ -9,6 +9,7 @@
 #include "storage/LogReader.h"
 #include "storage/RecommendedPairs.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -152,6 +153,7 @@ void ScanTick::Start(TaggedBugList& lista1, TaggedBugList& lista2, Finished fini
                 session_ = readAhead ? readAhead->Session(own_, all_)
                                      : std::make_unique<ScanSession>(own_, all_, logWait);
                 session_->SetThreshold(threshold);
+                session_->KnowPairs(unlogged_);
                 if (session_->HasComparablePair() && session_->LogRead().Ok()) {
                     session_->Search(&stop_);
                 }
@@ -168,6 +170,10 @@ void ScanTick::Start(TaggedBugList& lista1, TaggedBugList& lista2, Finished fini
                     End(nullptr); // a log that cannot be read is no empty log
                     return;
                 }
+                session_->WatchAppends(
+                    [this](const ScanCandidate& pair, AppendResult result, int writeError) {
+                        NoteAppend(pair, result, writeError);
+                    });
                 Continue();
             });
     } catch (...) {
@@ -189,6 +195,25 @@ void ScanTick::NoteLogRead(const LogReadResult& read)
     ShowMessage("Could not read the recommendation log \"" + std::string(LogFileName) +
                 "\" in the last " + std::to_string(UnreadableTicksToReport) + " scans: " + reason +
                 ".\nNo recommendation is shown until it can be read.");
+}
+
+void ScanTick::NoteAppend(const ScanCandidate& pair, AppendResult result, int writeError)
+{
+    if (result == AppendResult::Appended) {
+        appendFailureShown_ = false;
+        return;
+    }
+    // Shown all the same, but the log does not know the pair: without this
+    // it would be told again at every tick.
+    unlogged_.emplace_back(pair.ownBugId, pair.otherBugId);
+    if (appendFailureShown_) {
+        return; // told once, until an append works again
+    }
+    appendFailureShown_ = true;
+    ShowMessage("Could not write to the recommendation log \"" + std::string(LogFileName) +
+                "\": " + std::strerror(writeError) +
+                ".\nRecommendations are still shown, each once while the program runs, but not "
+                "logged until the log can be written again.");
 }
 
 void ScanTick::Continue()
@@ -269,14 +294,20 @@ void ScanTick::WorkerEnded()
 void ScanTick::End(std::exception_ptr failure)
 {
     // Only a tick that searched to the end and found nothing to tell is one
-    // the next tick may skip its search after. One that told pairs is
-    // searched after once more: an append that failed leaves its pair to be
-    // told again, and a threshold may have changed on the way.
-    if (failure || stop_ || !loaded_ || told_ > 0 || listener_.Ending() ||
-        (session_ && !session_->LogRead().Ok())) {
+    // the next tick may skip its search after, and only if every candidate
+    // found was judged: a pair passed over for a failure (a threshold or a
+    // log that could not be read) is due again. The threshold remembered is
+    // the highest that judged any pair, as one raised on the way dropped
+    // pairs that a lower one lets in again. One that told pairs is searched
+    // after once more: a threshold may have changed on the way.
+    const bool judgedAll = session_ == nullptr ||
+                           (session_->LogRead().Ok() &&
+                            (!session_->HasComparablePair() || session_->JudgedEveryCandidate()));
+    if (failure || stop_ || !loaded_ || told_ > 0 || listener_.Ending() || !judgedAll) {
         skip_.Forget();
     } else if (!skipped_) {
-        skip_.Remember(lists_, threshold_,
+        skip_.Remember(lists_,
+                       session_ ? std::max(threshold_, session_->HighestThreshold()) : threshold_,
                        session_ ? session_->LoggedPairs().Position() : LogPosition{});
     }
     running_ = false;

@@ -15,6 +15,8 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 // One scan tick with its blocking work off the thread that owns the windows:
 // the two tracker loads and every search run on a worker thread; reading
@@ -86,6 +88,8 @@ private:
     void End(std::exception_ptr failure);
     // The log's pairs could not be read this tick (or could, again).
     void NoteLogRead(const LogReadResult& read);
+    // A pair was told; its append worked, or failed with `writeError`.
+    void NoteAppend(const ScanCandidate& pair, AppendResult result, int writeError);
 
     ScanListener& listener_;
     HandlerLookup lookup_;
@@ -94,6 +98,10 @@ private:
     ThreadStarter starter_ = StartThread;
     std::chrono::milliseconds logPatience_ = LogPatience;
     int unreadableTicks_ = 0;
+    // Pairs told in this run whose append failed (a full disk): the log does
+    // not know them, so the run does, and each is told once.
+    std::vector<std::pair<int32_t, int32_t>> unlogged_;
+    bool appendFailureShown_ = false;
 
     bool running_ = false;
     std::atomic<bool> stop_{false};

@@ -14,8 +14,10 @@
 // qualify that did not qualify then, and every one of those was told then.
 // So the search is skipped, and the tick only loads.
 //
-// Only a tick that told every pair it found is remembered: one that ended
-// early (stopped, or a failure) left pairs untold, and the next one searches.
+// Only a tick that judged every pair it found is remembered, with the
+// highest threshold that judged one: one that ended early (stopped, or a
+// failure) or passed a pair over (a log or "mr.cfg" it could not read then)
+// left pairs untold, and the next one searches.
 // A log that shrank, was replaced (another file under the name) or whose
 // last record read then differs now counts as changed (LogPosition).
 class SearchSkip
@@ -42,8 +44,9 @@ public:
     // read then; a log that cannot be opened now counts as changed.
     bool NothingNewCanQualify(const Lists& lists, double threshold,
                               const ExclusiveFile::LockWait& wait = {}) const;
-    // After a tick that searched to the end with this threshold and had
-    // nothing to tell; `log` is where its reading of the log stopped.
+    // After a tick that searched to the end, judged every pair it found at
+    // this threshold or a lower one and had nothing to tell; `log` is where
+    // its reading of the log stopped.
     void Remember(const Lists& lists, double threshold, const LogPosition& log);
     void Forget() { remembered_ = false; }
     // Whether a search may be skipped at all: a tick was remembered.

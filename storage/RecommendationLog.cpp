@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstddef>
 #include <cstring>
 #include <fcntl.h>
@@ -64,24 +65,36 @@ std::string RecordBytes(int32_t ownBugId, int32_t recommendedBugId, double simil
     return record;
 }
 
-// Appends `record` to the open, locked log.
-AppendResult AppendOpen(ExclusiveFile& file, const std::string& record, bool created)
+// Where the next record of the open, locked log belongs; -1 when the log
+// cannot be read or its tail kept. A torn tail (a writer killed inside its
+// write) is cut, so that the record does not land behind it and throw every
+// later one out of step; its bytes are kept beside the log first, and whole
+// records found behind a damaged length are written back.
+int64_t RepairEnd(ExclusiveFile& file)
 {
-    // A torn tail (a writer killed inside its write) is cut, so that this
-    // record does not land behind it and throw every later one out of step;
-    // its bytes are kept beside the log first.
-    int64_t end = FindAppendOffset(file);
+    const int64_t end = FindAppendOffset(file);
     if (end >= 0 && file.Size() > end) {
-        end = CutTail(file, end, LogFileName);
+        return CutTail(file, end, LogFileName);
     }
+    return end;
+}
+
+// Writes `record` at `end` of the open, locked log, as RepairEnd found it.
+AppendResult WriteRecord(ExclusiveFile& file, int64_t end, const std::string& record, bool created,
+                         int* writeError)
+{
     if (end < 0 || file.Seek(end, SEEK_SET) != end) {
         return AppendResult::Unavailable;
     }
     // One write of the whole record; should it fail part-way (a full disk),
     // cut the file back so that no half record throws later ones out of step.
     if (!file.Write(record.data(), record.size())) {
+        const int error = errno;
         file.Truncate(end);
         ForgetAppend(file);
+        if (writeError != nullptr) {
+            *writeError = error;
+        }
         return AppendResult::WriteFailed;
     }
     // On the disk before the user is told of the pair.
@@ -109,32 +122,41 @@ void AppendRecommendation(int32_t ownBugId, int32_t recommendedBugId, double sim
     if (!file.Open(LogFileName, ExclusiveFile::Mode::CreateReadWrite)) {
         return;
     }
-    AppendOpen(file, record, created);
+    WriteRecord(file, RepairEnd(file), record, created, nullptr);
 }
 
 AppendResult AppendUnlessLogged(RecommendedPairs& logged, int32_t ownBugId,
                                 int32_t recommendedBugId, double similarity,
-                                const std::string& handlerName, const std::string& handlerEmail)
+                                const std::string& handlerName, const std::string& handlerEmail,
+                                int* writeError)
 {
     const std::string record =
         RecordBytes(ownBugId, recommendedBugId, similarity, handlerName, handlerEmail);
     if (record.empty()) {
+        if (writeError != nullptr) {
+            *writeError = EOVERFLOW;
+        }
         return AppendResult::WriteFailed;
     }
     const bool created = !FileExists(LogFileName);
     ExclusiveFile file;
-    if (!file.Open(LogFileName, ExclusiveFile::Mode::CreateReadWrite) ||
-        !logged.CatchUpOpen(file)) {
+    if (!file.Open(LogFileName, ExclusiveFile::Mode::CreateReadWrite)) {
+        return AppendResult::Unavailable;
+    }
+    // The repair first: a catch-up stops at a damaged length, so the records
+    // that the repair finds again behind it would be missing from the check.
+    const int64_t end = RepairEnd(file);
+    if (end < 0 || !logged.CatchUpOpen(file)) {
         return AppendResult::Unavailable;
     }
     if (logged.Contains(ownBugId, recommendedBugId)) {
         return AppendResult::AlreadyLogged;
     }
-    const AppendResult result = AppendOpen(file, record, created);
+    const AppendResult result = WriteRecord(file, end, record, created, writeError);
     if (result == AppendResult::Appended) {
         logged.Insert(ownBugId, recommendedBugId);
-        // Our record, and any found again behind a cut tail: read while the
-        // lock is still ours, so the next catch-up starts behind them.
+        // Our record, read while the lock is still ours, so the next
+        // catch-up starts behind it.
         logged.CatchUpOpen(file);
     }
     return result;

@@ -32,10 +32,13 @@ enum class AppendResult
 
 // Appends the pair unless the log holds it, deciding both in one hold of the
 // log's lock, so that two programs sharing the log never both log a pair.
-// `logged` catches up with the log on the way and knows the pair afterwards
-// when it is logged. The lock is waited for only briefly.
+// `logged` catches up with the log on the way (after a torn or damaged tail
+// has been repaired) and knows the pair afterwards when it is logged. The
+// lock is waited for only briefly. On WriteFailed, `writeError` gets why (an
+// errno value: ENOSPC for a full disk).
 AppendResult AppendUnlessLogged(RecommendedPairs& logged, int32_t ownBugId,
                                 int32_t recommendedBugId, double similarity,
-                                const std::string& handlerName, const std::string& handlerEmail);
+                                const std::string& handlerName, const std::string& handlerEmail,
+                                int* writeError = nullptr);
 bool WasRecommended(int32_t ownBugId, int32_t recommendedBugId);
 std::vector<RecommendationRecord> ReadRecommendations();

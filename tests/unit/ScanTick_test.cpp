@@ -4,6 +4,7 @@
 #include "storage/Config.h"
 #include "storage/RecommendationLog.h"
 #include "unit/ChildProcess.h"
+#include "unit/LogBytes.h"
 #include "unit/MessageCapture.h"
 #include "unit/TempFolder.h"
 #include "unit/WaitFor.h"
@@ -17,12 +18,17 @@
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
+#include <csignal>
 #include <fcntl.h>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <mutex>
+#include <sched.h>
 #include <string>
 #include <sys/file.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <system_error>
 #include <thread>
 #include <unistd.h>
@@ -588,5 +594,203 @@ TEST_P(ThreadStartFails, EndsTheTickWithTheFailureAndTheNextTickRuns)
 
 INSTANTIATE_TEST_SUITE_P(AtStart, ThreadStartFails, testing::Values(1));
 INSTANTIATE_TEST_SUITE_P(AfterANotice, ThreadStartFails, testing::Values(2));
+
+// A length damaged in the middle of the log (disk damage, a hand edit) hides
+// the records behind it from a reading; the append's repair finds them again
+// before the log is asked, so a pair among them is not told or logged again.
+struct DamagedLengthCase
+{
+    const char* name;
+    int at; // the offset of the damaged length in its record
+    int32_t length;
+};
+
+void PrintTo(const DamagedLengthCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class DamagedLength : public ScanTickTest, public testing::WithParamInterface<DamagedLengthCase>
+{
+};
+
+TEST_P(DamagedLength, HidesNoLoggedPairFromTheTick)
+{
+    const DamagedLengthCase& c = GetParam();
+    std::string damaged = RecordBytes(5, 6, 0.5, "ann", "a@b", "1.1.20");
+    damaged.replace(static_cast<std::size_t>(c.at), 4, Int32Bytes(c.length));
+    WriteBytes("bugs_recomm.bug", RecordBytes(1, 2, 1.0, "carol", "", "1.1.20") + damaged +
+                                      RecordBytes(1, 3, 0.5, "carol", "", "1.1.20"));
+    // 1>3 is 4/7 (57 %).
+    ScanTick tick(listener_, lookup_, LoaderOf({{"1", " ab "}}, {{"3", " abc "}}), {});
+    EXPECT_FALSE(RunTick(tick));
+    EXPECT_TRUE(listener_.Notices().empty());
+    EXPECT_EQ(RecordsOf(1, 3), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DamagedLength,
+                         testing::Values(DamagedLengthCase{"NameLength", 16, 0x7fffffff},
+                                         DamagedLengthCase{"DateLength", 16 + 7 + 7, 1000000}),
+                         [](const testing::TestParamInfo<DamagedLengthCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// Makes writes in the working folder fail while it is on; On() is false when
+// this machine cannot.
+class FailingWrites
+{
+public:
+    virtual ~FailingWrites() = default;
+    virtual bool On() = 0;
+    virtual void Off() = 0;
+};
+
+// A file-size limit of one byte: writes fail with EFBIG.
+class FileSizeLimit : public FailingWrites
+{
+public:
+    ~FileSizeLimit() override { Off(); }
+    bool On() override
+    {
+        if (on_ || ::getrlimit(RLIMIT_FSIZE, &saved_) != 0) {
+            return false;
+        }
+        previous_ = ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{1, saved_.rlim_max};
+        on_ = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+        return on_;
+    }
+    void Off() override
+    {
+        if (on_) {
+            ::setrlimit(RLIMIT_FSIZE, &saved_);
+            ::signal(SIGXFSZ, previous_);
+            on_ = false;
+        }
+    }
+
+private:
+    bool on_ = false;
+    rlimit saved_{};
+    sighandler_t previous_ = SIG_DFL;
+};
+
+// A real full disk: a small tmpfs over a folder in a mount namespace of this
+// process's own (needs root; the rest of the machine never sees it), made the
+// working folder and filled up.
+class FullDisk : public FailingWrites
+{
+public:
+    ~FullDisk() override
+    {
+        if (mounted_) {
+            std::error_code ignored;
+            std::filesystem::current_path("..", ignored);
+            ::umount2("small", MNT_DETACH);
+        }
+    }
+    bool On() override
+    {
+        if (!mounted_) {
+            const std::string config = ReadBytes("mr.cfg");
+            std::filesystem::create_directory("small");
+            if (::unshare(CLONE_NEWNS) != 0 ||
+                ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                ::mount("tmpfs", "small", "tmpfs", 0, "size=64k") != 0) {
+                return false;
+            }
+            mounted_ = true;
+            std::filesystem::current_path("small");
+            WriteBytes("mr.cfg", config);
+        }
+        const int filler = ::open("filler", O_WRONLY | O_CREAT | O_APPEND, 0600);
+        const std::string chunk(1024, 'f');
+        while (::write(filler, chunk.data(), chunk.size()) > 0) {
+        }
+        ::close(filler);
+        return true;
+    }
+    void Off() override { std::filesystem::remove("filler"); }
+
+private:
+    bool mounted_ = false;
+};
+
+struct FailingWriteCase
+{
+    const char* name;
+    std::function<std::unique_ptr<FailingWrites>()> make;
+    const char* reason;
+};
+
+void PrintTo(const FailingWriteCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class FailingWrite : public ScanTickTest, public testing::WithParamInterface<FailingWriteCase>
+{
+};
+
+// A log that cannot take the record: the pair is shown all the same, and
+// once in the run (the log does not know it, the run does); one message
+// names the log and the reason, until an append works again.
+TEST_P(FailingWrite, EachPairIsToldOnceAndTheReasonOnce)
+{
+    const FailingWriteCase& c = GetParam();
+    const std::unique_ptr<FailingWrites> writes = c.make();
+    if (!writes->On()) {
+        GTEST_SKIP() << "cannot make writes fail here";
+    }
+    std::vector<std::string> others = {"2"};
+    // A name longer than a page: no record fits in room left in the log's last page.
+    HandlerLookup lookup = [](int32_t, std::string& name, std::string& email) {
+        name = std::string(5000, 'n');
+        email = "carol@example.org";
+    };
+    ScanTick tick(listener_, lookup,
+                  [&others](TaggedBugList& own, TaggedBugList& all, const std::string&) {
+                      own.Append("1", " ab ");
+                      for (const std::string& other : others) {
+                          all.Append(other, " ab ");
+                      }
+                  },
+                  {});
+    for (int n = 0; n < 3; ++n) {
+        EXPECT_FALSE(RunTick(tick));
+    }
+    others.push_back("3"); // one more pair while the writes still fail
+    EXPECT_FALSE(RunTick(tick));
+    EXPECT_EQ(listener_.Notices(), (std::vector<std::string>{"1>2", "1>3"}));
+    ASSERT_EQ(capture_.texts.size(), 1u);
+    EXPECT_NE(capture_.texts[0].find("\"bugs_recomm.bug\""), std::string::npos)
+        << capture_.texts[0];
+    EXPECT_NE(capture_.texts[0].find(c.reason), std::string::npos) << capture_.texts[0];
+
+    // Room again: the next pair is logged, and a failure after that is
+    // reported anew.
+    writes->Off();
+    others.push_back("4");
+    EXPECT_FALSE(RunTick(tick));
+    EXPECT_EQ(RecordsOf(1, 4), 1u);
+    EXPECT_EQ(capture_.texts.size(), 1u);
+    ASSERT_TRUE(writes->On());
+    others.push_back("5");
+    EXPECT_FALSE(RunTick(tick));
+    EXPECT_EQ(listener_.Notices(), (std::vector<std::string>{"1>2", "1>3", "1>4", "1>5"}));
+    EXPECT_EQ(capture_.texts.size(), 2u);
+    EXPECT_EQ(ReadRecommendations().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FailingWrite,
+    testing::Values(FailingWriteCase{"FileSizeLimit",
+                                     [] { return std::make_unique<FileSizeLimit>(); },
+                                     "File too large"},
+                    FailingWriteCase{"FullDisk", [] { return std::make_unique<FullDisk>(); },
+                                     "No space left on device"}),
+    [](const testing::TestParamInfo<FailingWriteCase>& info) {
+        return std::string(info.param.name);
+    });
 
 } // namespace

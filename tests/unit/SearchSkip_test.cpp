@@ -10,13 +10,16 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <sys/file.h>
+#include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -32,8 +35,18 @@ public:
         notices.push_back(own + ">" + other);
     }
     void RefreshList() override {}
+    // Asked before each pair is told: the moment just before the log is
+    // caught up with.
+    bool Ending() const override
+    {
+        if (beforeTelling) {
+            std::exchange(beforeTelling, nullptr)();
+        }
+        return false;
+    }
 
     std::vector<std::string> notices;
+    mutable std::function<void()> beforeTelling; // once
 };
 
 void SaveThreshold(double threshold)
@@ -73,6 +86,7 @@ public:
     TaggedBugList lista2_;
     bool extraBug_ = false;
     bool failLoad_ = false;
+    std::function<void()> whileLoading_;
     ScanTick tick_{listener_,
                    [](int32_t, std::string& name, std::string& email) {
                        name = "carol";
@@ -81,6 +95,9 @@ public:
                    [this](TaggedBugList& own, TaggedBugList& all, const std::string&) {
                        if (failLoad_) {
                            throw std::runtime_error("server gone");
+                       }
+                       if (whileLoading_) {
+                           whileLoading_();
                        }
                        own.Append("1", " ab ");
                        all.Append("2", " ab ");
@@ -187,6 +204,62 @@ TEST_F(SearchSkipTest, TickThatToldPairsIsSearchedAfter)
     EXPECT_TRUE(listener_.notices.empty());
     RunTick();
     EXPECT_TRUE(tick_.SearchSkipped());
+}
+
+// A tick that told nothing because something kept its pair from being
+// judged, or judged it at a threshold higher than the one it started with,
+// left that pair untold: once the obstacle is gone, the next tick over the
+// same lists searches and tells it.
+struct Obstacle
+{
+    const char* what;
+    std::function<void(SearchSkipTest&)> put; // for the next tick only
+    std::function<void()> remove;
+};
+
+int heldLog = -1;
+
+TEST_F(SearchSkipTest, APairLeftUntoldIsToldOnceTheObstacleIsGone)
+{
+    const std::vector<Obstacle> obstacles = {
+        {"the threshold raised while the tick loaded, and lowered again",
+         [](SearchSkipTest& test) { test.whileLoading_ = [] { SaveThreshold(0.8); }; },
+         [] { SaveThreshold(0.5); }},
+        {"the log locked by another program when the pair was due",
+         [](SearchSkipTest& test) {
+             test.listener_.beforeTelling = [] {
+                 // Another open file: its lock shuts out this process too.
+                 heldLog = ::open("bugs_recomm.bug", O_RDONLY);
+                 ::flock(heldLog, LOCK_EX);
+             };
+         },
+         [] { ::close(heldLog); }},
+        {"\"mr.cfg\" gone when the pair was due",
+         [](SearchSkipTest& test) {
+             test.whileLoading_ = [] { std::filesystem::rename("mr.cfg", "mr.cfg.away"); };
+         },
+         [] { std::filesystem::rename("mr.cfg.away", "mr.cfg"); }},
+    };
+    for (const Obstacle& obstacle : obstacles) {
+        SCOPED_TRACE(obstacle.what);
+        // Only 1>3 (57 %) qualifies and is not logged.
+        std::filesystem::remove("bugs_recomm.bug");
+        SaveThreshold(0.5);
+        AppendRecommendation(1, 2, 1.0, "carol", "carol@example.org");
+        // A failed tick first, so that what the last case left is forgotten.
+        failLoad_ = true;
+        RunTick();
+        failLoad_ = false;
+        obstacle.put(*this);
+        RunTick();
+        EXPECT_TRUE(listener_.notices.empty());
+        whileLoading_ = nullptr;
+        listener_.beforeTelling = nullptr;
+        obstacle.remove();
+        RunTick();
+        EXPECT_FALSE(tick_.SearchSkipped());
+        EXPECT_EQ(listener_.notices, std::vector<std::string>{"1>3"});
+    }
 }
 
 } // namespace
