@@ -34,6 +34,9 @@ int main(int argc, char* argv[])
     if (const std::optional<int> status = AnswerCommandLine(argc, argv)) {
         return *status;
     }
+    // The launcher's name (Wayland's app id), so the desktop ties the
+    // program's windows to its menu entry.
+    QGuiApplication::setDesktopFileName(QStringLiteral(TAGWISE_APP_ID));
     UseOneHeapArena();
     const QDeadlineTimer handOverDeadline(HandOverMs);
     QApplication app(argc, argv);

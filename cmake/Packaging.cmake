@@ -13,9 +13,8 @@ set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
-# The desktop's name for the program: the launcher and the AppStream
-# component carry it, reversed from the project's (placeholder) domain.
-set(TAGWISE_APP_ID org.example.tagwise)
+# TAGWISE_APP_ID (CMakeLists.txt), the desktop's name for the program, names
+# the launcher and the AppStream component.
 set(TAGWISE_UPSTREAM_CONTACT "The Tagwise developers <tagwise@tagwise.example.org>")
 set(TAGWISE_MAINTAINER ${TAGWISE_UPSTREAM_CONTACT}
     CACHE STRING "Maintainer of the Debian package (name <address>)")
