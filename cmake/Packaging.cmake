@@ -45,9 +45,9 @@ add_custom_command(OUTPUT ${icon_stamp}
 add_custom_target(tagwise_icons ALL DEPENDS ${icon_stamp})
 install(DIRECTORY ${icon_dir}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
 
-# The version is written in three places besides project(): the newest
-# changelog entry, the newest AppStream release, and (from project()) the
-# manual page and --version. A release that forgets one stops here.
+# project() gives the version to --version and the manual page; two files
+# repeat it by hand, the newest changelog entry and the newest AppStream
+# release. A release that forgets one stops here.
 file(STRINGS ${resources}/debian/changelog changelog_head LIMIT_COUNT 1)
 set(debian_version ${PROJECT_VERSION}-${TAGWISE_DEBIAN_REVISION})
 if(NOT changelog_head MATCHES "^tagwise \\(${debian_version}\\) ")
