@@ -1,6 +1,7 @@
 // Tagwise: one program per working folder; the four long-lived objects in
 // their order, the message loop, and the shutdown in reverse order.
 
+#include "app/CommandLine.h"
 #include "db/UnitData.h"
 #include "platform/FolderInstance.h"
 #include "platform/HeapMemory.h"
@@ -18,6 +19,8 @@
 #include <QDir>
 #include <QTimer>
 
+#include <optional>
+
 namespace {
 
 // A second start hands its request over and ends within 2 s of its start;
@@ -28,6 +31,12 @@ constexpr int HandOverMs = 1600;
 
 int main(int argc, char* argv[])
 {
+    if (const std::optional<int> status = AnswerCommandLine(argc, argv)) {
+        return *status;
+    }
+    // The launcher's name (Wayland's app id), so the desktop ties the
+    // program's windows to its menu entry.
+    QGuiApplication::setDesktopFileName(QStringLiteral(TAGWISE_APP_ID));
     UseOneHeapArena();
     const QDeadlineTimer handOverDeadline(HandOverMs);
     QApplication app(argc, argv);
