@@ -45,6 +45,9 @@ void RecommendationNotifier::TickBegins()
 
 void RecommendationNotifier::TickEnds()
 {
+    if (waiting_.empty() && folded_ == 0) {
+        return; // nothing to send: the bus is not asked (a tick of the notice mode ends here too)
+    }
     waiting_.push_back({Step::Kind::End, {}, {}});
     Go();
 }

@@ -33,6 +33,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTableView>
 #include <QTimer>
@@ -412,11 +413,7 @@ void TForm1::ShowNotice(const std::string& handlerName, const std::string& handl
     // that it is read before this pair takes its place.
     WatchNotice();
     modalNotice_ = true;
-    struct Done
-    {
-        bool& modal;
-        ~Done() { modal = false; }
-    } done{modalNotice_};
+    const auto modalEnds = qScopeGuard([this] { modalNotice_ = false; });
     if (Recommendation->isVisible()) {
         Recommendation->hide();
         Recommendation->exec();
@@ -427,6 +424,9 @@ void TForm1::ShowNotice(const std::string& handlerName, const std::string& handl
         FillNotice(earlier.handlerName, earlier.handlerEmail, earlier.ownBugId,
                    earlier.recommendedBugId, earlier.percentText);
         Recommendation->exec();
+    }
+    if (ApplicationEndRequested()) {
+        return; // Exit was chosen meanwhile: the scan stops after this pair
     }
     FillNotice(handlerName, handlerEmail, ownBugId, recommendedBugId, percentText);
     Recommendation->exec();
