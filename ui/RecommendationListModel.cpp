@@ -2,6 +2,8 @@
 
 #include "platform/LocaleText.h"
 
+#include <QTextDocument>
+
 #include <string>
 #include <utility>
 
@@ -51,7 +53,13 @@ QVariant RecommendationListModel::data(const QModelIndex& index, int role) const
     }
     // Texts are made for the rows on screen only; the tooltip holds the whole
     // text of a cell its column is too narrow for.
-    return Text(records_[static_cast<std::size_t>(index.row())], index.column());
+    const QString text = Text(records_[static_cast<std::size_t>(index.row())], index.column());
+    if (role == Qt::ToolTipRole && !text.isEmpty()) {
+        // Qt takes a tooltip that looks like HTML for it: the tracker's texts
+        // are shown as they are, whatever they hold.
+        return Qt::convertFromPlainText(text, Qt::WhiteSpacePre);
+    }
+    return text;
 }
 
 QVariant RecommendationListModel::headerData(int section, Qt::Orientation orientation,

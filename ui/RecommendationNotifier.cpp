@@ -4,7 +4,8 @@
 #include "platform/gui/DesktopNotifications.h"
 #include "platform/gui/ErrorDisplay.h"
 
-#include <QTimer>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -21,52 +22,109 @@ QString Q(const std::string& text)
 RecommendationNotifier::RecommendationNotifier(DesktopNotifications& client, QObject* parent)
     : QObject(parent), client_(client)
 {
+    connect(&client_, &DesktopNotifications::Answered, this, [this] { RunHandler([&] { Go(); }); });
     connect(&client_, &DesktopNotifications::ActionInvoked, this,
             [this](uint64_t token, const QString& key) {
                 RunHandler([&] { ActionInvoked(token, key); });
             });
+    connect(&client_, &DesktopNotifications::Taken, this,
+            [this](uint64_t token) { RunHandler([&] { Decided(token, Fate::Taken); }); });
     connect(&client_, &DesktopNotifications::Failed, this,
-            [this](uint64_t token) { RunHandler([&] { Failed(token); }); });
+            [this](uint64_t token) { RunHandler([&] { Decided(token, Fate::Failed); }); });
+    connect(&client_, &DesktopNotifications::ServerGone, this,
+            [this] { RunHandler([&] { ServerGone(); }); });
 }
 
 void RecommendationNotifier::TickBegins()
 {
-    toldThisTick_ = 0;
-    folded_ = 0;
     client_.Forget();
     client_.Probe();
+    waiting_.push_back({Step::Kind::Begin, {}, {}});
+    Go();
 }
 
 void RecommendationNotifier::TickEnds()
 {
-    if (folded_ == 0) {
-        return;
+    if (waiting_.empty() && folded_ == 0) {
+        return; // nothing to send: the bus is not asked (a tick of the notice mode ends here too)
     }
-    DesktopNotifications::Notification fold;
-    fold.summary = QString::number(folded_) + QStringLiteral(" more similar bugs");
-    fold.body = QStringLiteral("Open the list of recommendations to see them all.");
-    fold.appIcon = DesktopEntry;
-    fold.hints.insert("desktop-entry", DesktopEntry);
-    if (client_.Has("actions")) {
-        fold.actions = {{"list", "Show list"}};
-    }
-    folded_ = 0;
-    if (client_.Available()) {
-        sent_[client_.Notify(fold)] = Sent{{}, {}, true};
-    }
+    waiting_.push_back({Step::Kind::End, {}, {}});
+    Go();
 }
 
 bool RecommendationNotifier::Tell(const NoticeTexts& pair, const std::string& trackerAddress)
 {
-    if (!client_.Available()) {
+    if (waiting_.empty() && client_.Known() == DesktopNotifications::State::Absent) {
         return false;
     }
-    if (toldThisTick_ >= PairsPerTick) {
-        ++folded_;
-        return true;
-    }
-    ++toldThisTick_;
+    waiting_.push_back({Step::Kind::Pair, pair, trackerAddress});
+    Go();
+    return true;
+}
 
+void RecommendationNotifier::Go()
+{
+    if (going_) {
+        return; // a step's own callback: the loop below goes on
+    }
+    going_ = true;
+    try {
+        while (!waiting_.empty()) {
+            if (client_.Known() == DesktopNotifications::State::Unknown) {
+                client_.Probe();
+            }
+            const DesktopNotifications::State known = client_.Known();
+            if (known != DesktopNotifications::State::Present &&
+                known != DesktopNotifications::State::Absent) {
+                break; // Answered comes back here
+            }
+            const Step step = std::move(waiting_.front());
+            waiting_.pop_front();
+            Run(step, known == DesktopNotifications::State::Present);
+        }
+    } catch (...) {
+        going_ = false;
+        throw;
+    }
+    going_ = false;
+}
+
+void RecommendationNotifier::Run(const Step& step, bool present)
+{
+    switch (step.kind) {
+    case Step::Kind::Begin:
+        toldThisTick_ = 0;
+        folded_ = 0;
+        TellFailed(); // forgets what has been shown long enough
+        break;
+    case Step::Kind::Pair:
+        if (!present) {
+            owed_.push_back({0, false, step.pair, Fate::Failed, {}});
+            TellFailed();
+        } else if (toldThisTick_ >= PairsPerTick) {
+            ++folded_;
+        } else {
+            ++toldThisTick_;
+            Send(step.pair, step.trackerAddress);
+        }
+        break;
+    case Step::Kind::End:
+        if (folded_ == 0) {
+            break;
+        }
+        if (present) {
+            SendFold();
+        } else {
+            owed_.push_back({0, true, {}, Fate::Failed, {}});
+            TellFailed();
+        }
+        folded_ = 0;
+        break;
+    }
+}
+
+void RecommendationNotifier::Send(const NoticeTexts& pair, const std::string& trackerAddress)
+{
     const QString who = pair.handlerEmail.empty()
                             ? Q(pair.handlerName)
                             : Q(pair.handlerName) + " (" + Q(pair.handlerEmail) + ")";
@@ -92,8 +150,82 @@ bool RecommendationNotifier::Tell(const NoticeTexts& pair, const std::string& tr
     if (sent_.size() >= RememberedNotifications) {
         sent_.erase(sent_.begin());
     }
-    sent_[client_.Notify(notification)] = Sent{pair, page.toString(), false};
-    return true;
+    const uint64_t token = client_.Notify(notification);
+    sent_[token] = Sent{pair, page.toString(), false};
+    owed_.push_back({token, false, pair, Fate::Waiting, std::chrono::steady_clock::now()});
+}
+
+void RecommendationNotifier::SendFold()
+{
+    DesktopNotifications::Notification fold;
+    fold.summary = QString::number(folded_) + QStringLiteral(" more similar bugs");
+    fold.body = QStringLiteral("Open the list of recommendations to see them all.");
+    fold.appIcon = DesktopEntry;
+    fold.hints.insert("desktop-entry", DesktopEntry);
+    if (client_.Has("actions")) {
+        fold.actions = {{"list", "Show list"}};
+    }
+    if (sent_.size() >= RememberedNotifications) {
+        sent_.erase(sent_.begin());
+    }
+    const uint64_t token = client_.Notify(fold);
+    sent_[token] = Sent{{}, {}, true};
+    owed_.push_back({token, true, {}, Fate::Waiting, std::chrono::steady_clock::now()});
+}
+
+void RecommendationNotifier::Decided(uint64_t token, Fate fate)
+{
+    for (Owed& owed : owed_) {
+        if (owed.token == token && owed.fate == Fate::Waiting) {
+            owed.fate = fate;
+            break;
+        }
+    }
+    if (fate == Fate::Failed) {
+        sent_.erase(token); // nothing of it is shown: no action comes
+    }
+    TellFailed();
+}
+
+void RecommendationNotifier::ServerGone()
+{
+    // What it took lately may have gone with it, unseen.
+    const auto recent = std::chrono::steady_clock::now() - ShowingTime;
+    for (Owed& owed : owed_) {
+        if (owed.fate != Fate::Failed && owed.sent >= recent) {
+            owed.fate = Fate::Failed;
+            sent_.erase(owed.token);
+        }
+    }
+    TellFailed();
+}
+
+void RecommendationNotifier::TellFailed()
+{
+    const auto seen = std::chrono::steady_clock::now() - ShowingTime;
+    std::vector<Owed> failed;
+    for (auto owed = owed_.begin(); owed != owed_.end() && owed->fate != Fate::Waiting;) {
+        if (owed->fate == Fate::Failed) {
+            failed.push_back(std::move(*owed));
+            owed = owed_.erase(owed);
+        } else if (owed->sent < seen) {
+            owed = owed_.erase(owed); // shown long enough
+        } else {
+            ++owed; // kept in case its server leaves soon
+        }
+    }
+    bool listShown = false;
+    for (const Owed& owed : failed) {
+        if (!owed.fold) {
+            if (showNotice) {
+                showNotice(owed.pair);
+            }
+        } else if (!listShown && showList) {
+            // Its pairs are the newest rows of the list.
+            listShown = true;
+            showList();
+        }
+    }
 }
 
 void RecommendationNotifier::ActionInvoked(uint64_t token, const QString& actionKey)
@@ -111,21 +243,5 @@ void RecommendationNotifier::ActionInvoked(uint64_t token, const QString& action
         openLink(sent.bugUrl);
     } else if (actionKey == "show" && showNotice) {
         showNotice(sent.pair);
-    }
-}
-
-void RecommendationNotifier::Failed(uint64_t token)
-{
-    const auto found = sent_.find(token);
-    if (found == sent_.end()) {
-        return;
-    }
-    const Sent sent = found->second;
-    sent_.erase(found);
-    // Logged but not told: told through the notice after all, once this
-    // answer has been dealt with.
-    if (!sent.fold && showNotice) {
-        QTimer::singleShot(0, this,
-                           [this, pair = sent.pair] { RunHandler([&] { showNotice(pair); }); });
     }
 }

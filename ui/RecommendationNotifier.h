@@ -3,7 +3,9 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <string>
@@ -25,16 +27,26 @@ struct NoticeTexts
 // "N more similar bugs" sent when the tick ends. Each notification offers to
 // open the bug's page (with a tracker address) and to show the notice; the
 // fold offers the list. Where the server cannot show actions, none are sent.
+//
+// Nothing here waits for the server. Until it has said whether it is there,
+// the tick's pairs are held, in order, and sent (or told through the notice)
+// when it answers. A pair whose notification the server refused, never
+// answered, or took shortly before it left is told through the notice, each
+// in the order they were logged; a fold that is not taken opens the list.
 class RecommendationNotifier : public QObject
 {
 public:
     static constexpr int PairsPerTick = 3;
     // The launcher's name, which the server uses for the icon and the program's name.
     static constexpr const char* DesktopEntry = "tagwise";
+    // About as long as servers show a notification: one that leaves sooner
+    // after taking it may have taken it unseen.
+    static constexpr std::chrono::milliseconds ShowingTime{10000};
 
     RecommendationNotifier(DesktopNotifications& client, QObject* parent = nullptr);
 
-    // What the actions do, and the notice for a pair the server did not take.
+    // What the actions do, and what tells a pair or a fold that no server took:
+    // `showNotice` for a pair (it must not wait for the user), `showList` for a fold.
     std::function<void(const NoticeTexts&)> showNotice;
     std::function<void()> showList;
     std::function<void(const QString& url)> openLink;
@@ -44,19 +56,60 @@ public:
     void TickBegins();
     // Sends the fold when pairs were held back.
     void TickEnds();
-    // True when the pair went to the server; false when no server answers,
-    // and the caller shows the notice instead.
+    // True when the pair is taken care of here (sent, folded, or held until
+    // the server answers); false when the server is known to be missing, and
+    // the caller shows the notice instead.
     bool Tell(const NoticeTexts& pair, const std::string& trackerAddress);
 
-    int Folded() const { return folded_; }
-
 private:
+    // What a tick tells, in its order; held while the server's answer is awaited.
+    struct Step
+    {
+        enum class Kind
+        {
+            Begin,
+            Pair,
+            End
+        } kind;
+        NoticeTexts pair;
+        std::string trackerAddress;
+    };
+    // Runs the held steps while the server's presence is known.
+    void Go();
+    void Run(const Step& step, bool present);
+    void Send(const NoticeTexts& pair, const std::string& trackerAddress);
+    void SendFold();
+
+    // A notification (or fold) until it is known to have been told.
+    enum class Fate
+    {
+        Waiting, // no answer yet
+        Taken,   // the server took it; it is told, unless the server leaves soon
+        Failed   // to be told through the notice (or the list)
+    };
+    struct Owed
+    {
+        uint64_t token = 0; // 0: never sent
+        bool fold = false;
+        NoticeTexts pair;
+        Fate fate = Fate::Waiting;
+        std::chrono::steady_clock::time_point sent;
+    };
+    void Decided(uint64_t token, Fate fate);
+    void ServerGone();
+    // Tells the failed ones through the notice, in order: none before every
+    // earlier one is answered.
+    void TellFailed();
+
     void ActionInvoked(uint64_t token, const QString& actionKey);
-    void Failed(uint64_t token);
 
     DesktopNotifications& client_;
+    std::deque<Step> waiting_;
+    bool going_ = false;
     int toldThisTick_ = 0;
     int folded_ = 0;
+    std::deque<Owed> owed_;
+    // What the actions of the notifications sent act on.
     struct Sent
     {
         NoticeTexts pair;

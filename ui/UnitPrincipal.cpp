@@ -33,6 +33,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTableView>
 #include <QTimer>
@@ -407,6 +408,26 @@ void TForm1::ShowNotice(const std::string& handlerName, const std::string& handl
     if (toldByNotification_ || Recommendation == nullptr) {
         return;
     }
+    // Pairs logged before this one, whose notifications the server did not
+    // take, are told first, each in its turn: an open one becomes modal, so
+    // that it is read before this pair takes its place.
+    WatchNotice();
+    modalNotice_ = true;
+    const auto modalEnds = qScopeGuard([this] { modalNotice_ = false; });
+    if (Recommendation->isVisible()) {
+        Recommendation->hide();
+        Recommendation->exec();
+    }
+    while (!waitingNotices_.empty() && !ApplicationEndRequested()) {
+        const NoticeTexts earlier = std::move(waitingNotices_.front());
+        waitingNotices_.pop_front();
+        FillNotice(earlier.handlerName, earlier.handlerEmail, earlier.ownBugId,
+                   earlier.recommendedBugId, earlier.percentText);
+        Recommendation->exec();
+    }
+    if (ApplicationEndRequested()) {
+        return; // Exit was chosen meanwhile: the scan stops after this pair
+    }
     FillNotice(handlerName, handlerEmail, ownBugId, recommendedBugId, percentText);
     Recommendation->exec();
 }
@@ -429,14 +450,43 @@ void TForm1::ShowNoticeWindow(const std::string& handlerName, const std::string&
                               const std::string& ownBugId, const std::string& recommendedBugId,
                               const std::string& percentText)
 {
-    // A notice shown modally now belongs to the scan: it is left alone.
-    if (Recommendation == nullptr || Recommendation->isVisible()) {
+    if (Recommendation == nullptr) {
         return;
     }
-    FillNotice(handlerName, handlerEmail, ownBugId, recommendedBugId, percentText);
+    waitingNotices_.push_back({handlerName, handlerEmail, ownBugId, recommendedBugId, percentText});
+    ShowNextNotice();
+}
+
+void TForm1::ShowNextNotice()
+{
+    // A notice open now is left alone; a modal run of the scan shows the
+    // waiting ones itself.
+    if (Recommendation == nullptr || modalNotice_ || Recommendation->isVisible() ||
+        waitingNotices_.empty() || ApplicationEndRequested()) {
+        return;
+    }
+    WatchNotice();
+    const NoticeTexts next = std::move(waitingNotices_.front());
+    waitingNotices_.pop_front();
+    FillNotice(next.handlerName, next.handlerEmail, next.ownBugId, next.recommendedBugId,
+               next.percentText);
     Recommendation->show();
     Recommendation->raise();
     Recommendation->activateWindow();
+}
+
+void TForm1::WatchNotice()
+{
+    // The notice window is made after this one: watched from its first use.
+    if (watchedNotice_ == Recommendation) {
+        return;
+    }
+    watchedNotice_ = Recommendation;
+    // Queued: the next one is shown once the closed one's modal run, if any,
+    // has ended.
+    connect(
+        Recommendation, &QDialog::finished, this,
+        [this] { RunHandler([this] { ShowNextNotice(); }); }, Qt::QueuedConnection);
 }
 
 void TForm1::TickBegins()

@@ -3,12 +3,15 @@
 #include "engine/ScanListener.h"
 #include "engine/TaggedBugList.h"
 #include "storage/RecommendationLog.h"
+#include "ui/RecommendationNotifier.h"
 
 #include <QIcon>
 #include <QList>
+#include <QPointer>
 #include <QWidget>
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -20,10 +23,10 @@ class QMenuBar;
 class QTableView;
 class RecommendationListMenu;
 class RecommendationListModel;
-class RecommendationNotifier;
 class RecommendationSortModel;
 class QTimer;
 class ScanTick;
+class TRecommendation;
 class TTrayIcon;
 struct InstanceRequest;
 
@@ -108,8 +111,10 @@ public:
     bool Ending() const override;
     void TickBegins() override;
     void TickEnds() override;
-    // Shows the notice for a pair told by a desktop notification (its "Show"),
-    // without waiting for it to be closed.
+    // Shows the notice for a pair told by a desktop notification (its "Show",
+    // or one the server did not take), without waiting for it to be closed.
+    // While a notice is open, the pair waits its turn: each is shown, in the
+    // order given, when the one before has been closed.
     void ShowNoticeWindow(const std::string& handlerName, const std::string& handlerEmail,
                           const std::string& ownBugId, const std::string& recommendedBugId,
                           const std::string& percentText);
@@ -148,8 +153,14 @@ private:
     RecommendationNotifier* notifier_ = nullptr;
     bool toldByNotification_ = false;
     QTimer* animationRest_ = nullptr;
+    // Pairs waiting for the notice window, and whether the scan shows it modally now.
+    std::deque<NoticeTexts> waitingNotices_;
+    bool modalNotice_ = false;
+    QPointer<TRecommendation> watchedNotice_;
 
     void BuildNotifications();
+    void ShowNextNotice();
+    void WatchNotice();
     void FillNotice(const std::string& handlerName, const std::string& handlerEmail,
                     const std::string& ownBugId, const std::string& recommendedBugId,
                     const std::string& percentText);

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTextDocument>
 
 #include <algorithm>
 
@@ -39,9 +40,12 @@ void ShowText(QLineEdit* field, const std::string& text)
 {
     field->setText(QString::fromStdString(text));
     // Show the start: a text longer than the field is cut at its right edge;
-    // the tooltip shows it whole.
+    // the tooltip shows it whole, as it is: Qt would take a text that looks
+    // like HTML for it.
     field->setCursorPosition(0);
-    field->setToolTip(field->text());
+    field->setToolTip(field->text().isEmpty()
+                          ? QString()
+                          : Qt::convertFromPlainText(field->text(), Qt::WhiteSpacePre));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusReply>
+#include <QDBusServiceWatcher>
 
 namespace {
 
@@ -25,6 +26,16 @@ QDBusConnection& DesktopNotifications::Bus()
         bus_ = SessionBus::Connection();
         bus_->connect(Service, Path, Interface, "ActionInvoked", this,
                       SLOT(OnActionInvoked(uint, QString)));
+        // A server that ends takes no answer with it for what it had taken.
+        auto* watcher =
+            new QDBusServiceWatcher(Service, *bus_, QDBusServiceWatcher::WatchForOwnerChange, this);
+        connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
+                [this](const QString&, const QString& oldOwner, const QString&) {
+                    if (!oldOwner.isEmpty()) {
+                        Forget();
+                        emit ServerGone();
+                    }
+                });
     }
     return *bus_;
 }
@@ -36,6 +47,8 @@ void DesktopNotifications::Probe()
     }
     if (!Bus().isConnected()) {
         state_ = State::Absent;
+        // Told the way a server's answer is: later, never inside the call.
+        QMetaObject::invokeMethod(this, &DesktopNotifications::Answered, Qt::QueuedConnection);
         return;
     }
     state_ = State::Asking;
@@ -60,25 +73,14 @@ void DesktopNotifications::ProbeAnswered(QDBusPendingCallWatcher* call)
         capabilities_ = reply.value();
     }
     probe_.release()->deleteLater();
+    emit Answered();
 }
 
 void DesktopNotifications::Forget()
 {
-    if (probe_ != nullptr) {
-        probe_.release()->deleteLater();
+    if (state_ != State::Asking) {
+        state_ = State::Unknown;
     }
-    state_ = State::Unknown;
-}
-
-bool DesktopNotifications::Available()
-{
-    Probe();
-    if (state_ == State::Asking) {
-        // Bounded by the call's own timeout.
-        probe_->waitForFinished();
-        ProbeAnswered(probe_.get());
-    }
-    return state_ == State::Present;
 }
 
 uint64_t DesktopNotifications::Notify(const Notification& notification)
@@ -104,6 +106,7 @@ uint64_t DesktopNotifications::Notify(const Notification& notification)
             tokens_.erase(tokens_.begin());
         }
         tokens_[reply.value()] = token;
+        emit Taken(token);
         // An action on it that came first is delivered now, in order.
         DropStaleEarlyActions();
         std::vector<QString> keys;

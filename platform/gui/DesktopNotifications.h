@@ -48,25 +48,40 @@ public:
     // that never notifies never connects.
     explicit DesktopNotifications(QObject* parent = nullptr);
 
+    // What is known of the server. Nothing here waits for it: a question is
+    // answered later, by Answered.
+    enum class State
+    {
+        Unknown, // nothing asked since the last Forget
+        Asking,  // the question is on its way
+        Present,
+        Absent
+    };
+    State Known() const { return state_; }
+
     // Asks the server for its capabilities, unless an answer or a question is
-    // already there. Returns at once.
+    // already there. Returns at once; Answered follows.
     void Probe();
     // Forgets the last answer: the next Probe asks again (a server may have
-    // come or gone).
+    // come or gone). A question on its way stays: its answer is the newer one.
     void Forget();
-    // Whether a server answered the probe; waits for a probe in flight, at
-    // most until its timeout. Probes first when nothing was asked yet.
-    bool Available();
     QStringList Capabilities() const { return capabilities_; }
     bool Has(const QString& capability) const { return capabilities_.contains(capability); }
 
     // Sends a notification; returns its token, by which ActionInvoked names
-    // it. Failed(token) follows when the server does not take it.
+    // it. Taken(token) follows when the server takes it, Failed(token) when
+    // it does not or does not answer.
     uint64_t Notify(const Notification& notification);
 
 signals:
+    // The probe's answer: Known() is Present or Absent now.
+    void Answered();
     void ActionInvoked(uint64_t token, const QString& actionKey);
+    void Taken(uint64_t token);
     void Failed(uint64_t token);
+    // The server's name lost its owner (ended, crashed or replaced): what it
+    // took may never have been seen. Known() is Unknown again.
+    void ServerGone();
 
 private slots:
     void OnActionInvoked(uint id, const QString& actionKey);
@@ -77,13 +92,7 @@ private:
     QDBusConnection& Bus();
 
     std::optional<QDBusConnection> bus_;
-    enum class State
-    {
-        Unknown,
-        Asking,
-        Present,
-        Absent
-    } state_ = State::Unknown;
+    State state_ = State::Unknown;
     std::unique_ptr<QDBusPendingCallWatcher> probe_;
     QStringList capabilities_;
     uint64_t nextToken_ = 1;

@@ -18,12 +18,16 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QProcess>
+#include <QTimer>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <utility>
@@ -200,12 +204,14 @@ TEST_F(NotificationTest, WithoutAServerNothingIsTakenAndTheNoticeIsUsed)
     DesktopNotifications client;
     RecommendationNotifier notifier(client);
     notifier.TickBegins();
+    ASSERT_TRUE(WaitFor([&] { return client.Known() != DesktopNotifications::State::Asking; }));
+    EXPECT_EQ(client.Known(), DesktopNotifications::State::Absent);
     EXPECT_FALSE(notifier.Tell({"bob", "b@example.com", "1", "2", "50%"}, ""));
-    EXPECT_FALSE(client.Available());
     // A server that comes later is found at the next tick.
     StartServer({"actions"});
     notifier.TickBegins();
     EXPECT_TRUE(notifier.Tell({"bob", "b@example.com", "1", "2", "50%"}, ""));
+    EXPECT_TRUE(WaitFor([&] { return Recorded().size() == 1; }));
 }
 
 // A whole tick through the program's window: one own bug and 500 others
@@ -225,6 +231,20 @@ protected:
         Form1 = new TForm1;
         Form1->SetGridHeaders();
         Recommendation = &notice_;
+        // Closes each notice as it comes (a modal one always, one shown
+        // without waiting when asked to) and notes its recommended bug.
+        closer_.setInterval(0);
+        QObject::connect(&closer_, &QTimer::timeout, [this] {
+            auto* modal = qobject_cast<TRecommendation*>(QApplication::activeModalWidget());
+            if (modal == nullptr && closeShown_ && notice_.isVisible()) {
+                modal = &notice_;
+            }
+            if (modal != nullptr) {
+                notices_.push_back(modal->Edit1->text().toStdString());
+                modal->BitBtn1Click();
+            }
+        });
+        closer_.start();
     }
     void TearDown() override
     {
@@ -242,29 +262,24 @@ protected:
         ASSERT_TRUE(settings.Save());
     }
 
-    // Runs one tick and closes each notice as it comes; the recommended ids
-    // of the notices, in order.
-    std::vector<std::string> RunTick()
+    // Runs one tick of `pairs` new pairs; the recommended ids of the notices
+    // closed meanwhile, in order. `lookedUp` runs at each pair's handler lookup.
+    std::vector<std::string> RunTick(int pairs = Pairs,
+                                     const std::function<void(int32_t bugId)>& lookedUp = {})
     {
-        std::vector<std::string> notices;
-        QTimer closer;
-        closer.setInterval(0);
-        QObject::connect(&closer, &QTimer::timeout, [&] {
-            if (auto* modal = qobject_cast<TRecommendation*>(QApplication::activeModalWidget())) {
-                notices.push_back(modal->Edit1->text().toStdString());
-                modal->BitBtn1Click();
-            }
-        });
-        closer.start();
+        notices_.clear();
         ScanTick tick(
             *Form1,
-            [](int32_t bugId, std::string& name, std::string& email) {
+            [&](int32_t bugId, std::string& name, std::string& email) {
                 name = "handler" + std::to_string(bugId);
                 email = name + "@example.com";
+                if (lookedUp) {
+                    lookedUp(bugId);
+                }
             },
-            [](TaggedBugList& own, TaggedBugList& all, const std::string&) {
+            [pairs](TaggedBugList& own, TaggedBugList& all, const std::string&) {
                 own.Append("1", " alpha beta ");
-                for (int id = 1; id <= Pairs + 1; ++id) {
+                for (int id = 1; id <= pairs + 1; ++id) {
                     all.Append(std::to_string(id), " alpha beta ");
                 }
             },
@@ -274,7 +289,7 @@ protected:
         bool ended = false;
         tick.Start(lista1, lista2, [&](std::exception_ptr) { ended = true; });
         EXPECT_TRUE(WaitFor([&] { return ended; }, 60000));
-        return notices;
+        return notices_;
     }
 
     static void ExpectEveryPairLoggedOnce()
@@ -291,6 +306,9 @@ protected:
     }
 
     TRecommendation notice_;
+    QTimer closer_;
+    bool closeShown_ = false;
+    std::vector<std::string> notices_;
 };
 
 TEST_F(FloodTest, InNotificationModeThreePairsAndOneFoldAreSentAndTheFoldOpensTheList)
@@ -347,6 +365,105 @@ TEST_F(FloodTest, WithTheNoticeChosenOrNoServerEveryPairHasItsModalNoticeInOrder
     }
     // The list was refreshed after each pair, the same pairs both times.
     EXPECT_EQ(ReadRecommendations().size(), static_cast<std::size_t>(Pairs));
+}
+
+// A pair the server did not show is told in the notice, each one in order,
+// and a fold it did not show opens the list: all five pairs are told.
+TEST_F(FloodTest, WhatTheServerDidNotShowIsToldInTheNoticeOrTheList)
+{
+    constexpr int Five = 5;
+    const struct
+    {
+        const char* name;
+        QStringList options;
+        bool leaves; // before the tick ends, after taking what it was sent
+    } cases[] = {
+        {"Notify answers an error", {"--notify=error"}, false},
+        {"Notify is never answered", {"--notify=silent"}, false},
+        // Last: its name may linger on the bus a moment after it has gone.
+        {"the server is gone before the tick ends", {}, true},
+    };
+    closeShown_ = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove("bugs_recomm.bug");
+        delete Form1;
+        Form1 = new TForm1;
+        Form1->SetGridHeaders();
+        StartServer(c.options + QStringList{"actions"});
+        Choose(true);
+        RunTick(Five, [&](int32_t bugId) {
+            if (c.leaves && bugId == Five + 1) {
+                // The three sent are with the server before it goes.
+                EXPECT_TRUE(WaitFor([&] { return Recorded().size() == 3; }));
+                server_.kill();
+                server_.waitForFinished(5000);
+            }
+        });
+        // Bounded by the call timeout of the notifications never answered.
+        EXPECT_TRUE(WaitFor([&] { return notices_.size() == 3 && Form1->isVisible(); },
+                            3 * DesktopNotifications::CallTimeoutMs));
+        WaitFor([] { return false; }, 100); // nothing more comes
+        EXPECT_EQ(notices_, (std::vector<std::string>{"2", "3", "4"}));
+        EXPECT_TRUE(Form1->isVisible()) << "the folded pairs are in the list";
+        EXPECT_EQ(Form1->RowCount(), Five + 1);
+        EXPECT_EQ(Form1->Row(), Five) << "the newest selected";
+    }
+}
+
+// Pairs for the notice window, from notifications not taken or from "Show",
+// each wait for the one before; the scan's modal notice comes after them.
+TEST_F(FloodTest, NoticesShownWithoutWaitingTakeTurnsAndAModalOneComesAfterThem)
+{
+    const struct
+    {
+        const char* name;
+        bool thenModal;
+    } cases[] = {{"two at once", false}, {"one, then a modal notice", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        closeShown_ = false;
+        notices_.clear();
+        Form1->ShowNoticeWindow("ann", "ann@example.com", "1", "2", "50%");
+        if (c.thenModal) {
+            Choose(false);
+            closeShown_ = true; // the modal run closes what it shows
+            Form1->ShowNotice("cid", "cid@example.com", "1", "3", "50%");
+            EXPECT_EQ(notices_, (std::vector<std::string>{"2", "3"}));
+            EXPECT_FALSE(notice_.isVisible());
+            continue;
+        }
+        Form1->ShowNoticeWindow("bea", "bea@example.com", "1", "3", "50%");
+        EXPECT_EQ(notice_.Edit1->text(), "2") << "the first stays until it is closed";
+        closeShown_ = true;
+        EXPECT_TRUE(WaitFor([&] { return notices_.size() == 2; }, 2000));
+        EXPECT_EQ(notices_, (std::vector<std::string>{"2", "3"}));
+    }
+}
+
+// The server takes 2.5 s to say what it can do: the tick's pairs wait for it,
+// the windows do not.
+TEST_F(FloodTest, ASlowServerDoesNotHoldTheWindows)
+{
+    StartServer({"--capabilities-delay=2500", "actions"});
+    Choose(true);
+    QElapsedTimer sinceBeat;
+    qint64 worstLate = 0;
+    QTimer beat;
+    beat.setInterval(10);
+    QObject::connect(&beat, &QTimer::timeout,
+                     [&] { worstLate = std::max(worstLate, sinceBeat.restart() - 10); });
+    sinceBeat.start();
+    beat.start();
+    EXPECT_TRUE(RunTick(5).empty()) << "no notice";
+    EXPECT_TRUE(WaitFor([&] { return Recorded().size() == 4; }, 10000));
+    beat.stop();
+    EXPECT_LT(worstLate, 100);
+    const std::vector<QStringList> sent = Recorded();
+    ASSERT_EQ(sent.size(), 4u);
+    EXPECT_EQ(sent[0][1], "Bug 2 resembles your bug 1 (100%)");
+    EXPECT_EQ(sent[2][1], "Bug 4 resembles your bug 1 (100%)");
+    EXPECT_EQ(sent[3][1], "2 more similar bugs");
 }
 
 } // namespace

@@ -3,41 +3,73 @@
 // records each Notify as one line of its record file, and emits
 // ActionInvoked when a test calls Invoke on /test (org.tagwise.FakeServer).
 //
-//   fake-notification-server RECORD_FILE [--act-first=KEY] [CAPABILITY...]
+//   fake-notification-server RECORD_FILE [OPTION...] [CAPABILITY...]
 //
-// With --act-first, each Notify emits ActionInvoked(id, KEY) before it
-// answers, as a bus may deliver the two the other way round.
+//   --act-first=KEY         each Notify emits ActionInvoked(id, KEY) before it
+//                           answers, as a bus may deliver the two the other way round
+//   --notify=error          each Notify answers with an error, recording nothing
+//   --notify=silent         each Notify is never answered, recording nothing
+//   --capabilities-delay=MS GetCapabilities answers after MS milliseconds
 //
 // A record line: id, summary, body, actions (key=label, joined by "|") and
 // the desktop-entry hint, separated by tabs.
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusContext>
+#include <QDBusMessage>
 #include <QFile>
 #include <QObject>
 #include <QStringList>
+#include <QTimer>
 #include <QVariantMap>
 
 #include <cstdio>
 
-class Notifications : public QObject
+struct Behaviour
+{
+    QString actFirst;
+    QString notify; // "", "error" or "silent"
+    int capabilitiesDelayMs = 0;
+};
+
+class Notifications : public QObject, protected QDBusContext
 {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
 
 public:
-    Notifications(QString record, QStringList capabilities, QString actFirst)
+    Notifications(QString record, QStringList capabilities, Behaviour behaviour)
         : record_(std::move(record)), capabilities_(std::move(capabilities)),
-          actFirst_(std::move(actFirst))
+          behaviour_(std::move(behaviour))
     {
     }
 
 public slots:
-    QStringList GetCapabilities() { return capabilities_; }
+    QStringList GetCapabilities()
+    {
+        if (behaviour_.capabilitiesDelayMs > 0) {
+            setDelayedReply(true);
+            const QDBusMessage call = message();
+            QTimer::singleShot(behaviour_.capabilitiesDelayMs, this, [this, call] {
+                QDBusConnection::sessionBus().send(call.createReply(QVariant(capabilities_)));
+            });
+            return {};
+        }
+        return capabilities_;
+    }
     uint Notify(const QString& /*appName*/, uint /*replacesId*/, const QString& /*appIcon*/,
                 const QString& summary, const QString& body, const QStringList& actions,
                 const QVariantMap& hints, int /*expireTimeout*/)
     {
+        if (behaviour_.notify == "error") {
+            sendErrorReply(QDBusError::Failed, "refused for the test");
+            return 0;
+        }
+        if (behaviour_.notify == "silent") {
+            setDelayedReply(true); // and never answered
+            return 0;
+        }
         const uint id = ++lastId_;
         QStringList pairs;
         for (int i = 0; i + 1 < actions.size(); i += 2) {
@@ -49,8 +81,8 @@ public slots:
                         pairs.join('|') + '\t' + hints.value("desktop-entry").toString() + '\n')
                            .toUtf8());
         }
-        if (!actFirst_.isEmpty()) {
-            emit ActionInvoked(id, actFirst_);
+        if (!behaviour_.actFirst.isEmpty()) {
+            emit ActionInvoked(id, behaviour_.actFirst);
         }
         return id;
     }
@@ -70,7 +102,7 @@ signals:
 private:
     QString record_;
     QStringList capabilities_;
-    QString actFirst_;
+    Behaviour behaviour_;
     uint lastId_ = 0;
     friend class Control;
 };
@@ -95,16 +127,27 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 2) {
-        std::fprintf(stderr, "usage: fake-notification-server RECORD_FILE [CAPABILITY...]\n");
+        std::fprintf(stderr,
+                     "usage: fake-notification-server RECORD_FILE [OPTION...] [CAPABILITY...]\n");
         return 2;
     }
     QStringList capabilities = args.mid(2);
-    QString actFirst;
-    const QString actFirstFlag = QStringLiteral("--act-first=");
-    if (!capabilities.isEmpty() && capabilities.front().startsWith(actFirstFlag)) {
-        actFirst = capabilities.takeFirst().mid(actFirstFlag.size());
+    Behaviour behaviour;
+    while (!capabilities.isEmpty() && capabilities.front().startsWith("--")) {
+        const QString option = capabilities.takeFirst();
+        const QString value = option.section('=', 1);
+        if (option.startsWith("--act-first=")) {
+            behaviour.actFirst = value;
+        } else if (option.startsWith("--notify=")) {
+            behaviour.notify = value;
+        } else if (option.startsWith("--capabilities-delay=")) {
+            behaviour.capabilitiesDelayMs = value.toInt();
+        } else {
+            std::fprintf(stderr, "fake-notification-server: unknown option\n");
+            return 2;
+        }
     }
-    Notifications server(args[1], capabilities, actFirst);
+    Notifications server(args[1], capabilities, behaviour);
     Control control(server);
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.registerObject("/org/freedesktop/Notifications", &server,

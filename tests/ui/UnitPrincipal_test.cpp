@@ -2,6 +2,7 @@
 
 #include "ModalDriver.h"
 #include "ServerWithoutTls.h"
+#include "ShownToolTip.h"
 #include "UrlCapture.h"
 #include "db/UnitData.h"
 #include "engine/ScanTick.h"
@@ -182,7 +183,40 @@ TEST_F(Form1Test, RefreshWritesOneRowPerRecordInFileOrderAndSelectsTheNewest)
     }
     // A cell too narrow for its text still tells it whole.
     const QModelIndex email = Form1->StringGrid1->model()->index(0, 4);
-    EXPECT_EQ(email.data(Qt::ToolTipRole).toString(), QStringLiteral("alice@example.org"));
+    EXPECT_EQ(ShownToolTip(email.data(Qt::ToolTipRole).toString()),
+              QStringLiteral("alice@example.org"));
+}
+
+// Handler names and e-mails come from the tracker: Qt would render one that
+// looks like HTML, so the list's and the notice's tooltips show them as they are.
+TEST_F(Form1Test, TooltipsShowTheTrackersTextsAsTheyAre)
+{
+    const struct
+    {
+        const char* name;
+        const char* email;
+    } cases[] = {
+        {"<b>carol</b>", "carol@example.org"},
+        {"R&D <i>team</i>", "<u>rd</u>@example.org"},
+        {"dave", "<img src=\"x\">dave@example.org"},
+        {"  spaced  out  ", "a&amp;b@example.org"},
+    };
+    TRecommendation notice;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Form1->AppendRecommendation(12, 34, 0.5, c.name, c.email);
+        Form1->RefreshRecommendedList();
+        const QAbstractItemModel* list = Form1->StringGrid1->model();
+        const int newest = Form1->Row() - 1;
+        EXPECT_EQ(ShownToolTip(list->index(newest, 3).data(Qt::ToolTipRole).toString()),
+                  QString::fromUtf8(c.name));
+        EXPECT_EQ(ShownToolTip(list->index(newest, 4).data(Qt::ToolTipRole).toString()),
+                  QString::fromUtf8(c.email));
+        notice.SetHandlerName(c.name);
+        notice.SetHandlerEmail(c.email);
+        EXPECT_EQ(ShownToolTip(notice.Edit2->toolTip()), QString::fromUtf8(c.name));
+        EXPECT_EQ(ShownToolTip(notice.Edit3->toolTip()), QString::fromUtf8(c.email));
+    }
 }
 
 TEST_F(Form1Test, ViewShowsTheListAndAddsNewRecordsAtTheBottom)

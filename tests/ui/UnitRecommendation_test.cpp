@@ -1,4 +1,5 @@
 #include "ModalDriver.h"
+#include "ShownToolTip.h"
 #include "UrlCapture.h"
 #include "ui/UnitRecommendation.h"
 #include <QMouseEvent>
@@ -135,11 +136,11 @@ TEST(TRecommendation, EachFieldHasItsWholeTextAsTooltip)
     const std::string longEmail = "a.very.long.handler.name@department.example.org";
     Fill(notice, "handler-with-a-long-name", longEmail.c_str(), "2147483647", "-2147483648",
          "30.0000011920929%");
-    EXPECT_EQ(notice.Edit2->toolTip(), "handler-with-a-long-name");
-    EXPECT_EQ(notice.Edit3->toolTip(), QString::fromStdString(longEmail));
-    EXPECT_EQ(notice.Edit5->toolTip(), "2147483647");
-    EXPECT_EQ(notice.Edit1->toolTip(), "-2147483648");
-    EXPECT_EQ(notice.Edit4->toolTip(), "30.0000011920929%");
+    EXPECT_EQ(ShownToolTip(notice.Edit2->toolTip()), "handler-with-a-long-name");
+    EXPECT_EQ(ShownToolTip(notice.Edit3->toolTip()), QString::fromStdString(longEmail));
+    EXPECT_EQ(ShownToolTip(notice.Edit5->toolTip()), "2147483647");
+    EXPECT_EQ(ShownToolTip(notice.Edit1->toolTip()), "-2147483648");
+    EXPECT_EQ(ShownToolTip(notice.Edit4->toolTip()), "30.0000011920929%");
     // The e-mail does not fit its field: the tooltip is what shows it whole.
     EXPECT_GT(notice.Edit3->fontMetrics().horizontalAdvance(notice.Edit3->text()),
               notice.Edit3->width());
