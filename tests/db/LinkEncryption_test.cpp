@@ -156,6 +156,8 @@ TEST(LoginMethods, ASwitchToTheClearTextMethodNeverGetsThePassword)
         connection.SetTls(mode);
         EXPECT_THROW(connection.Connect(), DatabaseError);
         EXPECT_FALSE(connection.Connected());
+        // Should it have connected, the server waits for it to go.
+        connection.Disconnect();
         server.Finish();
         EXPECT_EQ(server.Received().find(password), std::string::npos)
             << "the password went out in clear";
