@@ -59,14 +59,16 @@ bool Readable(const std::string& path)
     return std::ifstream(path).good();
 }
 
-// The login methods a TCP link may use: the scrambles of MariaDB and of MySQL
-// up to 8.0 (native), of MySQL 8 (caching_sha2, and sha256 for accounts made
-// with it) and MariaDB's ed25519. Everything else that Connector/C knows
-// (mysql_clear_password, dialog for PAM, mysql_old_password) sends the
-// password itself, or a trivially broken hash of it, to whoever answers, and a
-// man in the middle that strips TLS may ask for them by an auth switch before
-// the link's protection is looked at. The library matches these names as
-// parts of this text.
+// The login methods a TCP link may use: MariaDB's and older MySQL's scramble
+// (native), MariaDB's ed25519, and MySQL 8's caching_sha2 (its default) and
+// sha256. The rest that Connector/C knows (mysql_clear_password, dialog for
+// PAM, mysql_old_password) send the password itself, or a weak hash of it, to
+// whoever answers, and a man in the middle that strips TLS may ask for them
+// by an auth switch before the link's protection is looked at. The MySQL 8
+// methods, when the server has not cached the account, also hand the
+// password to the other end, encrypted for it (by its TLS or its RSA key):
+// only certificate checking keeps that end honest. The library matches
+// these names as parts of this text.
 const char* const TcpLoginMethods =
     "mysql_native_password,caching_sha2_password,sha256_password,client_ed25519";
 
