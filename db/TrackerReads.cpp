@@ -18,11 +18,14 @@ const char* const KeyColumns[TrackerTableCount] = {"id", "bug_id", "id", "id"};
 // Each row's text, whose CRC-32 goes into its range's fingerprint. The name
 // is preceded by its length in bytes; CRC32 reads the name's bytes as
 // stored, which a case-only rename changes although the collation calls it
-// equal.
+// equal. A NULL column is written as the text NULL, which no number and no
+// length-prefixed name reads as: without it the whole text is NULL and the
+// row counts but adds nothing to the sums, so replacing one such row by
+// another goes unseen. (The key is never NULL here: its range would be.)
 const char* const RowTexts[TrackerTableCount] = {
-    "id, ',', handler_id, ',', status",
-    "bug_id, ',', tag_id",
-    "id, ',', LENGTH(name), ',', name",
+    "id, ',', IFNULL(handler_id, 'NULL'), ',', IFNULL(status, 'NULL')",
+    "bug_id, ',', IFNULL(tag_id, 'NULL')",
+    "id, ',', IFNULL(CONCAT(LENGTH(name), ',', name), 'NULL')",
     "id",
 };
 
@@ -138,23 +141,32 @@ std::vector<uint32_t> ReadUserIds(TZReadOnlyQuery& query, const std::string& use
     query.SetParamAsString(0, userName);
     query.Open();
     for (; !query.Eof(); query.Next()) {
-        ids.push_back(AsUnsigned(query.FieldAsString(0)));
+        // An id reads as empty only when NULL; no bug's handler equals it.
+        const std::string id = query.FieldAsString(0);
+        if (!id.empty()) {
+            ids.push_back(AsUnsigned(id));
+        }
     }
     query.Close();
     return ids;
 }
 
-std::vector<BugRow> ReadBugs(TZReadOnlyQuery& query, const std::vector<RangeSpan>& spans)
+std::vector<BugRow> ReadBugs(TZReadOnlyQuery& query, int32_t nullStatus,
+                             const std::vector<RangeSpan>& spans)
 {
     std::vector<BugRow> rows;
-    EachRawRow(query,
-               "SELECT id, handler_id, status FROM mantis_bug_table" + Where("id", spans) +
-                   " ORDER BY id",
-               [&](const char* const* values, const unsigned long* lengths) {
-                   rows.push_back({AsNumber<uint32_t>(values[0], lengths[0]),
-                                   AsNumber<uint32_t>(values[1], lengths[1]),
-                                   AsNumber<int32_t>(values[2], lengths[2])});
-               });
+    EachRawRow(
+        query,
+        "SELECT id, handler_id, status FROM mantis_bug_table" + Where("id", spans) + " ORDER BY id",
+        [&](const char* const* values, const unsigned long* lengths) {
+            if (values[0] == nullptr || values[1] == nullptr) {
+                return;
+            }
+            rows.push_back(
+                {AsNumber<uint32_t>(values[0], lengths[0]),
+                 AsNumber<uint32_t>(values[1], lengths[1]),
+                 values[2] == nullptr ? nullStatus : AsNumber<int32_t>(values[2], lengths[2])});
+        });
     return rows;
 }
 
@@ -165,6 +177,9 @@ std::vector<BugTagRow> ReadBugTags(TZReadOnlyQuery& query, const std::vector<Ran
                "SELECT bug_id, tag_id FROM mantis_bug_tag_table" + Where("bug_id", spans) +
                    " ORDER BY bug_id, tag_id",
                [&](const char* const* values, const unsigned long* lengths) {
+                   if (values[0] == nullptr || values[1] == nullptr) {
+                       return;
+                   }
                    rows.push_back({AsNumber<uint32_t>(values[0], lengths[0]),
                                    AsNumber<uint32_t>(values[1], lengths[1])});
                });
@@ -177,6 +192,10 @@ std::vector<TagRow> ReadTags(TZReadOnlyQuery& query, const std::vector<RangeSpan
     EachRawRow(query,
                "SELECT id, name FROM mantis_tag_table" + Where("id", spans) + " ORDER BY id, name",
                [&](const char* const* values, const unsigned long* lengths) {
+                   if (values[0] == nullptr) {
+                       return;
+                   }
+                   // The joined statement's reader takes a NULL name as empty.
                    rows.push_back(
                        {AsNumber<uint32_t>(values[0], lengths[0]),
                         values[1] != nullptr ? std::string(values[1], lengths[1]) : std::string()});
@@ -189,7 +208,9 @@ std::vector<uint32_t> ReadUsers(TZReadOnlyQuery& query, const std::vector<RangeS
     std::vector<uint32_t> rows;
     EachRawRow(query, "SELECT id FROM mantis_user_table" + Where("id", spans) + " ORDER BY id",
                [&](const char* const* values, const unsigned long* lengths) {
-                   rows.push_back(AsNumber<uint32_t>(values[0], lengths[0]));
+                   if (values[0] != nullptr) {
+                       rows.push_back(AsNumber<uint32_t>(values[0], lengths[0]));
+                   }
                });
     return rows;
 }
@@ -200,12 +221,19 @@ std::vector<RangeFingerprint> ReadFingerprints(TZReadOnlyQuery& query, TrackerTa
     const std::string key = KeyColumns[index];
     std::vector<RangeFingerprint> fingerprints;
     // Each row's CRC is computed once, in the derived table; the sums are
-    // exact (decimal) on every supported server.
+    // exact (decimal) on every supported server. A sum of none but NULLs is
+    // NULL, so each is taken as 0 then. Rows with a NULL key form a group of
+    // their own, with a NULL range, which no read of rows meets: it is left out.
     EachRawRow(query,
-               "SELECT r, COUNT(*) AS n, SUM(c) AS s, SUM(c * c) AS q FROM (SELECT " + key +
-                   " DIV " + std::to_string(RangeSize) + " AS r, CRC32(CONCAT(" + RowTexts[index] +
-                   ")) AS c FROM " + TableNames[index] + ") AS rows_of GROUP BY r ORDER BY r",
+               "SELECT r, COUNT(*) AS n, COALESCE(SUM(c), 0) AS s, COALESCE(SUM(c * c), 0) AS q"
+               " FROM (SELECT " +
+                   key + " DIV " + std::to_string(RangeSize) + " AS r, CRC32(CONCAT(" +
+                   RowTexts[index] + ")) AS c FROM " + TableNames[index] +
+                   ") AS rows_of GROUP BY r ORDER BY r",
                [&](const char* const* values, const unsigned long* lengths) {
+                   if (values[0] == nullptr) {
+                       return;
+                   }
                    fingerprints.push_back({AsNumber<uint32_t>(values[0], lengths[0]),
                                            AsNumber<uint64_t>(values[1], lengths[1]),
                                            AsNumber<uint64_t>(values[2], lengths[2]),

@@ -58,6 +58,9 @@ struct RangeSpan
 
 // The fingerprint of one range as the server computes it: the row count, and
 // the sum and the sum of squares of the rows' CRC-32s (see RangeFingerprints.h).
+// The server writes a NULL column as the text NULL; the rows read above hold
+// no NULLs, so a range with one differs from the fingerprint computed here
+// from them (and is read once more at its first check).
 struct RangeFingerprint
 {
     uint32_t range = 0;
@@ -86,7 +89,13 @@ TableTimes ReadTableTimes(TZReadOnlyQuery& query);
 std::vector<uint32_t> ReadUserIds(TZReadOnlyQuery& query, const std::string& userName);
 
 // The rows of the given ranges (every row when `spans` is empty), in key order.
-std::vector<BugRow> ReadBugs(TZReadOnlyQuery& query, const std::vector<RangeSpan>& spans = {});
+// A row with a NULL key, a bug with a NULL handler and a bug-tag row with a
+// NULL tag are left out, as the joins on them leave them out; a NULL tag name
+// reads as empty, as the joined statement's reader takes it. A bug whose
+// status is NULL is read with `nullStatus`: the status that a status filter
+// leaves out, as "status != x" leaves out NULL.
+std::vector<BugRow> ReadBugs(TZReadOnlyQuery& query, int32_t nullStatus,
+                             const std::vector<RangeSpan>& spans = {});
 std::vector<BugTagRow> ReadBugTags(TZReadOnlyQuery& query,
                                    const std::vector<RangeSpan>& spans = {});
 std::vector<TagRow> ReadTags(TZReadOnlyQuery& query, const std::vector<RangeSpan>& spans = {});

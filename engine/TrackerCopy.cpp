@@ -84,6 +84,7 @@ void TrackerCopy::Forget()
     for (int table = 0; table < TrackerTableCount; ++table) {
         ours_[table] = {};
         oursKnown_[table] = false;
+        openWriteTicks_[table] = 0;
     }
     bugs_ = {};
     bugTags_ = {};
@@ -138,9 +139,16 @@ void TrackerCopy::Refresh(const std::string& mantisUser)
             for (int table = 0; table < TrackerTableCount; ++table) {
                 // An unknown time (a restarted server, a table never written
                 // since) tells nothing; the new link and the interval cover it.
-                const bool moved =
-                    times.updated[table] != times_.updated[table] || times_.recent[table];
-                if (everything || moved) {
+                const bool moved = times.updated[table] != times_.updated[table];
+                bool pending = false;
+                if (moved) {
+                    // A time gone unknown stamps no write.
+                    openWriteTicks_[table] = times.updated[table] ? OpenWriteTicks : 0;
+                } else if (openWriteTicks_[table] > 0) {
+                    --openWriteTicks_[table];
+                    pending = true;
+                }
+                if (everything || moved || pending || times_.recent[table]) {
                     Check(static_cast<TrackerTable>(table));
                 }
             }
@@ -171,7 +179,7 @@ void TrackerCopy::ReadEverything()
     work_.fullLoad = true;
     Forget();
     changed_ = true;
-    bugs_ = ReadBugs(query_);
+    bugs_ = ReadBugs(query_, ClosedStatus);
     bugTags_ = ReadBugTags(query_);
     tags_ = ReadTags(query_);
     // Tag names are compared as the server stores them: its fingerprints
@@ -218,7 +226,7 @@ void TrackerCopy::Check(TrackerTable table)
     }
     switch (table) {
     case TrackerTable::Bugs:
-        Splice(bugs_, ReadBugs(query_, spans), spans);
+        Splice(bugs_, ReadBugs(query_, ClosedStatus, spans), spans);
         break;
     case TrackerTable::BugTags:
         Splice(bugTags_, ReadBugTags(query_, spans), spans);

@@ -16,7 +16,8 @@ class TZReadOnlyQuery;
 // inside one consistent read-only snapshot and builds both lists from it in
 // memory, with the joins of the retrieval's statements (a bug whose handler is
 // no user, or a tag id without a name, drops out; a tag id with two names
-// gives both).
+// gives both; a NULL key joins nothing, and a bug whose status is NULL is not
+// among the user's open bugs, as "status != 90" does not hold for it).
 //
 // Keeping it current: a cheap gate (each table's update time) tells which
 // tables may have changed; such a table is checked exactly, by range
@@ -34,6 +35,16 @@ public:
     // load, though it sends only fingerprints), so it is kept to one tick in
     // thirty, half an hour at one tick a minute.
     static constexpr int ExactInterval = 30;
+
+    // Ticks after the one that saw a table's update time move in which the
+    // table is still checked. InnoDB stamps the time of a transaction's
+    // write and shows it at its commit: a transaction that wrote in the
+    // second of the time seen, and was still open then, commits later
+    // without moving it. Kept short, as most moves come from edits of
+    // columns the lists do not read, which no check can tell from writes
+    // still open; a transaction committed later than this is seen at the
+    // periodic exact check.
+    static constexpr int OpenWriteTicks = 5;
 
     // Reads through `query`, whose connection holds the snapshot.
     explicit TrackerCopy(TZReadOnlyQuery& query);
@@ -88,6 +99,8 @@ private:
     bool alwaysExact_ = false;
     bool gateBlind_ = false;
     int ticksSinceExact_ = 0;
+    // Per table, the ticks left in which it is checked since its time moved.
+    int openWriteTicks_[TrackerTableCount] = {};
     uint64_t linkGeneration_ = 0;
     TableTimes times_;
     Work work_;

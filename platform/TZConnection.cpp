@@ -59,6 +59,26 @@ bool Readable(const std::string& path)
     return std::ifstream(path).good();
 }
 
+// The login methods a TCP link may use: MariaDB's and older MySQL's scramble
+// (native), MariaDB's ed25519, and MySQL 8's caching_sha2 (its default) and
+// sha256. The rest that Connector/C knows (mysql_clear_password, dialog for
+// PAM, mysql_old_password) send the password itself, or a weak hash of it, to
+// whoever answers, and a man in the middle that strips TLS may ask for them
+// by an auth switch before the link's protection is looked at. The MySQL 8
+// methods, when the server has not cached the account, also hand the
+// password to the other end, encrypted for it (by its TLS or its RSA key):
+// only certificate checking keeps that end honest. The library matches
+// these names as parts of this text.
+const char* const TcpLoginMethods =
+    "mysql_native_password,caching_sha2_password,sha256_password,client_ed25519";
+
+// Update times in information_schema.TABLES, which the tick's cheap check
+// reads: MySQL 8.0.3 and later answer from a cache that lives for a day by
+// default. MariaDB (whose versions count higher) has no such cache and no such
+// variable.
+constexpr unsigned long FirstCachingMySql = 80003;
+const char* const FreshTableTimes = "SET SESSION information_schema_stats_expiry = 0";
+
 } // namespace
 
 TZConnection::~TZConnection()
@@ -133,6 +153,13 @@ st_mysql* TZConnection::MakeLink(unsigned protocol, const std::string& host,
     const bool tcp = protocol == MYSQL_PROTOCOL_TCP;
     if (tcp) {
         SetTlsOptions(link);
+        // A local socket reaches the local server only; there the server's
+        // own methods (unix_socket, PAM) stay usable.
+        if (mysql_options(link, MARIADB_OPT_RESTRICTED_AUTH, TcpLoginMethods) != 0) {
+            mysql_close(link);
+            throw DatabaseError("The client library cannot restrict the login methods",
+                                CR_UNKNOWN_ERROR);
+        }
     }
     // The client's own defaults (environment, option files) must not pick the port.
     const unsigned port = port_ == 0 ? DefaultPort : static_cast<unsigned>(port_);
@@ -155,6 +182,20 @@ st_mysql* TZConnection::MakeLink(unsigned protocol, const std::string& host,
         throw LinkSecurityError("TLS is required, but the server does not offer TLS",
                                 CR_SSL_CONNECTION_ERROR);
     }
+    // Once per link, and only where the variable can exist: the version came
+    // with the server's greeting, so MariaDB pays no round trip for it.
+    if (!mariadb_connection(link) && mysql_get_server_version(link) >= FirstCachingMySql) {
+        const std::string statement = FreshTableTimes;
+        if (mysql_real_query(link, statement.data(), statement.size()) != 0) {
+            const unsigned code = mysql_errno(link);
+            // A server of that version without the variable keeps no such cache.
+            if (code != ER_UNKNOWN_SYSTEM_VARIABLE) {
+                DatabaseError error(mysql_error(link), code);
+                mysql_close(link);
+                throw error;
+            }
+        }
+    }
     return link;
 }
 
@@ -164,11 +205,15 @@ void TZConnection::SetTlsOptions(st_mysql* link) const
     // certificate and accepts a server that offers none.
     const my_bool on = 1;
     mysql_options(link, MYSQL_OPT_SSL_ENFORCE, &on);
+    // Said in every mode: Connector/C 3.4 checks the certificate unless told
+    // not to, which would make "preferred" and "required" refuse the
+    // self-signed certificates they exist for.
+    const my_bool verify = tls_ == TlsMode::Verified ? 1 : 0;
+    mysql_options(link, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &verify);
     if (tls_ != TlsMode::Verified) {
         // A CA file given would make the library check the chain after all.
         return;
     }
-    mysql_options(link, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &on);
     if (!tlsCaFile_.empty()) {
         // Without it the library checks against the system's authorities.
         mysql_options(link, MYSQL_OPT_SSL_CA, tlsCaFile_.c_str());

@@ -61,7 +61,9 @@ public:
     // cannot have the protection asked for fails with LinkSecurityError and is
     // never made in plain instead. Connector/C 3.3 learns that a server offers
     // no TLS only after the login exchange (user name, scrambled password) in
-    // "required" mode; "verified" stops before it.
+    // "required" mode; "verified" stops before it. In every mode a TCP login
+    // may use only the scrambling methods, never one that sends the password
+    // in clear, whatever the other end asks for.
     TlsMode Tls() const { return tls_; }
     void SetTls(TlsMode mode) { tls_ = mode; }
     // The authorities that TlsMode::Verified trusts, in one PEM file; empty

@@ -2,6 +2,7 @@
 #include "platform/DatabaseError.h"
 #include "platform/TZConnection.h"
 #include "platform/TZReadOnlyQuery.h"
+#include "ui/ServerWithoutTls.h"
 #include "unit/LoopbackSocket.h"
 
 #include <gtest/gtest.h>
@@ -306,6 +307,45 @@ TEST_F(ConnectionTest, StatementTheServerDoesNotAnswerInTimeFails)
                  DatabaseError);
     // Not retried on a fresh link: that would wait as long again.
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1800));
+}
+
+// MySQL 8 answers the tables' update times, which the tick's cheap check
+// reads, from a cache that lives for a day unless the session turns it off.
+// Each link to such a server turns it off once; older MySQL and MariaDB have
+// no such variable and are asked nothing.
+TEST(TableUpdateTimes, EachLinkToMySql8TurnsTheirCacheOffAndOtherServersAreAskedNothing)
+{
+    const std::string turnOff = "SET SESSION information_schema_stats_expiry = 0";
+    const struct
+    {
+        const char* version;
+        int asked;
+    } cases[] = {
+        {"8.0.36", 1},         {"8.4.2-commercial", 1},
+        {"9.1.0", 1},          {"8.0.2-dmr", 0}, // before the cache
+        {"5.7.44-log", 0},     {"5.5.5-10.11.6-MariaDB-0+deb12u1", 0},
+        {"11.4.2-MariaDB", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.version);
+        ServerWithoutTls::Behaviour behaviour;
+        behaviour.version = c.version;
+        ServerWithoutTls server(behaviour);
+        TZConnection connection;
+        connection.SetProtocol("mysql-5");
+        connection.SetHostName("127.0.0.1");
+        connection.SetPort(server.port);
+        connection.SetUser("tracker");
+        connection.SetPassword("secret");
+        ASSERT_NO_THROW(connection.Connect());
+        connection.Disconnect();
+        server.Finish();
+        int asked = 0;
+        for (const std::string& statement : server.Statements()) {
+            asked += statement == turnOff ? 1 : 0;
+        }
+        EXPECT_EQ(asked, c.asked);
+    }
 }
 
 } // namespace

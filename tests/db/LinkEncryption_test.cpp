@@ -2,6 +2,7 @@
 #include "platform/DatabaseError.h"
 #include "platform/LinkSecurity.h"
 #include "platform/TZConnection.h"
+#include "ui/ServerWithoutTls.h"
 
 #include <gtest/gtest.h>
 
@@ -133,6 +134,34 @@ TEST_F(LinkEncryptionTest, TheLinkMadeAgainAfterAnInterruptIsStillVerified)
     connection.Interrupt();
     EXPECT_THROW(connection.Select([] { return std::string("SELECT 1 AS one"); }), DatabaseError);
     EXPECT_THROW(connection.Encryption(), LinkSecurityError);
+}
+
+// A man in the middle that strips TLS and answers the login with a switch to
+// the method that sends the password in clear, which the client library would
+// follow: in no mode does the password reach it, and no link is made.
+TEST(LoginMethods, ASwitchToTheClearTextMethodNeverGetsThePassword)
+{
+    const std::string password = "pa55-w0rd-of-the-tracker";
+    for (const TlsMode mode : {TlsMode::Preferred, TlsMode::Required, TlsMode::Verified}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        ServerWithoutTls::Behaviour behaviour;
+        behaviour.switchLoginTo = "mysql_clear_password";
+        ServerWithoutTls server(behaviour);
+        TZConnection connection;
+        connection.SetProtocol("mysql-5");
+        connection.SetHostName("127.0.0.1");
+        connection.SetPort(server.port);
+        connection.SetUser("tracker");
+        connection.SetPassword(password);
+        connection.SetTls(mode);
+        EXPECT_THROW(connection.Connect(), DatabaseError);
+        EXPECT_FALSE(connection.Connected());
+        // Should it have connected, the server waits for it to go.
+        connection.Disconnect();
+        server.Finish();
+        EXPECT_EQ(server.Received().find(password), std::string::npos)
+            << "the password went out in clear";
+    }
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "db/TrackerServer.h"
 #include "db/UnitData.h"
 #include "engine/RangeFingerprints.h"
+#include "engine/RecommendationScan.h"
 #include "engine/TrackerCopy.h"
 #include "platform/DatabaseError.h"
 #include "unit/MessageCapture.h"
@@ -181,7 +182,8 @@ TEST_F(TrackerCopyTest, FingerprintsComputedHereMatchTheServers)
 {
     TZReadOnlyQuery& query = module.ZReadOnlyQuery1;
     module.ZConnection1.Connect();
-    EXPECT_EQ(FingerprintsOf(ReadBugs(query)), ReadFingerprints(query, TrackerTable::Bugs));
+    EXPECT_EQ(FingerprintsOf(ReadBugs(query, ClosedStatus)),
+              ReadFingerprints(query, TrackerTable::Bugs));
     EXPECT_EQ(FingerprintsOf(ReadBugTags(query)), ReadFingerprints(query, TrackerTable::BugTags));
     EXPECT_EQ(FingerprintsOf(ReadUsers(query)), ReadFingerprints(query, TrackerTable::Users));
 
@@ -405,6 +407,94 @@ TEST_F(TrackerCopyTest, RandomEditsAreFollowedExactly)
     }
 }
 
+// NULLs where Mantis declares NOT NULL, as other schemas and hand-made
+// imports allow: every tick works, each list is what the joined statements
+// list (a NULL key joins nothing, a NULL status is not "!= 90", a NULL name
+// reads as empty), and an edit among such rows is seen at the next exact check.
+TEST_F(TrackerCopyTest, NullsAreListedAsTheJoinsListThemAndTheirEditsAreSeen)
+{
+    // The columns made nullable, with the keys that forbade it dropped.
+    const std::string nullableBugs =
+        "ALTER TABLE mantis_bug_table MODIFY handler_id INT UNSIGNED NULL,"
+        " MODIFY status SMALLINT NULL";
+    const std::string nullableTags = "ALTER TABLE mantis_tag_table DROP PRIMARY KEY,"
+                                     " MODIFY id INT UNSIGNED NULL, MODIFY name VARCHAR(100) NULL";
+    const std::string nullablePairs = "ALTER TABLE mantis_bug_tag_table DROP PRIMARY KEY,"
+                                      " MODIFY bug_id INT UNSIGNED NULL,"
+                                      " MODIFY tag_id INT UNSIGNED NULL";
+    const std::string nullableUsers = "ALTER TABLE mantis_user_table MODIFY id INT UNSIGNED NULL,"
+                                      " DROP PRIMARY KEY, ADD KEY (id)";
+    // Bugs that the user's list holds, so that a change to them shows.
+    const std::string userBugs =
+        "UPDATE mantis_bug_table SET handler_id = 2, status = 50 WHERE id IN (1030, 1039)";
+    struct NullCase
+    {
+        const char* what;
+        std::vector<std::string> setUp;
+        std::vector<std::string> edit; // one transaction; none: nothing to follow
+    };
+    const std::vector<NullCase> cases = {
+        {"a range of tag ids whose only names are NULL",
+         {nullableTags,
+          "INSERT INTO mantis_tag_table (id, user_id, name, description) VALUES"
+          " (5000, 1, NULL, ''), (5001, 1, NULL, '')",
+          "INSERT INTO mantis_bug_tag_table (bug_id, tag_id) VALUES (1030, 5000), (1039, 5002)",
+          userBugs},
+         {"DELETE FROM mantis_tag_table WHERE id = 5000",
+          "INSERT INTO mantis_tag_table (id, user_id, name, description) VALUES"
+          " (5002, 1, NULL, '')"}},
+        {"a NULL-named tag replaced by another beside named ones",
+         {nullableTags,
+          "INSERT INTO mantis_tag_table (id, user_id, name, description) VALUES"
+          " (70, 1, NULL, '')",
+          "INSERT INTO mantis_bug_tag_table (bug_id, tag_id) VALUES (1030, 70), (1039, 71)",
+          userBugs},
+         {"DELETE FROM mantis_tag_table WHERE id = 70",
+          "INSERT INTO mantis_tag_table (id, user_id, name, description) VALUES"
+          " (71, 1, NULL, '')"}},
+        {"a bug whose handler is NULL",
+         {nullableBugs, "UPDATE mantis_bug_table SET handler_id = NULL WHERE id IN (1030, 1039)"},
+         {"UPDATE mantis_bug_table SET handler_id = 2 WHERE id = 1030",
+          "UPDATE mantis_bug_table SET handler_id = NULL WHERE id = 1048"}},
+        {"a bug of the user whose status is NULL",
+         {nullableBugs, "UPDATE mantis_bug_table SET handler_id = 2, status = NULL"
+                        " WHERE id IN (1030, 1039)"},
+         {"UPDATE mantis_bug_table SET status = 50 WHERE id = 1030",
+          "UPDATE mantis_bug_table SET handler_id = 2, status = NULL WHERE id = 1048"}},
+        {"bug-tag rows with a NULL bug or tag",
+         {nullablePairs, "INSERT INTO mantis_bug_tag_table (bug_id, tag_id) VALUES"
+                         " (NULL, 15), (1030, NULL), (NULL, NULL)"},
+         {"UPDATE mantis_bug_tag_table SET tag_id = 16 WHERE bug_id = 1030 AND tag_id IS NULL",
+          "INSERT INTO mantis_bug_tag_table (bug_id, tag_id) VALUES (1039, NULL)"}},
+        {"a tag whose id is NULL",
+         {nullableTags, "INSERT INTO mantis_tag_table (id, user_id, name, description) VALUES"
+                        " (NULL, 1, 'lost', '')"},
+         {"UPDATE mantis_tag_table SET id = 15 WHERE id IS NULL"}},
+        {"a user whose id is NULL",
+         {nullableUsers, "UPDATE mantis_user_table SET id = NULL WHERE id = 3"},
+         {"UPDATE mantis_user_table SET id = 3 WHERE id IS NULL"}},
+    };
+    for (const NullCase& nullCase : cases) {
+        SCOPED_TRACE(nullCase.what);
+        SetUp(); // a fresh tracker for each case
+        for (const std::string& statement : nullCase.setUp) {
+            root.Exec(statement);
+        }
+        TrackerCopy copy(module.ZReadOnlyQuery1);
+        copy.SetAlwaysExact(true);
+        EXPECT_NO_THROW(EXPECT_EQ(LoadAndCompare(copy), "") << "first tick");
+        EXPECT_NO_THROW(EXPECT_EQ(LoadAndCompare(copy), "") << "a tick that checks every table");
+        root.Exec("START TRANSACTION");
+        for (const std::string& statement : nullCase.edit) {
+            root.Exec(statement);
+        }
+        root.Exec("COMMIT");
+        EXPECT_NO_THROW(EXPECT_EQ(LoadAndCompare(copy), "") << "after the edit");
+        EXPECT_FALSE(copy.LastWork().fullLoad);
+        TearDown();
+    }
+}
+
 // How late the gate lets a change be seen: with it, at the next tick, also
 // for a write in the same second as the gate's read and for one committed
 // after a tick that it stayed open across; blind, at the periodic exact
@@ -449,6 +539,70 @@ TEST_F(TrackerCopyTest, GateSeesChangesAtTheNextTickAndTheIntervalCoversABlindOn
         }
     }
     EXPECT_LT(late, TrackerCopy::ExactInterval) << "ticks before the change was seen";
+}
+
+// InnoDB stamps a table's update time with the time of a transaction's
+// write, neither its start nor its commit, and shows it once it commits.
+TEST_F(TrackerCopyTest, ATablesUpdateTimeIsTheWritesShownAtTheCommit)
+{
+    const std::string updated =
+        "SELECT IFNULL(UPDATE_TIME, '') FROM information_schema.TABLES"
+        " WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = 'mantis_tag_table'";
+    const std::string before = root.Value(updated);
+    RootSession open(server);
+    open.Exec("USE " + database);
+    open.Exec("START TRANSACTION");
+    const std::string started = root.Value("SELECT NOW()");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    open.Exec("UPDATE mantis_tag_table SET name = UPPER(name) WHERE id = 15");
+    const std::string written = root.Value("SELECT NOW()");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    EXPECT_EQ(root.Value(updated), before) << "shown before the commit";
+    const std::string committed = root.Value("SELECT NOW()");
+    open.Exec("COMMIT");
+    const std::string stamp = root.Value(updated);
+    EXPECT_GT(stamp, started) << "stamped at the start";
+    EXPECT_LE(stamp, written);
+    EXPECT_LT(stamp, committed) << "stamped at the commit";
+}
+
+// So a transaction that wrote in the second of a write the gate has seen,
+// and commits more than a second after the gate read it, leaves the time as
+// it was; the copy still sees it at the next tick. A table stays checked
+// for a few ticks only.
+TEST_F(TrackerCopyTest, ATransactionCommittedLongAfterItsWriteIsSeenAtTheNextTick)
+{
+    TrackerCopy copy(module.ZReadOnlyQuery1);
+    ASSERT_EQ(LoadAndCompare(copy), "");
+    // The set-up's writes are no longer of the last second nor the current one.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    ASSERT_EQ(LoadAndCompare(copy), "");
+
+    RootSession open(server);
+    open.Exec("USE " + database);
+    // Both writes early in one second of the server's clock.
+    for (int wait = 0; wait < 100 && std::stoi(root.Value("SELECT MICROSECOND(NOW(6))")) > 200000;
+         ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    open.Exec("START TRANSACTION");
+    open.Exec("INSERT INTO mantis_bug_tag_table (bug_id, tag_id) VALUES (4, 15)");
+    root.Exec("INSERT INTO mantis_bug_tag_table (bug_id, tag_id) VALUES (4, 16)");
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    EXPECT_EQ(LoadAndCompare(copy), "");
+    EXPECT_EQ(copy.LastWork().tablesChecked, 1) << "the committed write was not checked";
+    open.Exec("COMMIT");
+    EXPECT_EQ(LoadAndCompare(copy), "");
+    EXPECT_GT(copy.LastWork().rangesRead, 0u) << "the late commit was not seen";
+
+    int ticks = 1;
+    for (; ticks <= TrackerCopy::OpenWriteTicks + 1; ++ticks) {
+        copy.Load(own, all, MantisUser);
+        if (copy.LastWork().tablesChecked == 0) {
+            break;
+        }
+    }
+    EXPECT_EQ(ticks, TrackerCopy::OpenWriteTicks) << "ticks until the table is left alone";
 }
 
 // A link lost inside the snapshot fails the tick instead of reading on from

@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -14,10 +16,24 @@
 // A server on the loopback that speaks just enough of the MySQL protocol to be
 // logged in to, and offers no TLS: its greeting lacks the TLS capability, and
 // every packet it gets is answered "OK". Serves one client.
+//
+// It can also play a man in the middle that stripped TLS: greet as another
+// server and answer the login with a switch to another login method. What the
+// client sent is kept for the test to read once Finish has returned.
 class ServerWithoutTls
 {
 public:
-    ServerWithoutTls()
+    struct Behaviour
+    {
+        // The version text of the greeting: MariaDB's, with the prefix it
+        // sends for old clients, unless told otherwise.
+        std::string version = "5.5.5-10.11.0-MariaDB-without-tls";
+        // When set, the login is answered with a switch to this method.
+        std::string switchLoginTo;
+    };
+
+    ServerWithoutTls() : ServerWithoutTls(Behaviour{}) {}
+    explicit ServerWithoutTls(Behaviour behaviour) : behaviour_(std::move(behaviour))
     {
         uint16_t listening = 0;
         listener_ = ListenOnLoopback(1, listening);
@@ -27,11 +43,25 @@ public:
     ~ServerWithoutTls()
     {
         ::shutdown(listener_, SHUT_RDWR);
-        thread_.join();
+        if (thread_.joinable()) {
+            thread_.join();
+        }
         ::close(listener_);
     }
     ServerWithoutTls(const ServerWithoutTls&) = delete;
     ServerWithoutTls& operator=(const ServerWithoutTls&) = delete;
+
+    // Waits until the client has gone (it quit or closed the link).
+    void Finish()
+    {
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+    }
+    // Every byte the client sent, and the text of each statement it ran; read
+    // them after Finish.
+    const std::string& Received() const { return received_; }
+    const std::vector<std::string>& Statements() const { return statements_; }
 
     int32_t port = 0;
 
@@ -54,13 +84,13 @@ private:
         }
         // Protocol 10; capabilities: long password, with database, protocol
         // 4.1, secure connection, plugin auth; no CLIENT_SSL (0x0800).
-        std::string greeting("\x0a"
-                             "5.5.5-10.11.0-without-tls",
-                             26);
-        greeting += std::string("\0\1\0\0\0"
+        std::string greeting("\x0a");
+        greeting += behaviour_.version;
+        greeting += '\0';
+        greeting += std::string("\1\0\0\0"
                                 "abcdefgh"
                                 "\0",
-                                14);
+                                13);
         greeting += std::string("\x09\x82"
                                 "\x21"
                                 "\x02\x00"
@@ -71,6 +101,12 @@ private:
         greeting += std::string("ijklmnopqrst\0", 13);
         greeting += std::string("mysql_native_password\0", 22);
         Send(client, 0, greeting);
+        enum class Phase
+        {
+            Login,
+            SwitchedLogin,
+            Commands
+        } phase = Phase::Login;
         unsigned char header[4];
         while (::recv(client, header, 4, MSG_WAITALL) == 4) {
             const std::size_t length = header[0] | header[1] << 8 | header[2] << 16;
@@ -79,15 +115,31 @@ private:
                 ::recv(client, body.data(), length, MSG_WAITALL) != static_cast<ssize_t>(length)) {
                 break;
             }
-            if (length > 0 && body[0] == '\x01') { // COM_QUIT
+            received_ += body;
+            const auto sequence = static_cast<unsigned char>(header[3] + 1);
+            if (phase == Phase::Login && !behaviour_.switchLoginTo.empty()) {
+                // 0xFE, the method, and a fresh scramble for it.
+                Send(client, sequence,
+                     "\xfe" + behaviour_.switchLoginTo + std::string("\0", 1) +
+                         "abcdefghijklmnopqrst" + std::string("\0", 1));
+                phase = Phase::SwitchedLogin;
+                continue;
+            }
+            if (phase == Phase::Commands && length > 0 && body[0] == '\x01') { // COM_QUIT
                 break;
             }
-            Send(client, static_cast<unsigned char>(header[3] + 1),
-                 std::string("\0\0\0\x02\0\0\0", 7));
+            if (phase == Phase::Commands && length > 0 && body[0] == '\x03') { // COM_QUERY
+                statements_.push_back(body.substr(1));
+            }
+            phase = Phase::Commands;
+            Send(client, sequence, std::string("\0\0\0\x02\0\0\0", 7));
         }
         ::close(client);
     }
 
+    Behaviour behaviour_;
     int listener_ = -1;
     std::thread thread_;
+    std::string received_;
+    std::vector<std::string> statements_;
 };
