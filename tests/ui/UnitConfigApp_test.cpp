@@ -24,8 +24,8 @@
 #include <QToolButton>
 
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <sys/stat.h>
@@ -730,8 +730,7 @@ TEST_F(ConfigDialog, TheDatabaseGroupSaysWhereThePasswordsKeyIsKept)
         std::function<void()> place;
         QString text;
     } cases[] = {
-        {[&] { UseKeyFile(keys); },
-         "Password key: in a file in " + QString::fromStdString(keys)},
+        {[&] { UseKeyFile(keys); }, "Password key: in a file in " + QString::fromStdString(keys)},
         {[&] { AwaitKeyringKey(keys); }, "Password key: waiting for the desktop's keyring"},
         {[&] { UseKeyringKey(keys, key); }, "Password key: in the desktop's keyring"},
     };
