@@ -36,7 +36,6 @@
 
 #include <atomic>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <sys/prctl.h>
@@ -83,9 +82,9 @@ protected:
                                "<allow send_destination=\"*\" eavesdrop=\"true\"/>"
                                "<allow eavesdrop=\"true\"/><allow own=\"*\"/>"
                                "</policy></busconfig>");
-        // Never stopped while this process runs: GLib's shared connection ends
-        // the process with SIGTERM when its bus goes away. It goes with the
-        // process.
+        // Never stopped (nor deleted, which would stop it) while this process
+        // runs: GLib's shared connection ends the process with SIGTERM when its
+        // bus goes away. It is killed when the process has ended.
         auto* bus = new QProcess;
         bus->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
         ASSERT_TRUE(StartBusDaemon(
@@ -333,8 +332,6 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    const int result = RUN_ALL_TESTS();
-    // Past every destructor that would stop the private bus under GLib's feet.
-    std::fflush(nullptr);
-    ::_exit(result);
+    // The private bus, never deleted, is still up when the process ends.
+    return RUN_ALL_TESTS();
 }
