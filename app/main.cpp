@@ -10,6 +10,8 @@
 #include "platform/gui/Artwork.h"
 #include "platform/gui/ErrorDisplay.h"
 #include "platform/gui/MessageBox.h"
+#include "platform/gui/TrayIcon.h"
+#include "platform/keyring/PasswordKeyring.h"
 #include "ui/UnitConfigApp.h"
 #include "ui/UnitPrincipal.h"
 #include "ui/UnitRecommendation.h"
@@ -17,6 +19,7 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QEventLoop>
 #include <QTimer>
 
 #include <optional>
@@ -26,6 +29,25 @@ namespace {
 // A second start hands its request over and ends within 2 s of its start;
 // this leaves room for the process's own start and end around the wait.
 constexpr int HandOverMs = 1600;
+
+// Nothing reads or writes the stored password before its key is known, and
+// the keyring may first ask the user to unlock it, for as long as the user
+// takes. Meanwhile the tray icon is there and says why nothing happens yet,
+// the list opens, Options waits (it would show and save the password), and
+// Exit ends the wait and the program.
+void WaitForPasswordKey(PasswordKeyring& keyring)
+{
+    if (keyring.Answered() || ApplicationEndRequested()) {
+        return;
+    }
+    Form1->TrayIcon1->SetHint(QStringLiteral("Tagwise Menu (waiting for the desktop's keyring)"));
+    Form1->Options1->setEnabled(false);
+    QEventLoop wait;
+    QObject::connect(&keyring, &PasswordKeyring::KeyKnown, &wait, &QEventLoop::quit);
+    wait.exec(); // the end of the program ends it too
+    Form1->Options1->setEnabled(true);
+    Form1->TrayIcon1->SetHint(QStringLiteral("Tagwise Menu"));
+}
 
 } // namespace
 
@@ -61,7 +83,12 @@ int main(int argc, char* argv[])
         break;
     }
 
-    RunHandler([&instance] {
+    // Asked at once, on a thread of its own; the key is kept for the run and
+    // wiped at its end.
+    PasswordKeyring keyring;
+    keyring.Start();
+
+    RunHandler([&instance, &keyring] {
         Form2 = new TForm2;
         DataModule1 = new TDataModule1;
         DataModule1->ScanTimerSwitch = [](bool enabled) {
@@ -78,7 +105,10 @@ int main(int argc, char* argv[])
                                  }
                              });
                          });
-        RunHandler([] { Form1->FormCreate(); });
+        WaitForPasswordKey(keyring);
+        if (!ApplicationEndRequested()) {
+            RunHandler([] { Form1->FormCreate(); });
+        }
         Recommendation = new TRecommendation;
         // Asked to end during start-up (a cancelled first run, a failed
         // connection, Exit chosen while a start-up message was open): a nested

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <pwd.h>
 #include <sodium.h>
 #include <string_view>
@@ -42,6 +43,54 @@ bool Fail(std::string* reason, const std::string& text)
 std::string ErrorText(int error)
 {
     return std::strerror(error);
+}
+
+static_assert(KeySize == PasswordKeySize);
+
+// The key the keyring handed over, for one key folder, for the run. Guarded:
+// a config may be read on the scan's worker while the keyring's answer
+// arrives.
+struct HeldKey
+{
+    std::mutex lock;
+    std::string folder;
+    KeyPlace place = KeyPlace::File;
+    Key key;
+};
+
+HeldKey& Held()
+{
+    static HeldKey held;
+    return held;
+}
+
+// What the keyring says about `folder`; copies the key when it keeps it.
+KeyPlace HeldPlace(const std::string& folder, Key* key)
+{
+    HeldKey& held = Held();
+    std::lock_guard guard(held.lock);
+    if (held.place == KeyPlace::File || held.folder != folder) {
+        return KeyPlace::File;
+    }
+    if (held.place == KeyPlace::Keyring && key != nullptr) {
+        key->bytes = held.key.bytes;
+    }
+    return held.place;
+}
+
+void SetHeld(const std::string& folder, KeyPlace place, const unsigned char* key)
+{
+    HeldKey& held = Held();
+    std::lock_guard guard(held.lock);
+    held.folder = folder;
+    held.place = place;
+    if (key != nullptr) {
+        std::memcpy(held.key.bytes.data(), key, KeySize);
+        // Kept out of swap as far as the system allows; no failure if not.
+        sodium_mlock(held.key.bytes.data(), KeySize);
+    } else {
+        sodium_memzero(held.key.bytes.data(), KeySize);
+    }
 }
 
 bool ReadKeyFile(const std::string& path, Key& key, std::string* reason)
@@ -164,8 +213,19 @@ bool ProtectPassword(const std::string& plain, std::string& block, const std::st
                      std::string* reason)
 {
     Key key;
-    if (!GetKey(keyFolder, true, key, reason)) {
-        return false;
+    switch (HeldPlace(keyFolder, &key)) {
+    case KeyPlace::Pending:
+        return Fail(reason, "the desktop's keyring has not answered yet");
+    case KeyPlace::Keyring:
+        if (sodium_init() < 0) {
+            return Fail(reason, "the encryption library could not start");
+        }
+        break;
+    case KeyPlace::File:
+        if (!GetKey(keyFolder, true, key, reason)) {
+            return false;
+        }
+        break;
     }
     std::string out(Marker.size() + NonceSize + plain.size() + TagSize, '\0');
     auto* bytes = reinterpret_cast<unsigned char*>(out.data());
@@ -185,16 +245,10 @@ bool ProtectPassword(const std::string& plain, std::string& block, const std::st
     return true;
 }
 
-bool UnprotectPassword(const std::string& block, std::string& plain, const std::string& keyFolder)
+namespace {
+
+bool Decrypt(const std::string& block, const Key& key, std::string& plain)
 {
-    if (block.size() < Marker.size() + NonceSize + TagSize ||
-        std::string_view(block).substr(0, Marker.size()) != Marker) {
-        return false;
-    }
-    Key key;
-    if (!GetKey(keyFolder, false, key, nullptr)) {
-        return false;
-    }
     const auto* bytes = reinterpret_cast<const unsigned char*>(block.data());
     const unsigned char* nonce = bytes + Marker.size();
     const unsigned char* cipher = nonce + NonceSize;
@@ -210,5 +264,81 @@ bool UnprotectPassword(const std::string& block, std::string& plain, const std::
     }
     out.resize(plainSize);
     plain = std::move(out);
+    return true;
+}
+
+} // namespace
+
+bool UnprotectPassword(const std::string& block, std::string& plain, const std::string& keyFolder)
+{
+    if (block.size() < Marker.size() + NonceSize + TagSize ||
+        std::string_view(block).substr(0, Marker.size()) != Marker) {
+        return false;
+    }
+    Key key;
+    // The keyring's key first; then a key file that exists: it may still
+    // protect blocks written in a run in which no keyring answered.
+    if (HeldPlace(keyFolder, &key) == KeyPlace::Keyring && sodium_init() >= 0 &&
+        Decrypt(block, key, plain)) {
+        return true;
+    }
+    return GetKey(keyFolder, false, key, nullptr) && Decrypt(block, key, plain);
+}
+
+KeyPlace PasswordKeyPlace(const std::string& keyFolder)
+{
+    return HeldPlace(keyFolder, nullptr);
+}
+
+void AwaitKeyringKey(const std::string& keyFolder)
+{
+    SetHeld(keyFolder, KeyPlace::Pending, nullptr);
+}
+
+void UseKeyringKey(const std::string& keyFolder, const unsigned char (&key)[PasswordKeySize])
+{
+    SetHeld(keyFolder, KeyPlace::Keyring, key);
+}
+
+void UseKeyFile(const std::string& keyFolder)
+{
+    SetHeld(keyFolder, KeyPlace::File, nullptr);
+}
+
+void ForgetKeyringKey()
+{
+    SetHeld(std::string(), KeyPlace::File, nullptr);
+}
+
+bool ReadPasswordKeyFile(const std::string& keyFolder, unsigned char (&key)[PasswordKeySize],
+                         bool& exists)
+{
+    struct stat info
+    {
+    };
+    exists = !keyFolder.empty() && ::lstat(KeyFilePath(keyFolder).c_str(), &info) == 0;
+    Key read;
+    if (!exists || !ReadKeyFile(KeyFilePath(keyFolder), read, nullptr)) {
+        return false;
+    }
+    std::memcpy(key, read.bytes.data(), KeySize);
+    return true;
+}
+
+bool RemovePasswordKeyFile(const std::string& keyFolder)
+{
+    if (::unlink(KeyFilePath(keyFolder).c_str()) != 0 && errno != ENOENT) {
+        return false;
+    }
+    SyncFolder(keyFolder);
+    return true;
+}
+
+bool MakePasswordKey(unsigned char (&key)[PasswordKeySize])
+{
+    if (sodium_init() < 0) {
+        return false;
+    }
+    randombytes_buf(key, PasswordKeySize);
     return true;
 }

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 // Per-user protection of the stored database password: an authenticated
 // encryption (XChaCha20-Poly1305) under a random key that only this user can
-// read. The key is created on first use in `keyFolder`.
+// read. The key is kept either in the desktop's keyring (handed over for the
+// run through UseKeyringKey, by a layer above that speaks to the keyring) or
+// in a key file in `keyFolder`, created on first use.
 //
 // A protected block is the marker "TWP1", a 24-byte nonce, then the
 // ciphertext with its 16-byte tag.
@@ -29,3 +32,40 @@ bool ProtectPassword(const std::string& plain, std::string& block,
 // authenticate under it; `plain` is then left as it was.
 bool UnprotectPassword(const std::string& block, std::string& plain,
                        const std::string& keyFolder = DefaultKeyFolder());
+
+// --- where the key is kept ---
+
+constexpr std::size_t PasswordKeySize = 32;
+
+enum class KeyPlace
+{
+    File,    // the key file in the key folder, as without a keyring
+    Pending, // the keyring has been asked and not answered yet
+    Keyring  // the desktop's keyring; the key is held in this process for the run
+};
+
+// For `keyFolder` (the default folder unless told otherwise). A folder that
+// was never named to the calls below is File.
+KeyPlace PasswordKeyPlace(const std::string& keyFolder = DefaultKeyFolder());
+
+// The keyring has been asked about `keyFolder`'s key: until it answers,
+// ProtectPassword refuses (it must not make a key file beside a key that may
+// be in the keyring) and UnprotectPassword tries a key file that exists.
+void AwaitKeyringKey(const std::string& keyFolder);
+// The keyring keeps the key: both calls use it for the rest of the run.
+// UnprotectPassword still tries a key file that exists, for a block written
+// in a run in which the keyring did not answer.
+void UseKeyringKey(const std::string& keyFolder, const unsigned char (&key)[PasswordKeySize]);
+// No keyring answered: the key file, exactly as without one.
+void UseKeyFile(const std::string& keyFolder);
+// Wipes the key held in the process (at exit); the folder goes back to File.
+void ForgetKeyringKey();
+
+// For moving a key file into the keyring. ReadKeyFile: true with the file's
+// 32 bytes, false when there is none or it is damaged (`exists` tells which).
+bool ReadPasswordKeyFile(const std::string& keyFolder, unsigned char (&key)[PasswordKeySize],
+                         bool& exists);
+// Removes the key file; true when it is gone.
+bool RemovePasswordKeyFile(const std::string& keyFolder);
+// A fresh random key; false when the encryption library cannot start.
+bool MakePasswordKey(unsigned char (&key)[PasswordKeySize]);

@@ -5,6 +5,7 @@
 #include "platform/ExclusiveFile.h"
 #include "platform/LocaleText.h"
 #include "platform/Messages.h"
+#include "platform/PasswordProtection.h"
 #include "platform/gui/Artwork.h"
 #include "platform/gui/DesignFont.h"
 #include "platform/gui/ErrorDisplay.h"
@@ -137,6 +138,10 @@ TForm2::TForm2(QWidget* parent)
     Label7 = MakeLabel(GroupBox1, "Port:", 8, 120);
     MaskEdit1 = MakeEdit(GroupBox1, 96, 116, 100);
     MaskEdit1->setInputMask("00000;_"); // five positions, each an optional digit
+    // Under the port, inside the group's frame: where the password's key is
+    // kept (filled when shown, the place may change while the program runs).
+    Label12 = new QLabel(GroupBox1);
+    Label12->setGeometry(8, 139, 209, 13);
 
     GroupBox2 = new QGroupBox(" Checks ", this);
     GroupBox2->setGeometry(424, 104, 225, 89);
@@ -267,6 +272,23 @@ std::string TForm2::PortFieldText() const
 
 void TForm2::FormShow()
 {
+    const std::string keyFolder = DefaultKeyFolder();
+    QString keyPlace;
+    switch (PasswordKeyPlace(keyFolder)) {
+    case KeyPlace::Keyring:
+        keyPlace = "Password key: in the desktop's keyring";
+        break;
+    case KeyPlace::Pending:
+        keyPlace = "Password key: waiting for the desktop's keyring";
+        break;
+    case KeyPlace::File:
+        keyPlace = "Password key: in a file in " + Text(keyFolder);
+        break;
+    }
+    // A long folder is cut in the middle; the whole text is the tip.
+    Label12->setText(
+        Label12->fontMetrics().elidedText(keyPlace, Qt::ElideMiddle, Label12->width()));
+    Label12->setToolTip(keyPlace);
     if (FileExists(ProgramSettings::FileName)) {
         ProgramSettings settings;
         settings.Load(); // what cannot be read shows as its default

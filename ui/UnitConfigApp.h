@@ -67,6 +67,7 @@ public:
     QLineEdit* Edit5; // database name
     QLabel* Label7;
     QLineEdit* MaskEdit1; // database port, up to five digits
+    QLabel* Label12;      // where the password's key is kept
 
     QGroupBox* GroupBox2;
     QCheckBox* CheckBox1;

@@ -3,6 +3,7 @@
 #include "platform/Autostart.h"
 #include "platform/ExclusiveFile.h"
 #include "platform/Messages.h"
+#include "platform/PasswordProtection.h"
 #include "platform/gui/UpDownControl.h"
 #include "storage/Config.h"
 #include "storage/ProgramSettings.h"
@@ -17,12 +18,14 @@
 #include <QElapsedTimer>
 #include <QGroupBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <sys/stat.h>
@@ -715,4 +718,34 @@ TEST_F(ConfigDialog, TheTestButtonUsesTheLinkSecurityAsChosen)
             << messages_[0];
         EXPECT_FALSE(FileExists(ProgramSettings::FileName)) << "the test saves nothing";
     }
+}
+
+TEST_F(ConfigDialog, TheDatabaseGroupSaysWhereThePasswordsKeyIsKept)
+{
+    const std::string keys = DefaultKeyFolder();
+    unsigned char key[PasswordKeySize] = {};
+    ASSERT_TRUE(MakePasswordKey(key));
+    const struct
+    {
+        std::function<void()> place;
+        QString text;
+    } cases[] = {
+        {[&] { UseKeyFile(keys); }, "Password key: in a file in " + QString::fromStdString(keys)},
+        {[&] { AwaitKeyringKey(keys); }, "Password key: waiting for the desktop's keyring"},
+        {[&] { UseKeyringKey(keys, key); }, "Password key: in the desktop's keyring"},
+    };
+    auto form = MakeForm();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        c.place();
+        form->FormShow(); // also at the first start, before "mr.cfg" exists
+        EXPECT_EQ(form->Label12->toolTip(), c.text);
+        // Within the group's frame, under the port, cut to fit when long.
+        EXPECT_EQ(form->Label12->parentWidget(), form->GroupBox1);
+        EXPECT_LE(form->Label12->geometry().bottom(), form->GroupBox1->height() - 1);
+        EXPECT_GE(form->Label12->y(), form->MaskEdit1->geometry().bottom());
+        EXPECT_LE(form->Label12->fontMetrics().horizontalAdvance(form->Label12->text()),
+                  form->Label12->width());
+    }
+    ForgetKeyringKey();
 }

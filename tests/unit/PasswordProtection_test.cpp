@@ -226,6 +226,98 @@ TEST_F(PasswordProtectionTest, FailureTellsTheReason)
     ::chmod(locked.c_str(), 0755);
 }
 
+// The key handed over by the keyring: used instead of a key file, never
+// written to one, and gone from the process once forgotten.
+class HeldKeyTest : public PasswordProtectionTest
+{
+protected:
+    ~HeldKeyTest() override { ForgetKeyringKey(); }
+    unsigned char ringKey[PasswordKeySize] = {};
+};
+
+TEST_F(HeldKeyTest, KeyringKeyProtectsWithoutAKeyFile)
+{
+    ASSERT_TRUE(MakePasswordKey(ringKey));
+    EXPECT_EQ(PasswordKeyPlace(keys), KeyPlace::File);
+    UseKeyringKey(keys, ringKey);
+    EXPECT_EQ(PasswordKeyPlace(keys), KeyPlace::Keyring);
+    EXPECT_EQ(PasswordKeyPlace(temp / "elsewhere"), KeyPlace::File) << "only the named folder";
+
+    std::string block, plain;
+    ASSERT_TRUE(ProtectPassword("secret", block, keys));
+    EXPECT_FALSE(std::filesystem::exists(KeyFilePath(keys))) << "no key file beside the keyring";
+    ASSERT_TRUE(UnprotectPassword(block, plain, keys));
+    EXPECT_EQ(plain, "secret");
+
+    // Once forgotten, nothing in the process opens the block any more.
+    ForgetKeyringKey();
+    EXPECT_EQ(PasswordKeyPlace(keys), KeyPlace::File);
+    plain = "unchanged";
+    EXPECT_FALSE(UnprotectPassword(block, plain, keys));
+    EXPECT_EQ(plain, "unchanged");
+}
+
+TEST_F(HeldKeyTest, BlocksOfAKeyFileStillReadBesideTheKeyring)
+{
+    // Written in a run in which no keyring answered.
+    std::string fileBlock;
+    ASSERT_TRUE(ProtectPassword("from the file", fileBlock, keys));
+    ASSERT_TRUE(MakePasswordKey(ringKey));
+    UseKeyringKey(keys, ringKey);
+    std::string plain;
+    ASSERT_TRUE(UnprotectPassword(fileBlock, plain, keys));
+    EXPECT_EQ(plain, "from the file");
+
+    // New blocks are the keyring's: they do not open with the file's key alone.
+    std::string ringBlock;
+    ASSERT_TRUE(ProtectPassword("from the ring", ringBlock, keys));
+    ForgetKeyringKey();
+    EXPECT_FALSE(UnprotectPassword(ringBlock, plain, keys));
+    EXPECT_TRUE(UnprotectPassword(fileBlock, plain, keys));
+}
+
+TEST_F(HeldKeyTest, WhileTheKeyringIsAskedNoKeyFileIsMade)
+{
+    AwaitKeyringKey(keys);
+    EXPECT_EQ(PasswordKeyPlace(keys), KeyPlace::Pending);
+    std::string block = "unchanged", reason;
+    EXPECT_FALSE(ProtectPassword("secret", block, keys, &reason));
+    EXPECT_EQ(reason, "the desktop's keyring has not answered yet");
+    EXPECT_EQ(block, "unchanged");
+    EXPECT_FALSE(std::filesystem::exists(keys));
+
+    // A key file that is there (not moved yet) still reads meanwhile.
+    UseKeyFile(keys);
+    ASSERT_TRUE(ProtectPassword("secret", block, keys));
+    AwaitKeyringKey(keys);
+    std::string plain;
+    ASSERT_TRUE(UnprotectPassword(block, plain, keys));
+    EXPECT_EQ(plain, "secret");
+}
+
+TEST_F(PasswordProtectionTest, KeyFileCanBeReadAndRemovedForTheMove)
+{
+    unsigned char key[PasswordKeySize] = {};
+    bool exists = true;
+    EXPECT_FALSE(ReadPasswordKeyFile(keys, key, exists));
+    EXPECT_FALSE(exists);
+
+    std::string block;
+    ASSERT_TRUE(ProtectPassword("secret", block, keys));
+    ASSERT_TRUE(ReadPasswordKeyFile(keys, key, exists));
+    EXPECT_TRUE(exists);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(key), PasswordKeySize),
+              ReadBytes(KeyFilePath(keys)));
+
+    WriteBytes(KeyFilePath(keys), "short");
+    EXPECT_FALSE(ReadPasswordKeyFile(keys, key, exists)) << "a damaged key is not moved";
+    EXPECT_TRUE(exists);
+
+    EXPECT_TRUE(RemovePasswordKeyFile(keys));
+    EXPECT_FALSE(std::filesystem::exists(KeyFilePath(keys)));
+    EXPECT_TRUE(RemovePasswordKeyFile(keys)) << "already gone is gone";
+}
+
 TEST(DefaultKeyFolder, FollowsXdgDataHomeElseThePasswordDatabasesHome)
 {
     const struct passwd* user = ::getpwuid(::getuid());
