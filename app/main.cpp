@@ -6,6 +6,7 @@
 #include "platform/FolderInstance.h"
 #include "platform/HeapMemory.h"
 #include "platform/Messages.h"
+#include "platform/Translations.h"
 #include "platform/gui/ApplicationEnd.h"
 #include "platform/gui/Artwork.h"
 #include "platform/gui/ErrorDisplay.h"
@@ -40,13 +41,14 @@ void WaitForPasswordKey(PasswordKeyring& keyring)
     if (keyring.Answered() || ApplicationEndRequested()) {
         return;
     }
-    Form1->TrayIcon1->SetHint(QStringLiteral("Tagwise Menu (waiting for the desktop's keyring)"));
+    Form1->TrayIcon1->SetHint(
+        QCoreApplication::translate("TForm1", "Tagwise Menu (waiting for the desktop's keyring)"));
     Form1->Options1->setEnabled(false);
     QEventLoop wait;
     QObject::connect(&keyring, &PasswordKeyring::KeyKnown, &wait, &QEventLoop::quit);
     wait.exec(); // the end of the program ends it too
     Form1->Options1->setEnabled(true);
-    Form1->TrayIcon1->SetHint(QStringLiteral("Tagwise Menu"));
+    Form1->TrayIcon1->SetHint(QCoreApplication::translate("TForm1", "Tagwise Menu"));
 }
 
 } // namespace
@@ -62,6 +64,9 @@ int main(int argc, char* argv[])
     UseOneHeapArena();
     const QDeadlineTimer handOverDeadline(HandOverMs);
     QApplication app(argc, argv);
+    // The user's language, from the first message on.
+    ProgramTranslations translations;
+    translations.Install(QLocale::system());
     // Closing a window only hides it; the program ends through its tray menu.
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(ProgramIcon());
@@ -75,9 +80,12 @@ int main(int argc, char* argv[])
     case FolderInstance::Outcome::HandedOver:
         return 0;
     case FolderInstance::Outcome::Unanswered:
-        ShowMessage("Tagwise is already running in this folder (" +
-                    instance.HolderText().toStdString() +
-                    ") but does not answer.\nEnd it, or start Tagwise in another folder.");
+        ShowMessage(QCoreApplication::translate("main",
+                                                "Tagwise is already running in this folder (%1) "
+                                                "but does not answer.\nEnd it, or start "
+                                                "Tagwise in another folder.")
+                        .arg(instance.HolderText())
+                        .toStdString());
         return 1;
     case FolderInstance::Outcome::First:
         break;

@@ -166,4 +166,6 @@ else()
     set(CPACK_DEBIAN_PACKAGE_DEPENDS
         "libqt6core6, libqt6gui6, libqt6widgets6, libqt6dbus6, libqt6network6, libxcb1, qt6-qpa-plugins, libmariadb3, libsodium23")
 endif()
+# Qt's own translations, so that the standard buttons read in the user's language.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
 include(CPack)

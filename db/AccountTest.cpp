@@ -3,6 +3,7 @@
 #include "platform/DatabaseError.h"
 #include "platform/TZConnection.h"
 
+#include <QCoreApplication>
 #include <exception>
 #include <functional>
 
@@ -26,7 +27,10 @@ std::string ErrorText(const std::exception& error)
 {
     if (const auto* database = dynamic_cast<const DatabaseError*>(&error)) {
         if (database->Code() != 0) {
-            return std::string(error.what()) + " (error " + std::to_string(database->Code()) + ")";
+            return QCoreApplication::translate("AccountTest", "%1 (error %2)")
+                .arg(QString::fromStdString(error.what()))
+                .arg(database->Code())
+                .toStdString();
         }
     }
     return error.what();
@@ -65,13 +69,19 @@ std::string AccountTestReport::Text() const
 {
     std::string text;
     for (const Step& step : steps) {
-        text += (step.passed ? "OK: " : "Failed: ") + step.what;
+        text += (step.passed ? QCoreApplication::translate("AccountTest", "OK: %1")
+                             : QCoreApplication::translate("AccountTest", "Failed: %1"))
+                    .arg(QString::fromStdString(step.what))
+                    .toStdString();
         if (!step.passed && !step.detail.empty()) {
             text += "\n    " + step.detail;
         }
         text += "\n";
     }
-    text += Passed() ? "\nThe account works." : "\nThe account does not work as typed.";
+    text += "\n" + (Passed() ? QCoreApplication::translate("AccountTest", "The account works.")
+                             : QCoreApplication::translate("AccountTest",
+                                                           "The account does not work as typed."))
+                       .toStdString();
     return text;
 }
 
@@ -91,21 +101,31 @@ AccountTestReport TestAccount(const AccountSettings& settings)
 
     const int32_t port = settings.port == 0 ? 3306 : settings.port;
     if (!Run(report,
-             "Connect to " + settings.server + ":" + std::to_string(port) + ", database " +
-                 settings.database + ", as " + settings.user,
+             QCoreApplication::translate("AccountTest", "Connect to %1:%2, database %3, as %4")
+                 .arg(QString::fromStdString(settings.server))
+                 .arg(port)
+                 .arg(QString::fromStdString(settings.database),
+                      QString::fromStdString(settings.user))
+                 .toStdString(),
              [&] { connection.Connect(); })) {
         return report;
     }
     // The user sees whether the names and addresses read next cross the
     // network in the clear.
     std::string link;
-    if (!Run(report, "Link", [&] { link = LinkEncryptionText(connection.Encryption()); })) {
+    if (!Run(report, QCoreApplication::translate("AccountTest", "Link").toStdString(),
+             [&] { link = LinkEncryptionText(connection.Encryption()); })) {
         connection.Disconnect();
         return report;
     }
-    report.steps.back().what = "Link: " + link;
+    report.steps.back().what = QCoreApplication::translate("AccountTest", "Link: %1")
+                                   .arg(QString::fromStdString(link))
+                                   .toStdString();
     for (const TableRead& read : TableReads) {
-        if (!Run(report, std::string("Read ") + read.table,
+        if (!Run(report,
+                 QCoreApplication::translate("AccountTest", "Read %1")
+                     .arg(QString::fromLatin1(read.table))
+                     .toStdString(),
                  [&] { connection.Select([&] { return std::string(read.statement); }); })) {
             break;
         }

@@ -4,6 +4,7 @@
 #include "platform/TZConnection.h"
 #include "platform/TZReadOnlyQuery.h"
 
+#include <QCoreApplication>
 #include <charconv>
 #include <string>
 
@@ -32,13 +33,18 @@ const char* const RowTexts[TrackerTableCount] = {
 template <typename Number> Number AsNumber(const char* text, std::size_t size)
 {
     if (text == nullptr) {
-        throw DatabaseError("'' is not a valid integer value");
+        throw DatabaseError(
+            QCoreApplication::translate("DatabaseError", "'' is not a valid integer value")
+                .toStdString());
     }
     Number value = 0;
     const char* end = text + size;
     const auto [stop, error] = std::from_chars(text, end, value);
     if (error != std::errc() || stop != end) {
-        throw DatabaseError("'" + std::string(text, size) + "' is not a valid integer value");
+        throw DatabaseError(
+            QCoreApplication::translate("DatabaseError", "'%1' is not a valid integer value")
+                .arg(QString::fromStdString(std::string(text, size)))
+                .toStdString());
     }
     return value;
 }
@@ -57,12 +63,17 @@ unsigned __int128 AsUnsigned128(const char* text, std::size_t size)
     for (std::size_t k = 0; k < size; ++k) {
         const char c = text[k];
         if (c < '0' || c > '9' || value > limit) {
-            throw DatabaseError("'" + std::string(text, size) + "' is not a valid integer value");
+            throw DatabaseError(
+                QCoreApplication::translate("DatabaseError", "'%1' is not a valid integer value")
+                    .arg(QString::fromStdString(std::string(text, size)))
+                    .toStdString());
         }
         value = value * 10 + static_cast<unsigned>(c - '0');
     }
     if (size == 0) {
-        throw DatabaseError("'' is not a valid integer value");
+        throw DatabaseError(
+            QCoreApplication::translate("DatabaseError", "'' is not a valid integer value")
+                .toStdString());
     }
     return value;
 }
@@ -73,7 +84,9 @@ void EachRawRow(TZReadOnlyQuery& query, const std::string& statement, Read read)
 {
     TZConnection* connection = query.Connection();
     if (connection == nullptr) {
-        throw DatabaseError("Database connection component is not assigned");
+        throw DatabaseError(QCoreApplication::translate(
+                                "DatabaseError", "Database connection component is not assigned")
+                                .toStdString());
     }
     connection->SelectEach(statement, read);
 }

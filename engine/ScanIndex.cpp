@@ -3,6 +3,7 @@
 #include "engine/DiceBounds.h"
 #include "engine/WorkerThreads.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -34,7 +35,9 @@ int32_t BugIdOf(const std::string& key)
     const char* end = key.data() + key.size();
     const auto [ptr, error] = std::from_chars(key.data(), end, id);
     if (error != std::errc() || ptr != end) {
-        throw std::runtime_error(std::string("Invalid bug id '") + key + "'");
+        throw std::runtime_error(QCoreApplication::translate("ScanIndex", "Invalid bug id '%1'")
+                                     .arg(QString::fromUtf8(key))
+                                     .toStdString());
     }
     return id;
 }

@@ -9,6 +9,7 @@
 #include "storage/LogReader.h"
 #include "storage/RecommendedPairs.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -190,11 +191,18 @@ void ScanTick::NoteLogRead(const LogReadResult& read)
     if (++unreadableTicks_ != UnreadableTicksToReport) {
         return; // told once, until the log reads again
     }
-    const std::string reason = read.error == EWOULDBLOCK ? "another program keeps it locked"
-                                                         : std::string(std::strerror(read.error));
-    ShowMessage("Could not read the recommendation log \"" + std::string(LogFileName) +
-                "\" in the last " + std::to_string(UnreadableTicksToReport) + " scans: " + reason +
-                ".\nNo recommendation is shown until it can be read.");
+    const QString reason =
+        read.error == EWOULDBLOCK
+            ? QCoreApplication::translate("ScanTick", "another program keeps it locked")
+            : QString::fromLocal8Bit(std::strerror(read.error));
+    ShowMessage(QCoreApplication::translate(
+                    "ScanTick",
+                    "Could not read the recommendation log \"%1\" in the last %2 scans: %3.\n"
+                    "No recommendation is shown until it can be read.")
+                    .arg(QString::fromLatin1(LogFileName))
+                    .arg(UnreadableTicksToReport)
+                    .arg(reason)
+                    .toStdString());
 }
 
 void ScanTick::NoteAppend(const ScanCandidate& pair, AppendResult result, int writeError)
@@ -210,10 +218,14 @@ void ScanTick::NoteAppend(const ScanCandidate& pair, AppendResult result, int wr
         return; // told once, until an append works again
     }
     appendFailureShown_ = true;
-    ShowMessage("Could not write to the recommendation log \"" + std::string(LogFileName) +
-                "\": " + std::strerror(writeError) +
-                ".\nRecommendations are still shown, each once while the program runs, but not "
-                "logged until the log can be written again.");
+    ShowMessage(QCoreApplication::translate(
+                    "ScanTick",
+                    "Could not write to the recommendation log \"%1\": %2.\n"
+                    "Recommendations are still shown, each once while the program runs, but not "
+                    "logged until the log can be written again.")
+                    .arg(QString::fromLatin1(LogFileName),
+                         QString::fromLocal8Bit(std::strerror(writeError)))
+                    .toStdString());
 }
 
 void ScanTick::Continue()

@@ -7,6 +7,7 @@
 #include "platform/TZConnection.h"
 #include "platform/TZReadOnlyQuery.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <atomic>
 #include <memory>
@@ -117,7 +118,9 @@ void TrackerCopy::Refresh(const std::string& mantisUser)
 {
     TZConnection* connection = query_.Connection();
     if (connection == nullptr) {
-        throw DatabaseError("Database connection component is not assigned");
+        throw DatabaseError(QCoreApplication::translate(
+                                "DatabaseError", "Database connection component is not assigned")
+                                .toStdString());
     }
     if (!connection->Connected()) {
         connection->Connect();
@@ -295,7 +298,10 @@ KeptTrackerLoader()
     auto copy = std::make_shared<std::unique_ptr<TrackerCopy>>();
     return [copy](TaggedBugList& own, TaggedBugList& all, const std::string& mantisUser) {
         if (DataModule1 == nullptr) {
-            throw DatabaseError("Database connection component is not assigned");
+            throw DatabaseError(
+                QCoreApplication::translate("DatabaseError",
+                                            "Database connection component is not assigned")
+                    .toStdString());
         }
         TZReadOnlyQuery& query = DataModule1->ZReadOnlyQuery1;
         if (!*copy || &(*copy)->Query() != &query) {

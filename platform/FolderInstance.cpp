@@ -139,7 +139,7 @@ FolderInstance::Outcome FolderInstance::Claim(const QString& folder, const Insta
             QString host;
             QString application;
             if (lock_->getLockInfo(&pid, &host, &application)) {
-                holder_ = QStringLiteral("process %1 on %2").arg(pid).arg(host);
+                holder_ = tr("process %1 on %2").arg(pid).arg(host);
             }
             lock_.reset();
             return Outcome::Unanswered;

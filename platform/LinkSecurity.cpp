@@ -1,5 +1,6 @@
 #include "platform/LinkSecurity.h"
 
+#include <QCoreApplication>
 #include <array>
 #include <utility>
 
@@ -36,14 +37,17 @@ std::optional<TlsMode> TlsModeFromName(std::string_view name)
 std::string LinkEncryptionText(const LinkEncryption& encryption)
 {
     if (encryption.Encrypted()) {
-        std::string text = "Encrypted (";
+        std::string details = encryption.cipher;
         if (!encryption.protocol.empty()) {
-            text += encryption.protocol + ", ";
+            details = encryption.protocol + ", " + details;
         }
-        return text + encryption.cipher + ")";
+        return QCoreApplication::translate("LinkSecurity", "Encrypted (%1)")
+            .arg(QString::fromStdString(details))
+            .toStdString();
     }
     if (encryption.localSocket) {
-        return "Not encrypted: local Unix socket";
+        return QCoreApplication::translate("LinkSecurity", "Not encrypted: local Unix socket")
+            .toStdString();
     }
-    return "Not encrypted";
+    return QCoreApplication::translate("LinkSecurity", "Not encrypted").toStdString();
 }

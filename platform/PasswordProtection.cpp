@@ -2,6 +2,7 @@
 
 #include "platform/FileSystem.h"
 
+#include <QCoreApplication>
 #include <array>
 #include <cerrno>
 #include <cstdlib>
@@ -100,19 +101,28 @@ bool ReadKeyFile(const std::string& path, Key& key, std::string* reason)
         fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
-        return Fail(reason, "the key cannot be read (" + ErrorText(errno) + ")");
+        return Fail(reason,
+                    QCoreApplication::translate("PasswordProtection", "the key cannot be read (%1)")
+                        .arg(QString::fromStdString(ErrorText(errno)))
+                        .toStdString());
     }
     struct stat info
     {
     };
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
-        return Fail(reason, "the key is damaged: it is not a plain file");
+        return Fail(reason, QCoreApplication::translate(
+                                "PasswordProtection", "the key is damaged: it is not a plain file")
+                                .toStdString());
     }
     if (info.st_size != static_cast<off_t>(KeySize)) {
         ::close(fd);
-        return Fail(reason, "the key is damaged: it holds " + std::to_string(info.st_size) +
-                                " bytes instead of " + std::to_string(KeySize));
+        return Fail(reason,
+                    QCoreApplication::translate(
+                        "PasswordProtection", "the key is damaged: it holds %1 bytes instead of %2")
+                        .arg(static_cast<qint64>(info.st_size))
+                        .arg(static_cast<qint64>(KeySize))
+                        .toStdString());
     }
     bool ok = true;
     std::size_t done = 0;
@@ -128,7 +138,9 @@ bool ReadKeyFile(const std::string& path, Key& key, std::string* reason)
         done += static_cast<std::size_t>(got);
     }
     ::close(fd);
-    return ok || Fail(reason, "the key cannot be read whole");
+    return ok || Fail(reason, QCoreApplication::translate("PasswordProtection",
+                                                          "the key cannot be read whole")
+                                  .toStdString());
 }
 
 // The new key is written whole into a private temporary file and then linked
@@ -164,18 +176,27 @@ std::string FolderFailure(const std::string& folder, int error)
     };
     if (UserHomeFolder(home) && folder == home + "/.local/share/tagwise" &&
         ::stat((home.empty() ? "/" : home).c_str(), &info) != 0) {
-        return "there is no home folder (" + (home.empty() ? "/" : home) + " does not exist)";
+        return QCoreApplication::translate("PasswordProtection",
+                                           "there is no home folder (%1 does not exist)")
+            .arg(QString::fromStdString(home.empty() ? "/" : home))
+            .toStdString();
     }
-    return "the folder " + folder + " is not writable (" + ErrorText(error) + ")";
+    return QCoreApplication::translate("PasswordProtection", "the folder %1 is not writable (%2)")
+        .arg(QString::fromStdString(folder), QString::fromStdString(ErrorText(error)))
+        .toStdString();
 }
 
 bool GetKey(const std::string& folder, bool create, Key& key, std::string* reason)
 {
     if (folder.empty()) {
-        return Fail(reason, "there is no home folder to keep it in");
+        return Fail(reason, QCoreApplication::translate("PasswordProtection",
+                                                        "there is no home folder to keep it in")
+                                .toStdString());
     }
     if (sodium_init() < 0) {
-        return Fail(reason, "the encryption library could not start");
+        return Fail(reason, QCoreApplication::translate("PasswordProtection",
+                                                        "the encryption library could not start")
+                                .toStdString());
     }
     const std::string keyPath = KeyFilePath(folder);
     struct stat info
@@ -183,10 +204,15 @@ bool GetKey(const std::string& folder, bool create, Key& key, std::string* reaso
     };
     if (::lstat(keyPath.c_str(), &info) != 0) {
         if (errno != ENOENT) {
-            return Fail(reason, "the key cannot be read (" + ErrorText(errno) + ")");
+            return Fail(reason, QCoreApplication::translate("PasswordProtection",
+                                                            "the key cannot be read (%1)")
+                                    .arg(QString::fromStdString(ErrorText(errno)))
+                                    .toStdString());
         }
         if (!create) {
-            return Fail(reason, "there is no key yet");
+            return Fail(reason,
+                        QCoreApplication::translate("PasswordProtection", "there is no key yet")
+                            .toStdString());
         }
         if (!MakeFolders(folder, 0700) || !PlaceNewKey(keyPath)) {
             return Fail(reason, FolderFailure(folder, errno));
@@ -215,10 +241,14 @@ bool ProtectPassword(const std::string& plain, std::string& block, const std::st
     Key key;
     switch (HeldPlace(keyFolder, &key)) {
     case KeyPlace::Pending:
-        return Fail(reason, "the desktop's keyring has not answered yet");
+        return Fail(reason, QCoreApplication::translate(
+                                "PasswordProtection", "the desktop's keyring has not answered yet")
+                                .toStdString());
     case KeyPlace::Keyring:
         if (sodium_init() < 0) {
-            return Fail(reason, "the encryption library could not start");
+            return Fail(reason, QCoreApplication::translate(
+                                    "PasswordProtection", "the encryption library could not start")
+                                    .toStdString());
         }
         break;
     case KeyPlace::File:
@@ -239,7 +269,9 @@ bool ProtectPassword(const std::string& plain, std::string& block, const std::st
             plain.size(), reinterpret_cast<const unsigned char*>(Marker.data()), Marker.size(),
             nullptr, nonce, key.bytes.data()) != 0 ||
         cipherSize != plain.size() + TagSize) {
-        return Fail(reason, "the encryption failed");
+        return Fail(reason,
+                    QCoreApplication::translate("PasswordProtection", "the encryption failed")
+                        .toStdString());
     }
     block = std::move(out);
     return true;

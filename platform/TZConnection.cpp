@@ -3,6 +3,7 @@
 #include "platform/DatabaseError.h"
 #include "platform/TZReadOnlyQuery.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <cerrno>
 #include <errmsg.h>
@@ -39,19 +40,31 @@ LinkSecurityError TlsFailure(TlsMode mode, std::string libraryText, unsigned cod
     }
     const auto says = [&](const char* part) { return libraryText.find(part) != std::string::npos; };
     if (says("does not support it")) {
-        return LinkSecurityError("TLS is required, but the server does not offer TLS", code);
+        return LinkSecurityError(
+            QCoreApplication::translate("DatabaseError",
+                                        "TLS is required, but the server does not offer TLS")
+                .toStdString(),
+            code);
     }
     if (mode == TlsMode::Verified) {
         // The host check runs only once the chain of authorities holds.
-        const std::string why = says("Validation of SSL server certificate failed")
-                                    ? "it is made out to another host name"
-                                    : libraryText;
+        const QString why = says("Validation of SSL server certificate failed")
+                                ? QCoreApplication::translate("DatabaseError",
+                                                              "it is made out to another host name")
+                                : QString::fromStdString(libraryText);
         return LinkSecurityError(
-            "TLS verification failed: the server's certificate is not trusted for this host (" +
-                why + ")",
+            QCoreApplication::translate("DatabaseError",
+                                        "TLS verification failed: the server's certificate is "
+                                        "not trusted for this host (%1)")
+                .arg(why)
+                .toStdString(),
             code);
     }
-    return LinkSecurityError("TLS handshake with the server failed (" + libraryText + ")", code);
+    return LinkSecurityError(
+        QCoreApplication::translate("DatabaseError", "TLS handshake with the server failed (%1)")
+            .arg(QString::fromStdString(libraryText))
+            .toStdString(),
+        code);
 }
 
 bool Readable(const std::string& path)
@@ -100,7 +113,9 @@ void TZConnection::Connect()
         return;
     }
     if (protocol_ != "mysql-5") {
-        throw DatabaseError("Requested database driver is not found");
+        throw DatabaseError(
+            QCoreApplication::translate("DatabaseError", "Requested database driver is not found")
+                .toStdString());
     }
     // A new connection owes nothing to statements of an earlier one.
     interrupted_ = false;
@@ -138,13 +153,19 @@ st_mysql* TZConnection::MakeLink(unsigned protocol, const std::string& host,
     if (protocol == MYSQL_PROTOCOL_TCP && tls_ == TlsMode::Verified && !tlsCaFile_.empty() &&
         !Readable(tlsCaFile_)) {
         // The library would only say "No such file or directory".
-        throw LinkSecurityError("TLS verification failed: the CA file \"" + tlsCaFile_ +
-                                    "\" cannot be read",
-                                CR_SSL_CONNECTION_ERROR);
+        throw LinkSecurityError(
+            QCoreApplication::translate(
+                "DatabaseError", "TLS verification failed: the CA file \"%1\" cannot be read")
+                .arg(QString::fromStdString(tlsCaFile_))
+                .toStdString(),
+            CR_SSL_CONNECTION_ERROR);
     }
     MYSQL* link = mysql_init(nullptr);
     if (link == nullptr) {
-        throw DatabaseError("Out of memory while connecting", CR_OUT_OF_MEMORY);
+        throw DatabaseError(
+            QCoreApplication::translate("DatabaseError", "Out of memory while connecting")
+                .toStdString(),
+            CR_OUT_OF_MEMORY);
     }
     mysql_options(link, MYSQL_OPT_PROTOCOL, &protocol);
     mysql_options(link, MYSQL_OPT_CONNECT_TIMEOUT, &connectTimeout_);
@@ -157,8 +178,11 @@ st_mysql* TZConnection::MakeLink(unsigned protocol, const std::string& host,
         // own methods (unix_socket, PAM) stay usable.
         if (mysql_options(link, MARIADB_OPT_RESTRICTED_AUTH, TcpLoginMethods) != 0) {
             mysql_close(link);
-            throw DatabaseError("The client library cannot restrict the login methods",
-                                CR_UNKNOWN_ERROR);
+            throw DatabaseError(
+                QCoreApplication::translate("DatabaseError",
+                                            "The client library cannot restrict the login methods")
+                    .toStdString(),
+                CR_UNKNOWN_ERROR);
         }
     }
     // The client's own defaults (environment, option files) must not pick the port.
@@ -179,8 +203,11 @@ st_mysql* TZConnection::MakeLink(unsigned protocol, const std::string& host,
     // it verifies: the modes that want TLS end such a link here.
     if (tcp && tls_ != TlsMode::Preferred && mysql_get_ssl_cipher(link) == nullptr) {
         mysql_close(link);
-        throw LinkSecurityError("TLS is required, but the server does not offer TLS",
-                                CR_SSL_CONNECTION_ERROR);
+        throw LinkSecurityError(
+            QCoreApplication::translate("DatabaseError",
+                                        "TLS is required, but the server does not offer TLS")
+                .toStdString(),
+            CR_SSL_CONNECTION_ERROR);
     }
     // Once per link, and only where the variable can exist: the version came
     // with the server's greeting, so MariaDB pays no round trip for it.
@@ -286,7 +313,10 @@ void TZConnection::EndIfInterrupted()
     if (interrupted_.exchange(false)) {
         // The socket may have been shut down under the link: never reuse it.
         CloseLink();
-        throw DatabaseError("Query execution was interrupted", ER_QUERY_INTERRUPTED);
+        throw DatabaseError(
+            QCoreApplication::translate("DatabaseError", "Query execution was interrupted")
+                .toStdString(),
+            ER_QUERY_INTERRUPTED);
     }
 }
 
@@ -300,7 +330,8 @@ void TZConnection::RaiseLinkError()
 std::string TZConnection::QuoteText(const std::string& text)
 {
     if (link_ == nullptr) {
-        throw DatabaseError("Not connected");
+        throw DatabaseError(
+            QCoreApplication::translate("DatabaseError", "Not connected").toStdString());
     }
     std::string quoted(text.size() * 2 + 3, '\0');
     quoted[0] = '\'';
@@ -334,7 +365,8 @@ void TZConnection::Execute(const std::string& statement)
 void TZConnection::RunMended(const std::function<void()>& once)
 {
     if (!connected_) {
-        throw DatabaseError("Not connected");
+        throw DatabaseError(
+            QCoreApplication::translate("DatabaseError", "Not connected").toStdString());
     }
     EndIfInterrupted();
     try {
@@ -343,7 +375,10 @@ void TZConnection::RunMended(const std::function<void()>& once)
         if (link_ == nullptr) {
             if (inSnapshot_) {
                 inSnapshot_ = false;
-                throw DatabaseError("Lost connection to server during query", CR_SERVER_LOST);
+                throw DatabaseError(QCoreApplication::translate(
+                                        "DatabaseError", "Lost connection to server during query")
+                                        .toStdString(),
+                                    CR_SERVER_LOST);
             }
             OpenLink();
         }
@@ -433,7 +468,8 @@ ResultTable TZConnection::RunOnce(const std::string& statement)
         if (mysql_errno(link_) != 0) {
             RaiseLinkError();
         }
-        throw DatabaseError("Can not open a Resultset");
+        throw DatabaseError(
+            QCoreApplication::translate("DatabaseError", "Can not open a Resultset").toStdString());
     }
     ResultTable table;
     const unsigned columnCount = mysql_num_fields(stored);
@@ -469,7 +505,8 @@ void TZConnection::RunEachOnce(const std::string& statement, const RowVisitor& r
         if (mysql_errno(link_) != 0) {
             RaiseLinkError();
         }
-        throw DatabaseError("Can not open a Resultset");
+        throw DatabaseError(
+            QCoreApplication::translate("DatabaseError", "Can not open a Resultset").toStdString());
     }
     // Freeing the result reads what is left of it, so the link stays in step
     // when `row` raises.

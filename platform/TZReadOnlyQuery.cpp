@@ -4,6 +4,7 @@
 #include "platform/ParameterMarkers.h"
 #include "platform/TZConnection.h"
 
+#include <QCoreApplication>
 #include <charconv>
 #include <limits>
 
@@ -78,7 +79,10 @@ void TZReadOnlyQuery::TextChanged()
 TZReadOnlyQuery::Parameter& TZReadOnlyQuery::ParamAt(int index)
 {
     if (index < 0 || index >= ParamCount()) {
-        throw DatabaseError("List index out of bounds (" + std::to_string(index) + ")");
+        throw DatabaseError(
+            QCoreApplication::translate("DatabaseError", "List index out of bounds (%1)")
+                .arg(index)
+                .toStdString());
     }
     return params_[static_cast<std::size_t>(index)];
 }
@@ -86,7 +90,10 @@ TZReadOnlyQuery::Parameter& TZReadOnlyQuery::ParamAt(int index)
 std::string TZReadOnlyQuery::ParamName(int index) const
 {
     if (index < 0 || index >= ParamCount()) {
-        throw DatabaseError("List index out of bounds (" + std::to_string(index) + ")");
+        throw DatabaseError(
+            QCoreApplication::translate("DatabaseError", "List index out of bounds (%1)")
+                .arg(index)
+                .toStdString());
     }
     return params_[static_cast<std::size_t>(index)].name;
 }
@@ -129,7 +136,9 @@ void TZReadOnlyQuery::Open()
         return;
     }
     if (connection_ == nullptr) {
-        throw DatabaseError("Database connection component is not assigned");
+        throw DatabaseError(QCoreApplication::translate(
+                                "DatabaseError", "Database connection component is not assigned")
+                                .toStdString());
     }
     if (!connection_->Connected()) {
         connection_->Connect();
@@ -172,14 +181,19 @@ int TZReadOnlyQuery::FieldIndex(const std::string& name) const
             return static_cast<int>(column);
         }
     }
-    throw DatabaseError("Field '" + name + "' not found");
+    throw DatabaseError(QCoreApplication::translate("DatabaseError", "Field '%1' not found")
+                            .arg(QString::fromStdString(name))
+                            .toStdString());
 }
 
 const std::optional<std::string>& TZReadOnlyQuery::FieldValue(int column) const
 {
     static const std::optional<std::string> noValue;
     if (column < 0 || static_cast<std::size_t>(column) >= result_.columns.size()) {
-        throw DatabaseError("List index out of bounds (" + std::to_string(column) + ")");
+        throw DatabaseError(
+            QCoreApplication::translate("DatabaseError", "List index out of bounds (%1)")
+                .arg(column)
+                .toStdString());
     }
     if (result_.rows.empty()) {
         return noValue;
@@ -220,7 +234,10 @@ int32_t TZReadOnlyQuery::FieldAsInteger(int column) const
     const auto [stop, error] = std::from_chars(value->data(), end, number);
     if (error != std::errc() || stop != end || number < std::numeric_limits<int32_t>::min() ||
         number > std::numeric_limits<int32_t>::max()) {
-        throw DatabaseError("'" + *value + "' is not a valid integer value");
+        throw DatabaseError(
+            QCoreApplication::translate("DatabaseError", "'%1' is not a valid integer value")
+                .arg(QString::fromStdString(*value))
+                .toStdString());
     }
     return static_cast<int32_t>(number);
 }

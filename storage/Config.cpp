@@ -5,6 +5,7 @@
 #include "platform/Messages.h"
 #include "platform/PasswordProtection.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <bit>
 #include <cerrno>
@@ -107,12 +108,14 @@ std::string Config::DbPassword() const
 bool Config::Load(const std::string& fileName)
 {
     if (!FileExists(fileName)) {
-        ShowMessage("Could not find config file!");
+        ShowMessage(
+            QCoreApplication::translate("Config", "Could not find config file!").toStdString());
         return false;
     }
     std::string content;
     if (!ReadWholeFile(fileName, content)) {
-        ShowMessage("Could not open config file!");
+        ShowMessage(
+            QCoreApplication::translate("Config", "Could not open config file!").toStdString());
         return false;
     }
     const std::string_view data = content;
@@ -138,9 +141,14 @@ bool Config::Save(const std::string& fileName)
     if (!ProtectPassword(DbPassword(), block, keyFolder, &reason)) {
         // Never fall back to writing the password in the clear. The user
         // can mend only what the message names.
-        const std::string keyFile = keyFolder.empty() ? "none" : KeyFilePath(keyFolder);
-        ShowMessage("Could not protect the database password!\nKey file: " + keyFile +
-                    "\nReason: " + reason + ".");
+        const std::string keyFile =
+            keyFolder.empty() ? QCoreApplication::translate("Config", "none").toStdString()
+                              : KeyFilePath(keyFolder);
+        ShowMessage(QCoreApplication::translate("Config",
+                                                "Could not protect the database password!\n"
+                                                "Key file: %1\nReason: %2.")
+                        .arg(QString::fromStdString(keyFile), QString::fromStdString(reason))
+                        .toStdString());
         return false;
     }
 
@@ -168,7 +176,8 @@ bool Config::Save(const std::string& fileName)
         if (!existing.Open(target, ExclusiveFile::Mode::WriteExisting) ||
             ::fstat(existing.Handle(), &info) != 0 || (info.st_mode & 0222) == 0) {
             existing.Close();
-            ShowMessage("Could not open config file!");
+            ShowMessage(
+                QCoreApplication::translate("Config", "Could not open config file!").toStdString());
             return false;
         }
         permissions = info.st_mode & 07777;
@@ -186,11 +195,13 @@ bool Config::Save(const std::string& fileName)
     case ReplaceResult::Done:
         return true;
     case ReplaceResult::CannotCreate:
-        ShowMessage("Could not open config file!");
+        ShowMessage(
+            QCoreApplication::translate("Config", "Could not open config file!").toStdString());
         return false;
     case ReplaceResult::CannotWrite:
         break;
     }
-    ShowMessage("Could not write config file!");
+    ShowMessage(
+        QCoreApplication::translate("Config", "Could not write config file!").toStdString());
     return false;
 }

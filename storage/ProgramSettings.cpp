@@ -5,6 +5,7 @@
 #include "platform/Messages.h"
 #include "platform/TrackerLinks.h"
 
+#include <QCoreApplication>
 #include <charconv>
 #include <optional>
 #include <string_view>
@@ -140,7 +141,9 @@ bool ProgramSettings::Save(const std::string& fileName) const
         {
         };
         if (::stat(target.c_str(), &info) != 0 || (info.st_mode & 0222) == 0) {
-            ShowMessage("Could not open settings file!");
+            ShowMessage(
+                QCoreApplication::translate("ProgramSettings", "Could not open settings file!")
+                    .toStdString());
             return false;
         }
         permissions = info.st_mode & 07777;
@@ -149,11 +152,13 @@ bool ProgramSettings::Save(const std::string& fileName) const
     case ReplaceResult::Done:
         return true;
     case ReplaceResult::CannotCreate:
-        ShowMessage("Could not open settings file!");
+        ShowMessage(QCoreApplication::translate("ProgramSettings", "Could not open settings file!")
+                        .toStdString());
         return false;
     case ReplaceResult::CannotWrite:
         break;
     }
-    ShowMessage("Could not write settings file!");
+    ShowMessage(QCoreApplication::translate("ProgramSettings", "Could not write settings file!")
+                    .toStdString());
     return false;
 }

@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QMenu>
@@ -31,7 +32,7 @@ QString WriteToText(const QString& handlerName)
 {
     QString name = handlerName;
     name.replace('&', QStringLiteral("&&"));
-    return QStringLiteral("Write to ") + name;
+    return QCoreApplication::translate("RecommendationListMenu", "Write to %1").arg(name);
 }
 
 void OpenLink(const QUrl& url)
@@ -40,7 +41,10 @@ void OpenLink(const QUrl& url)
         return;
     }
     if (!QDesktopServices::openUrl(url)) {
-        ShowMessage("No program could open " + url.toString().toStdString());
+        ShowMessage(
+            QCoreApplication::translate("RecommendationListMenu", "No program could open %1")
+                .arg(url.toString())
+                .toStdString());
     }
 }
 
@@ -79,20 +83,23 @@ QMenu* RecommendationListMenu::MenuFor(const QModelIndex& index) const
         connect(action, &QAction::triggered, menu, [url] { RunHandler([&] { OpenLink(url); }); });
         return action;
     };
-    QAction* open = addLink(QStringLiteral("&Open bug ") + QString::number(record.RecommendedBugId),
+    QAction* open = addLink(QCoreApplication::translate("RecommendationListMenu", "&Open bug %1")
+                                .arg(record.RecommendedBugId),
                             BugPageUrl(address, record.RecommendedBugId));
-    addLink(QStringLiteral("Open &your bug ") + QString::number(record.OwnBugId),
+    addLink(QCoreApplication::translate("RecommendationListMenu", "Open &your bug %1")
+                .arg(record.OwnBugId),
             BugPageUrl(address, record.OwnBugId));
     const QString handler = QString::fromStdString(record.HandlerName.empty() ? record.HandlerEmail
                                                                               : record.HandlerName);
     addLink(WriteToText(handler), MailtoUrl(record.HandlerEmail));
     menu->addSeparator();
     const QString cell = index.data().toString();
-    QAction* copy = menu->addAction(QStringLiteral("&Copy"));
+    QAction* copy = menu->addAction(QCoreApplication::translate("RecommendationListMenu", "&Copy"));
     connect(copy, &QAction::triggered, menu,
             [cell] { QGuiApplication::clipboard()->setText(cell); });
     const QUrl page = BugPageUrl(address, record.RecommendedBugId);
-    QAction* copyLink = menu->addAction(QStringLiteral("Copy &link"));
+    QAction* copyLink =
+        menu->addAction(QCoreApplication::translate("RecommendationListMenu", "Copy &link"));
     copyLink->setEnabled(!page.isEmpty());
     connect(copyLink, &QAction::triggered, menu,
             [page] { QGuiApplication::clipboard()->setText(page.toString()); });

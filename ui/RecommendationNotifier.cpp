@@ -4,6 +4,8 @@
 #include "platform/gui/DesktopNotifications.h"
 #include "platform/gui/ErrorDisplay.h"
 
+#include <QCoreApplication>
+
 #include <utility>
 #include <vector>
 
@@ -129,10 +131,13 @@ void RecommendationNotifier::Send(const NoticeTexts& pair, const std::string& tr
                             ? Q(pair.handlerName)
                             : Q(pair.handlerName) + " (" + Q(pair.handlerEmail) + ")";
     DesktopNotifications::Notification notification;
-    notification.summary = "Bug " + Q(pair.recommendedBugId) + " resembles your bug " +
-                           Q(pair.ownBugId) + " (" + Q(pair.percentText) + ")";
-    QString body = "Bug " + Q(pair.recommendedBugId) + " is " + Q(pair.percentText) +
-                   " similar to your bug " + Q(pair.ownBugId) + ". Be in touch with " + who + ".";
+    notification.summary =
+        QCoreApplication::translate("RecommendationNotifier", "Bug %1 resembles your bug %2 (%3)")
+            .arg(Q(pair.recommendedBugId), Q(pair.ownBugId), Q(pair.percentText));
+    QString body =
+        QCoreApplication::translate("RecommendationNotifier",
+                                    "Bug %1 is %2 similar to your bug %3. Be in touch with %4.")
+            .arg(Q(pair.recommendedBugId), Q(pair.percentText), Q(pair.ownBugId), who);
     // Texts from the tracker: a server that reads markup must not take them for it.
     notification.body = client_.Has("body-markup") ? body.toHtmlEscaped() : body;
     notification.appIcon = DesktopEntry;
@@ -143,9 +148,11 @@ void RecommendationNotifier::Send(const NoticeTexts& pair, const std::string& tr
     const QUrl page = isNumber ? BugPageUrl(Q(trackerAddress), bugId) : QUrl();
     if (client_.Has("actions")) {
         if (!page.isEmpty()) {
-            notification.actions.emplace_back("open", "Open bug");
+            notification.actions.emplace_back(
+                "open", QCoreApplication::translate("RecommendationNotifier", "Open bug"));
         }
-        notification.actions.emplace_back("show", "Show");
+        notification.actions.emplace_back(
+            "show", QCoreApplication::translate("RecommendationNotifier", "Show"));
     }
     if (sent_.size() >= RememberedNotifications) {
         sent_.erase(sent_.begin());
@@ -158,12 +165,15 @@ void RecommendationNotifier::Send(const NoticeTexts& pair, const std::string& tr
 void RecommendationNotifier::SendFold()
 {
     DesktopNotifications::Notification fold;
-    fold.summary = QString::number(folded_) + QStringLiteral(" more similar bugs");
-    fold.body = QStringLiteral("Open the list of recommendations to see them all.");
+    fold.summary = QCoreApplication::translate("RecommendationNotifier", "%n more similar bugs",
+                                               nullptr, folded_);
+    fold.body = QCoreApplication::translate("RecommendationNotifier",
+                                            "Open the list of recommendations to see them all.");
     fold.appIcon = DesktopEntry;
     fold.hints.insert("desktop-entry", DesktopEntry);
     if (client_.Has("actions")) {
-        fold.actions = {{"list", "Show list"}};
+        fold.actions = {
+            {"list", QCoreApplication::translate("RecommendationNotifier", "Show list")}};
     }
     if (sent_.size() >= RememberedNotifications) {
         sent_.erase(sent_.begin());

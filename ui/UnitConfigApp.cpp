@@ -94,7 +94,7 @@ TForm2::TForm2(QWidget* parent)
               Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
       autostartFolder_(DefaultAutostartFolder())
 {
-    setWindowTitle("Config");
+    setWindowTitle(tr("Config"));
     setWindowIcon(ProgramIcon());
     setFont(DesignFont());
     QPalette white = palette();
@@ -103,15 +103,15 @@ TForm2::TForm2(QWidget* parent)
     setAutoFillBackground(true);
     setFixedSize(665, DesignedHeight + Grown);
 
-    GroupBox3 = new QGroupBox(" Mantis Username ", this);
+    GroupBox3 = new QGroupBox(tr(" Mantis Username "), this);
     GroupBox3->setGeometry(96, 16, 225, 57);
-    Label1 = MakeLabel(GroupBox3, "&Username:", 8, 24);
+    Label1 = MakeLabel(GroupBox3, tr("&Username:"), 8, 24);
     Edit1 = MakeEdit(GroupBox3, 64, 20, 105);
     Label1->setBuddy(Edit1);
 
-    GroupBox4 = new QGroupBox(" Percentage of Similarity ", this);
+    GroupBox4 = new QGroupBox(tr(" Percentage of Similarity "), this);
     GroupBox4->setGeometry(424, 16, 225, 57);
-    Label6 = MakeLabel(GroupBox4, "Percentage (%):", 16, 24);
+    Label6 = MakeLabel(GroupBox4, tr("Percentage (%):"), 16, 24);
     Edit6 = MakeEdit(GroupBox4, 96, 20, 25);
     Edit6->setReadOnly(true);
     UpDown1 = new UpDownControl(GroupBox4);
@@ -120,22 +120,22 @@ TForm2::TForm2(QWidget* parent)
     UpDown1->SetAssociate(Edit6);
     UpDown1->SetPosition(1);
 
-    GroupBox1 = new QGroupBox(" Mantis Database ", this);
+    GroupBox1 = new QGroupBox(tr(" Mantis Database "), this);
     GroupBox1->setGeometry(96, 96, 225, 153);
-    Label2 = MakeLabel(GroupBox1, "User&name:", 8, 24);
+    Label2 = MakeLabel(GroupBox1, tr("User&name:"), 8, 24);
     Edit2 = MakeEdit(GroupBox1, 96, 20, 105);
     Label2->setBuddy(Edit2);
-    Label3 = MakeLabel(GroupBox1, "&Password:", 8, 48);
+    Label3 = MakeLabel(GroupBox1, tr("&Password:"), 8, 48);
     Edit3 = MakeEdit(GroupBox1, 96, 44, 105);
     Edit3->setEchoMode(QLineEdit::Password);
     Edit3->setStyleSheet("lineedit-password-character: 42"); // '*', whatever the style
     Label3->setBuddy(Edit3);
-    Label4 = MakeLabel(GroupBox1, "&Server:", 8, 72);
+    Label4 = MakeLabel(GroupBox1, tr("&Server:"), 8, 72);
     Edit4 = MakeEdit(GroupBox1, 96, 68, 105);
     Label4->setBuddy(Edit4);
-    Label5 = MakeLabel(GroupBox1, "Database name:", 8, 96);
+    Label5 = MakeLabel(GroupBox1, tr("Database name:"), 8, 96);
     Edit5 = MakeEdit(GroupBox1, 96, 92, 105);
-    Label7 = MakeLabel(GroupBox1, "Port:", 8, 120);
+    Label7 = MakeLabel(GroupBox1, tr("Port:"), 8, 120);
     MaskEdit1 = MakeEdit(GroupBox1, 96, 116, 100);
     MaskEdit1->setInputMask("00000;_"); // five positions, each an optional digit
     // Under the port, inside the group's frame: where the password's key is
@@ -143,15 +143,15 @@ TForm2::TForm2(QWidget* parent)
     Label12 = new QLabel(GroupBox1);
     Label12->setGeometry(8, 139, 209, 13);
 
-    GroupBox2 = new QGroupBox(" Checks ", this);
+    GroupBox2 = new QGroupBox(tr(" Checks "), this);
     GroupBox2->setGeometry(424, 104, 225, 89);
-    CheckBox1 = new QCheckBox("&Automatic Update", GroupBox2);
+    CheckBox1 = new QCheckBox(tr("&Automatic Update"), GroupBox2);
     CheckBox1->setGeometry(8, 16, 105, 17);
     CheckBox1->setEnabled(false);
     // Stored as StartWithWindows; on this platform it is the desktop session.
-    CheckBox2 = new QCheckBox("Start &with the desktop session", GroupBox2);
+    CheckBox2 = new QCheckBox(tr("Start &with the desktop session"), GroupBox2);
     CheckBox2->setGeometry(8, 40, 177, 17);
-    CheckBox3 = new QCheckBox("&Deactivate Recommendation Feedback", GroupBox2);
+    CheckBox3 = new QCheckBox(tr("&Deactivate Recommendation Feedback"), GroupBox2);
     CheckBox3->setGeometry(8, 64, 209, 17);
     CheckBox3->setEnabled(false);
     for (QCheckBox* box : {CheckBox1, CheckBox2, CheckBox3}) {
@@ -161,37 +161,38 @@ TForm2::TForm2(QWidget* parent)
     }
 
     // Beside the database group: its test, and when its settings apply.
-    BitBtn3 = new QPushButton("&Test", this);
+    BitBtn3 = new QPushButton(tr("&Test"), this);
     BitBtn3->setGeometry(344, 204, 75, 25);
-    BitBtn3->setToolTip("Connect with the database values as typed and read the tracker's tables");
-    Label10 = new QLabel("Database settings take effect at the next start.", this);
+    BitBtn3->setToolTip(
+        tr("Connect with the database values as typed and read the tracker's tables"));
+    Label10 = new QLabel(tr("Database settings take effect at the next start."), this);
     Label10->setGeometry(424, 200, 225, 34);
     Label10->setWordWrap(true);
 
-    GroupBox5 = new QGroupBox(" Tracker Web Pages ", this);
+    GroupBox5 = new QGroupBox(tr(" Tracker Web Pages "), this);
     GroupBox5->setGeometry(96, WebGroupTop, 553, WebGroupHeight);
-    Label8 = MakeLabel(GroupBox5, "Web add&ress:", 8, 24);
+    Label8 = MakeLabel(GroupBox5, tr("Web add&ress:"), 8, 24);
     Edit7 = MakeEdit(GroupBox5, 96, 20, 441);
     Edit7->setPlaceholderText("https://tracker.example.com/mantis/");
     Label8->setBuddy(Edit7);
-    CheckBox4 = new QCheckBox("Tell me through desktop noti&fications", GroupBox5);
+    CheckBox4 = new QCheckBox(tr("Tell me through desktop noti&fications"), GroupBox5);
     CheckBox4->setGeometry(8, 50, 300, 17);
     CheckBox4->resize(std::max(CheckBox4->width(), CheckBox4->sizeHint().width()), 17);
 
-    GroupBox6 = new QGroupBox(" Link to the Database ", this);
+    GroupBox6 = new QGroupBox(tr(" Link to the Database "), this);
     GroupBox6->setGeometry(96, LinkGroupTop, 553, LinkGroupHeight);
-    Label9 = MakeLabel(GroupBox6, "&Encrypt:", 8, 24);
+    Label9 = MakeLabel(GroupBox6, tr("&Encrypt:"), 8, 24);
     ComboBox1 = new QComboBox(GroupBox6);
     ComboBox1->setGeometry(96, 20, 441, 21);
-    ComboBox1->addItem("When the server offers it");
-    ComboBox1->addItem("Always");
-    ComboBox1->addItem("Always, and verify the server's certificate and name");
-    ComboBox1->setToolTip("Applies to a server reached over the network; "
-                          "a local socket needs no encryption");
+    ComboBox1->addItem(tr("When the server offers it"));
+    ComboBox1->addItem(tr("Always"));
+    ComboBox1->addItem(tr("Always, and verify the server's certificate and name"));
+    ComboBox1->setToolTip(tr("Applies to a server reached over the network; "
+                             "a local socket needs no encryption"));
     Label9->setBuddy(ComboBox1);
-    Label11 = MakeLabel(GroupBox6, "CA fi&le:", 8, 50);
+    Label11 = MakeLabel(GroupBox6, tr("CA fi&le:"), 8, 50);
     Edit8 = MakeEdit(GroupBox6, 96, 46, 441);
-    Edit8->setPlaceholderText("The system's trusted authorities");
+    Edit8->setPlaceholderText(tr("The system's trusted authorities"));
     Label11->setBuddy(Edit8);
     const auto onlyWhenVerified = [this](int index) {
         const bool verified = index == LinkModeIndex(TlsMode::Verified);
@@ -202,9 +203,9 @@ TForm2::TForm2(QWidget* parent)
     onlyWhenVerified(ComboBox1->currentIndex());
 
     // Neither button is the default: Enter in a field presses nothing.
-    BitBtn1 = new QPushButton("O&K", this);
+    BitBtn1 = new QPushButton(tr("O&K"), this);
     BitBtn1->setGeometry(229, 256 + Grown, 75, 25);
-    BitBtn2 = new QPushButton("&Cancel", this);
+    BitBtn2 = new QPushButton(tr("&Cancel"), this);
     BitBtn2->setGeometry(357, 256 + Grown, 75, 25);
     for (QPushButton* button : {BitBtn1, BitBtn2, BitBtn3}) {
         button->setAutoDefault(false);
@@ -245,7 +246,7 @@ QLineEdit* TForm2::MakeEdit(QWidget* box, int left, int top, int width)
     return edit;
 }
 
-QLabel* TForm2::MakeLabel(QWidget* box, const char* text, int left, int top)
+QLabel* TForm2::MakeLabel(QWidget* box, const QString& text, int left, int top)
 {
     auto* label = new QLabel(text, box);
     label->move(left, top);
@@ -276,13 +277,13 @@ void TForm2::FormShow()
     QString keyPlace;
     switch (PasswordKeyPlace(keyFolder)) {
     case KeyPlace::Keyring:
-        keyPlace = "Password key: in the desktop's keyring";
+        keyPlace = tr("Password key: in the desktop's keyring");
         break;
     case KeyPlace::Pending:
-        keyPlace = "Password key: waiting for the desktop's keyring";
+        keyPlace = tr("Password key: waiting for the desktop's keyring");
         break;
     case KeyPlace::File:
-        keyPlace = "Password key: in a file in " + Text(keyFolder);
+        keyPlace = tr("Password key: in a file in %1").arg(Text(keyFolder));
         break;
     }
     // A long folder is cut in the middle; the whole text is the tip.
@@ -320,44 +321,45 @@ void TForm2::FormShow()
 void TForm2::BitBtn1Click()
 {
     Config config;
-    const auto blank = [](QLineEdit* edit, const char* message) {
-        ShowMessage(message);
+    const auto blank = [](QLineEdit* edit, const QString& message) {
+        ShowMessage(message.toStdString());
         edit->setFocus();
     };
 
     if (Edit1->text().isEmpty()) {
-        return blank(Edit1, "Mantis User can not be blank!");
+        return blank(Edit1, tr("Mantis User can not be blank!"));
     }
     config.SetMantisUser(Edit1->text().toStdString());
     if (Edit2->text().isEmpty()) {
-        return blank(Edit2, "Mantis Database User can not be blank!");
+        return blank(Edit2, tr("Mantis Database User can not be blank!"));
     }
     config.SetDbUser(Edit2->text().toStdString());
     if (Edit3->text().isEmpty()) {
-        return blank(Edit3, "Mantis Database Password can not be blank!");
+        return blank(Edit3, tr("Mantis Database Password can not be blank!"));
     }
     config.SetDbPassword(Edit3->text().toStdString());
     if (Edit4->text().isEmpty()) {
-        return blank(Edit4, "Mantis Database Server can not be blank!");
+        return blank(Edit4, tr("Mantis Database Server can not be blank!"));
     }
     config.SetDbServer(Edit4->text().toStdString());
     if (Edit5->text().isEmpty()) {
-        return blank(Edit5, "Mantis Database Name can not be blank!");
+        return blank(Edit5, tr("Mantis Database Name can not be blank!"));
     }
     config.SetDbName(Edit5->text().toStdString());
     if (Edit6->text().isEmpty()) {
-        return blank(Edit6, "Mantis Percentual of Similarity can not be blank!");
+        return blank(Edit6, tr("Mantis Percentual of Similarity can not be blank!"));
     }
     const std::string percentText = Edit6->text().toStdString();
     double percent = 0.0;
     if (!ParseLocaleNumber(percentText, percent)) {
-        throw std::runtime_error("'" + percentText + "' is not a valid floating point value");
+        throw std::runtime_error(
+            tr("'%1' is not a valid floating point value").arg(Edit6->text()).toStdString());
     }
     // n / 100 is the double nearest to n %; n * 0.01 is not always (70 * 0.01).
     config.SetThreshold(percent / 100.0);
     int32_t port = 0;
     if (!PortFromText(PortFieldText(), port)) {
-        return blank(MaskEdit1, "Mantis Database Port can not be blank!");
+        return blank(MaskEdit1, tr("Mantis Database Port can not be blank!"));
     }
     config.SetDbPort(port);
 
@@ -377,8 +379,9 @@ void TForm2::BitBtn1Click()
     ProgramSettings settings;
     settings.Load();
     if (!settings.SetTrackerAddress(Edit7->text().toStdString())) {
-        ShowMessage("The tracker's web address must be an http:// or https:// address, "
-                    "like https://tracker.example.com/mantis/");
+        ShowMessage(tr("The tracker's web address must be an http:// or https:// address, "
+                       "like https://tracker.example.com/mantis/")
+                        .toStdString());
         Edit7->setFocus();
         return;
     }
@@ -387,7 +390,7 @@ void TForm2::BitBtn1Click()
     settings.SetTls(LinkModeAt(ComboBox1->currentIndex()));
     // A field takes no line break when typed; a pasted one is refused here.
     if (!settings.SetTlsCaFile(Edit8->text().toStdString())) {
-        ShowMessage("The CA file's name must be on one line.");
+        ShowMessage(tr("The CA file's name must be on one line.").toStdString());
         Edit8->setFocus();
         return;
     }
@@ -399,7 +402,7 @@ void TForm2::BitBtn1Click()
     const AutostartResult autostart =
         UpdateAutostart(CheckBox2->isChecked(), autostartFolder_, RunningExecutablePath());
     if (autostart == AutostartResult::WriteFailed) {
-        ShowMessage("Failed to set data for 'Tagwise'");
+        ShowMessage(tr("Failed to set data for '%1'").arg(QStringLiteral("Tagwise")).toStdString());
         return;
     }
     accept();

@@ -105,7 +105,7 @@ protected:
 
 private:
     QLineEdit* MakeEdit(QWidget* box, int left, int top, int width);
-    QLabel* MakeLabel(QWidget* box, const char* text, int left, int top);
+    QLabel* MakeLabel(QWidget* box, const QString& text, int left, int top);
     QLabel* MakePicture(int number, int left, int top, int width, int height, bool stretched);
 
     void AccountTestEnded(const AccountTestReport& report);

@@ -67,7 +67,7 @@ constexpr Qt::WindowFlags OrdinaryWindowFlags =
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent, TrayWindowFlags)
 {
-    setWindowTitle(QStringLiteral("View Recommended Bugs"));
+    setWindowTitle(tr("View Recommended Bugs"));
     setFixedSize(ClientWidth, ClientHeight);
     setFont(DesignFont());
     setWindowIcon(ProgramIcon());
@@ -178,9 +178,9 @@ void TForm1::BuildTray()
     ImageList2 = MenuImages();
 
     PopupMenu1 = new QMenu(this);
-    View1 = PopupMenu1->addAction(ImageList2.value(ViewImage), QStringLiteral("&View"));
-    Options1 = PopupMenu1->addAction(ImageList2.value(OptionsImage), QStringLiteral("&Options"));
-    Exit1 = PopupMenu1->addAction(ImageList2.value(ExitImage), QStringLiteral("&Exit"));
+    View1 = PopupMenu1->addAction(ImageList2.value(ViewImage), tr("&View"));
+    Options1 = PopupMenu1->addAction(ImageList2.value(OptionsImage), tr("&Options"));
+    Exit1 = PopupMenu1->addAction(ImageList2.value(ExitImage), tr("&Exit"));
     connect(View1, &QAction::triggered, this, [this] { RunHandler([this] { View1Click(); }); });
     connect(Options1, &QAction::triggered, this,
             [this] { RunHandler([this] { Options1Click(); }); });
@@ -189,7 +189,7 @@ void TForm1::BuildTray()
     TrayIcon1 = new TTrayIcon(this);
     TrayIcon1->SetIcons(ImageList1);
     TrayIcon1->SetIconIndex(0);
-    TrayIcon1->SetHint(QStringLiteral("Tagwise Menu"));
+    TrayIcon1->SetHint(tr("Tagwise Menu"));
     TrayIcon1->SetPopupMenu(PopupMenu1);
     TrayIcon1->SetAnimateInterval(200);
     // A D-Bus host's left click opens the list, as View does: hosts show the
@@ -286,9 +286,8 @@ void TForm1::ShowListOnRequest(const InstanceRequest& request)
 
 void TForm1::SetGridHeaders()
 {
-    listModel_->SetTitles({QStringLiteral("Your Bug"), QStringLiteral("Bug Recomm"),
-                           QStringLiteral("%"), QStringLiteral("Username"),
-                           QStringLiteral("E-Mail"), QStringLiteral("Date")});
+    listModel_->SetTitles({tr("Your Bug"), tr("Bug Recomm"), QStringLiteral("%"), tr("Username"),
+                           tr("E-Mail"), tr("Date")});
 }
 
 void TForm1::RefreshRecommendedList()
@@ -520,8 +519,9 @@ void TForm1::FormCreate()
     if (!FileExists("mr.cfg")) {
         // First run: without a configuration there is nothing to connect to.
         if (Form2 == nullptr || Form2->exec() != QDialog::Accepted) {
-            ShowMessage("Configuration was not completed!" + std::string(25, ' ') +
-                        "\nApplication will be finished!");
+            ShowMessage((tr("Configuration was not completed!") + QString(25, ' ') + '\n' +
+                         tr("Application will be finished!"))
+                            .toStdString());
             RequestApplicationEnd();
             return;
         }
@@ -549,11 +549,11 @@ void TForm1::ConnectDatabase()
     } catch (const LinkSecurityError& error) {
         // Our own text, naming no host or account: it tells why the link was
         // refused rather than left unprotected.
-        ShowMessage("Connection error!\n" + std::string(error.what()));
+        ShowMessage(tr("Connection error!").toStdString() + "\n" + error.what());
         RequestApplicationEnd();
     } catch (const std::exception&) {
         // The library's own text is not shown: it may name hosts and accounts.
-        ShowMessage("Connection error!");
+        ShowMessage(tr("Connection error!").toStdString());
         RequestApplicationEnd();
     }
 }

@@ -54,7 +54,7 @@ TRecommendation::TRecommendation(QWidget* parent)
     : QDialog(parent,
               Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint)
 {
-    setWindowTitle("Recommendation");
+    setWindowTitle(tr("Recommendation"));
     setWindowIcon(ProgramIcon());
     setFont(DesignFont());
     QPalette white = palette();
@@ -64,27 +64,27 @@ TRecommendation::TRecommendation(QWidget* parent)
     resize(ClientWidth, ClientHeight);
     move(DesignedPlace);
 
-    Label1 = MakeLabel("Bug", 8, 8, 19, 13);
+    Label1 = MakeLabel(tr("Bug"), 8, 8, 19, 13);
     Edit1 = MakeValueField(34, 8, 73, 12);
-    Label2 = MakeLabel("is being recommended to you becase", 112, 8, 176, 13);
-    Label7 = MakeLabel("it is", 8, 32, 15, 13);
+    Label2 = MakeLabel(tr("is being recommended to you becase"), 112, 8, 176, 13);
+    Label7 = MakeLabel(tr("it is"), 8, 32, 15, 13);
     Edit4 = MakeValueField(29, 32, 31, 12);
-    Label4 = MakeLabel("similar to bug", 64, 32, 61, 13);
+    Label4 = MakeLabel(tr("similar to bug"), 64, 32, 61, 13);
     Edit5 = MakeValueField(130, 32, 81, 12);
-    Label6 = MakeLabel("assigned to you.", 216, 32, 77, 13);
-    Label5 = MakeLabel("Be in touch with", 8, 56, 76, 13);
+    Label6 = MakeLabel(tr("assigned to you."), 216, 32, 77, 13);
+    Label5 = MakeLabel(tr("Be in touch with"), 8, 56, 76, 13);
     Edit2 = MakeValueField(88, 56, 91, 12);
-    Label3 = MakeLabel("(", 182, 56, 3, 13);
+    Label3 = MakeLabel(QStringLiteral("("), 182, 56, 3, 13);
     Edit3 = MakeValueField(185, 56, 102, 12);
-    Label8 = MakeLabel(")", 286, 56, 3, 13);
-    Label9 = MakeLabel("in order to have your bug solved faster!", 8, 80, 184, 13);
+    Label8 = MakeLabel(QStringLiteral(")"), 286, 56, 3, 13);
+    Label9 = MakeLabel(tr("in order to have your bug solved faster!"), 8, 80, 184, 13);
 
     Image1 = new QLabel(this);
     Image1->setGeometry(216, 72, 73, 73);
     Image1->setScaledContents(true);
     Image1->setPixmap(NoticePicture(Image1->size()));
 
-    BitBtn1 = new QPushButton("&OK", this);
+    BitBtn1 = new QPushButton(tr("&OK"), this);
     BitBtn1->setGeometry(119, 112, 75, 25);
     connect(BitBtn1, &QPushButton::clicked, this,
             [this] { RunHandler([this] { BitBtn1Click(); }); });
@@ -97,7 +97,7 @@ TRecommendation::TRecommendation(QWidget* parent)
     setTabOrder(Edit4, Edit5);
 }
 
-QLabel* TRecommendation::MakeLabel(const char* text, int left, int top, int width, int height)
+QLabel* TRecommendation::MakeLabel(const QString& text, int left, int top, int width, int height)
 {
     auto* label = new QLabel(text, this);
     // The designed sizes fit the design font; a wider stand-in font grows the

@@ -59,7 +59,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    QLabel* MakeLabel(const char* text, int left, int top, int width, int height);
+    QLabel* MakeLabel(const QString& text, int left, int top, int width, int height);
     QLineEdit* MakeValueField(int left, int top, int width, int height);
     void ShowLinks();
 

@@ -4,6 +4,7 @@
 #include "platform/gui/ApplicationEnd.h"
 #include "platform/gui/MessageBox.h"
 
+#include <QCoreApplication>
 #include <QMessageBox>
 
 #include <exception>
@@ -27,6 +28,7 @@ void RunHandler(const std::function<void()>& handler)
     } catch (const std::exception& error) {
         ShowErrorDisplay(error.what());
     } catch (...) {
-        ShowErrorDisplay("Unexpected error");
+        ShowErrorDisplay(
+            QCoreApplication::translate("ErrorDisplay", "Unexpected error").toStdString());
     }
 }
