@@ -177,13 +177,17 @@ TForm2::TForm2(QWidget* parent)
     GroupBox6->setGeometry(96, LinkGroupTop, 553, LinkGroupHeight);
     Label9 = MakeLabel(GroupBox6, "&Encrypt:", 8, 24);
     ComboBox1 = new QComboBox(GroupBox6);
-    ComboBox1->setGeometry(96, 20, 441, 21);
+    ComboBox1->setGeometry(96, 20, 305, 21);
     ComboBox1->addItem("When the server offers it");
     ComboBox1->addItem("Always");
     ComboBox1->addItem("Always, and verify the server's certificate and name");
     ComboBox1->setToolTip("Applies to a server reached over the network; "
                           "a local socket needs no encryption");
     Label9->setBuddy(ComboBox1);
+    // Read once, when the program connects at its start.
+    Label12 = new QLabel("Applies at the next start, like the account.", GroupBox6);
+    Label12->setGeometry(409, 15, 136, 30);
+    Label12->setWordWrap(true);
     Label11 = MakeLabel(GroupBox6, "CA fi&le:", 8, 50);
     Edit8 = MakeEdit(GroupBox6, 96, 46, 441);
     Edit8->setPlaceholderText("The system's trusted authorities");

@@ -89,6 +89,7 @@ public:
     QComboBox* ComboBox1;
     QLabel* Label11;
     QLineEdit* Edit8;
+    QLabel* Label12; // when the link's settings take effect
 
     QPushButton* BitBtn1;
     QPushButton* BitBtn2;

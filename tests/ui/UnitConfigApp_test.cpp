@@ -17,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QGroupBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -715,4 +716,70 @@ TEST_F(ConfigDialog, TheTestButtonUsesTheLinkSecurityAsChosen)
             << messages_[0];
         EXPECT_FALSE(FileExists(ProgramSettings::FileName)) << "the test saves nothing";
     }
+}
+
+// A settings file that cannot say how the link is protected shows the mode
+// that OK will write, "required" at least; only OK writes it.
+TEST_F(ConfigDialog, ADamagedLinkSettingShowsAndWritesRequiredOnlyOnOk)
+{
+    const struct
+    {
+        const char* name;
+        std::string content;
+        int index; // in the choice
+    } cases[] = {
+        {"missing", "", 0},
+        {"an unknown mode", "version=1\ndb_tls=none\n", 1},
+        {"no version line", "db_tls=preferred\n", 1},
+        {"too big", "version=1\ndb_tls=preferred\n" + std::string(70000, '#'), 1},
+        {"a known stronger mode, damaged elsewhere", "version=1\ndb_tls=verified\njunk\n", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(ProgramSettings::FileName);
+        if (!c.content.empty()) {
+            std::ofstream(ProgramSettings::FileName, std::ios::binary) << c.content;
+        }
+        auto form = MakeForm();
+        FillValid(*form);
+        form->show();
+        EXPECT_EQ(form->ComboBox1->currentIndex(), c.index);
+        form->BitBtn2Click();
+        EXPECT_EQ(FileExists(ProgramSettings::FileName), !c.content.empty());
+        if (!c.content.empty()) {
+            EXPECT_EQ(ReadFile(ProgramSettings::FileName), c.content) << "Cancel writes nothing";
+        }
+        form->show();
+        form->BitBtn1Click();
+        ProgramSettings stored;
+        EXPECT_TRUE(stored.Load());
+        EXPECT_EQ(static_cast<int>(stored.Tls()), c.index);
+        EXPECT_EQ(messages_, std::vector<std::string>{}) << "the dialog shows the mode; no message";
+    }
+}
+
+// The link's settings, like the account, are read when the program connects:
+// the link group says so, inside the dialog's fixed size.
+TEST_F(ConfigDialog, TheLinkGroupSaysItsSettingsApplyAtTheNextStart)
+{
+    auto form = MakeForm();
+    form->show();
+    EXPECT_EQ(form->size(), QSize(665, 297 + 89 + 89));
+    const QLabel* note = nullptr;
+    for (const QLabel* label : form->GroupBox6->findChildren<QLabel*>()) {
+        if (label->text().contains("next start")) {
+            note = label;
+        }
+    }
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_TRUE(form->GroupBox6->rect().contains(note->geometry()));
+    // Its text fits its place, and it covers no control of the group.
+    EXPECT_LE(note->heightForWidth(note->width()), note->height());
+    for (const QWidget* control : std::initializer_list<const QWidget*>{
+             form->Label9, form->ComboBox1, form->Label11, form->Edit8}) {
+        EXPECT_FALSE(note->geometry().intersects(control->geometry()));
+    }
+    // The longest choice still shows whole.
+    EXPECT_GE(form->ComboBox1->width(), form->ComboBox1->sizeHint().width());
 }
