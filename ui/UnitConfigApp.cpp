@@ -231,9 +231,13 @@ TForm2::TForm2(QWidget* parent)
 
 TForm2::~TForm2()
 {
-    if (accountTest_ != nullptr) {
-        accountTest_->wait();
-        delete accountTest_.data();
+    // Exit stays immediate: a test still waiting for a server that does not
+    // answer (minutes, with the read timeouts) is abandoned. It owns copies of
+    // all it uses, and nobody hears its end now; the thread object goes with
+    // it if a loop still runs then, else with the process.
+    if (QThread* worker = accountTest_.data()) {
+        disconnect(worker, nullptr, this, nullptr);
+        connect(worker, &QThread::finished, worker, &QObject::deleteLater);
     }
 }
 

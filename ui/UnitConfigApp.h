@@ -24,7 +24,7 @@ class TForm2 : public QDialog
 
 public:
     explicit TForm2(QWidget* parent = nullptr);
-    // Waits for an account test still running (bounded by its timeouts).
+    // Leaves an account test still running to end on its own: never waits.
     ~TForm2() override;
 
     // Fills the controls from "mr.cfg" and the settings file when the file exists; runs at every

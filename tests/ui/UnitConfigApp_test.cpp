@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QThread>
 #include <QToolButton>
 
 #include <filesystem>
@@ -630,6 +631,34 @@ TEST_F(ConfigDialog, TheTestButtonWorksOffTheWindowsThreadAndSavesNothing)
     EXPECT_FALSE(FileExists("mr.cfg"));
     EXPECT_FALSE(FileExists(ProgramSettings::FileName));
     EXPECT_TRUE(form->isVisible());
+}
+
+// Exit while a test waits for a server that takes the connection and never
+// greets (the connect timeout, then the read timeouts: minutes): the dialog
+// goes at once, and the test is left to end on its own.
+TEST_F(ConfigDialog, ExitDuringAnAccountTestDoesNotWaitForIt)
+{
+    uint16_t port = 0;
+    const int silent = ListenOnLoopback(1, port); // never accepts
+    auto form = MakeForm();
+    FillValid(*form);
+    form->Edit4->setText("127.0.0.1");
+    form->MaskEdit1->setText(QString::number(port));
+    form->show();
+    form->BitBtn3->click();
+    ASSERT_TRUE(form->AccountTestRunning());
+    QThread::msleep(200); // well into the connect
+    ASSERT_TRUE(form->AccountTestRunning());
+
+    QElapsedTimer clock;
+    clock.start();
+    form.reset();
+    EXPECT_LT(clock.elapsed(), 3000) << "the dialog waited for the test";
+    // The server goes: the abandoned test ends, and nobody is told.
+    ::close(silent);
+    QThread::msleep(300);
+    QApplication::processEvents();
+    EXPECT_EQ(messages_, std::vector<std::string>{});
 }
 
 TEST_F(ConfigDialog, TheLinkSecurityRoundTripsThroughTheSettingsFile)
