@@ -79,6 +79,11 @@ int main(int argc, char* argv[])
                     instance.HolderText().toStdString() +
                     ") but does not answer.\nEnd it, or start Tagwise in another folder.");
         return 1;
+    case FolderInstance::Outcome::NoLock:
+        // Two programs sharing "mr.cfg" and the log would spoil both.
+        ShowMessage("Tagwise cannot lock this folder (" + instance.LockProblem().toStdString() +
+                    ").\nStart Tagwise in a folder you can write to.");
+        return 1;
     case FolderInstance::Outcome::First:
         break;
     }
