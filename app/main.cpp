@@ -87,6 +87,11 @@ int main(int argc, char* argv[])
                         .arg(instance.HolderText())
                         .toStdString());
         return 1;
+    case FolderInstance::Outcome::NoLock:
+        // Two programs sharing "mr.cfg" and the log would spoil both.
+        ShowMessage("Tagwise cannot lock this folder (" + instance.LockProblem().toStdString() +
+                    ").\nStart Tagwise in a folder you can write to.");
+        return 1;
     case FolderInstance::Outcome::First:
         break;
     }

@@ -86,9 +86,21 @@ FolderInstance::FolderInstance(QObject* parent) : QObject(parent) {}
 
 FolderInstance::~FolderInstance()
 {
-    if (server_ != nullptr) {
-        server_->close(); // removes the socket file
+    if (thread_ == nullptr) {
+        return;
     }
+    // The server and its clients belong to the thread: they go there.
+    QMetaObject::invokeMethod(
+        threadHome_,
+        [this] {
+            server_->close(); // removes the socket file
+            qDeleteAll(threadHome_->children());
+        },
+        Qt::BlockingQueuedConnection);
+    thread_->quit();
+    thread_->wait();
+    delete threadHome_;
+    delete thread_;
 }
 
 QString FolderInstance::ServerName(const QString& canonicalFolder)
@@ -117,21 +129,43 @@ FolderInstance::Outcome FolderInstance::Claim(const QString& folder, const Insta
     lock_->setStaleLockTime(0);
     for (;;) {
         if (lock_->tryLock(0)) {
-            // The lock shows no other owner: a socket left behind is stale.
-            Listen(name);
+            // The lock shows no other owner, yet a program may still listen
+            // here (its lock file was removed under it): it keeps its socket.
+            switch (HandOver(name, bytes, deadline)) {
+            case HandOverResult::Taken:
+                lock_.reset();
+                return Outcome::HandedOver;
+            case HandOverResult::NoAnswer:
+                holder_ = QStringLiteral("a program listening on %1").arg(name);
+                lock_.reset();
+                return Outcome::Unanswered;
+            case HandOverResult::NoListener:
+                break;
+            }
+            Listen(name); // a socket left behind is stale
             return Outcome::First;
         }
         if (lock_->error() != QLockFile::LockFailedError) {
-            // No lock can be made here (a read-only folder): the socket alone
-            // still finds a program already running.
+            // No lock can be made here (a read-only folder, a lock path that
+            // is no file): a program already running may still be found
+            // through its socket. Without either, two programs could share
+            // the folder's files: none runs.
+            lockProblem_ = lock_->error() == QLockFile::PermissionError
+                               ? QStringLiteral("no permission to create %1").arg(lock_->fileName())
+                               : QStringLiteral("%1 cannot be created").arg(lock_->fileName());
             lock_.reset();
-            if (HandOver(name, bytes, QDeadlineTimer(0))) {
+            switch (HandOver(name, bytes, deadline)) {
+            case HandOverResult::Taken:
                 return Outcome::HandedOver;
+            case HandOverResult::NoAnswer:
+                holder_ = QStringLiteral("a program listening on %1").arg(name);
+                return Outcome::Unanswered;
+            case HandOverResult::NoListener:
+                break;
             }
-            Listen(name);
-            return Outcome::First;
+            return Outcome::NoLock;
         }
-        if (HandOver(name, bytes, deadline)) {
+        if (HandOver(name, bytes, deadline) == HandOverResult::Taken) {
             return Outcome::HandedOver;
         }
         if (deadline.hasExpired()) {
@@ -152,45 +186,61 @@ FolderInstance::Outcome FolderInstance::Claim(const QString& folder, const Insta
 
 bool FolderInstance::Listen(const QString& name)
 {
-    QLocalServer::removeServer(name);
-    server_ = new QLocalServer(this);
-    server_->setSocketOptions(QLocalServer::UserAccessOption);
-    connect(server_, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket* socket = server_->nextPendingConnection()) {
-            Serve(socket);
-        }
-    });
-    return server_->listen(name);
+    thread_ = new QThread;
+    thread_->setObjectName(QStringLiteral("FolderInstance"));
+    threadHome_ = new QObject;
+    threadHome_->moveToThread(thread_);
+    thread_->start();
+    bool listening = false;
+    QMetaObject::invokeMethod(
+        threadHome_,
+        [this, name] {
+            QLocalServer::removeServer(name);
+            server_ = new QLocalServer(threadHome_);
+            server_->setSocketOptions(QLocalServer::UserAccessOption);
+            connect(server_, &QLocalServer::newConnection, server_, [this] {
+                while (QLocalSocket* socket = server_->nextPendingConnection()) {
+                    Serve(socket);
+                }
+            });
+            return server_->listen(name);
+        },
+        Qt::BlockingQueuedConnection, &listening);
+    return listening;
 }
 
-bool FolderInstance::HandOver(const QString& name, const QByteArray& request,
-                              QDeadlineTimer deadline)
+FolderInstance::HandOverResult
+FolderInstance::HandOver(const QString& name, const QByteArray& request, QDeadlineTimer deadline)
 {
     QLocalSocket socket;
     socket.connectToServer(name);
     if (!socket.waitForConnected(static_cast<int>(qMax<qint64>(deadline.remainingTime(), 0)))) {
-        return false;
+        const QLocalSocket::LocalSocketError error = socket.error();
+        return error == QLocalSocket::ServerNotFoundError ||
+                       error == QLocalSocket::ConnectionRefusedError
+                   ? HandOverResult::NoListener
+                   : HandOverResult::NoAnswer;
     }
     socket.write(request);
     QByteArray answer;
     while (answer.size() < qsizetype(sizeof(Acknowledgement) - 1)) {
         if (!socket.waitForReadyRead(static_cast<int>(qMax<qint64>(deadline.remainingTime(), 0)))) {
-            return false;
+            return HandOverResult::NoAnswer;
         }
         answer += socket.readAll();
     }
-    return answer.startsWith(Acknowledgement);
+    return answer.startsWith(Acknowledgement) ? HandOverResult::Taken : HandOverResult::NoAnswer;
 }
 
+// Runs on the answering thread; only the request crosses to this object's.
 void FolderInstance::Serve(QLocalSocket* socket)
 {
-    socket->setParent(this);
     auto* timeout = new QTimer(socket);
     timeout->setSingleShot(true);
     connect(timeout, &QTimer::timeout, socket, &QLocalSocket::abort);
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
     connect(socket, &QLocalSocket::errorOccurred, socket, &QObject::deleteLater);
-    connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+    connect(socket, &QLocalSocket::readyRead, socket, [this, socket] {
         const QByteArray received = socket->peek(MaxRequestBytes + 1);
         if (received.size() > MaxRequestBytes) {
             socket->abort();
@@ -208,7 +258,9 @@ void FolderInstance::Serve(QLocalSocket* socket)
         socket->write(Acknowledgement);
         socket->flush();
         socket->disconnectFromServer();
-        emit RequestReceived(*request);
+        QMetaObject::invokeMethod(
+            this, [this, request = *request] { emit RequestReceived(request); },
+            Qt::QueuedConnection);
     });
     timeout->start(ServeTimeoutMs);
 }

@@ -11,6 +11,7 @@
 class QLocalServer;
 class QLocalSocket;
 class QLockFile;
+class QThread;
 
 // What a second start asks of the program already running in its folder:
 // show the list window, brought forward with the launcher's activation token.
@@ -34,6 +35,11 @@ std::optional<InstanceRequest> DecodeRequest(const QByteArray& bytes);
 // canonical path (a path may be longer than a socket name may be). A later
 // start in the same folder hands its request to the first over that socket
 // and ends.
+//
+// The first start answers on a small thread of its own, so a later start is
+// answered even while the window thread is busy (connecting at start-up, a
+// slow lookup); the request itself reaches the window thread through its
+// event loop, when it gets there.
 class FolderInstance : public QObject
 {
     Q_OBJECT
@@ -44,6 +50,7 @@ public:
         First,      // ours: the lock is held and requests are heard
         HandedOver, // the program already running took the request
         Unanswered, // the lock is held, but nothing took the request in time
+        NoLock,     // no lock can be made here, and no program here took the request
     };
 
     static constexpr char LockFileName[] = ".tagwise.lock";
@@ -57,6 +64,8 @@ public:
 
     // Who holds the lock, for telling the user after Unanswered.
     QString HolderText() const { return holder_; }
+    // Why no lock could be made, for telling the user after NoLock.
+    QString LockProblem() const { return lockProblem_; }
 
     // The socket's full path for the folder (already canonical).
     static QString ServerName(const QString& canonicalFolder);
@@ -66,11 +75,23 @@ signals:
     void RequestReceived(const InstanceRequest& request);
 
 private:
+    enum class HandOverResult
+    {
+        Taken,      // acknowledged
+        NoListener, // nothing listens on the socket (none, or one left behind)
+        NoAnswer,   // something listens, but did not acknowledge in time
+    };
+
     bool Listen(const QString& name);
-    bool HandOver(const QString& name, const QByteArray& request, QDeadlineTimer deadline);
+    static HandOverResult HandOver(const QString& name, const QByteArray& request,
+                                   QDeadlineTimer deadline);
     void Serve(QLocalSocket* socket);
 
     std::unique_ptr<QLockFile> lock_;
+    // The thread that answers, and the server that lives on it.
+    QThread* thread_ = nullptr;
+    QObject* threadHome_ = nullptr;
     QLocalServer* server_ = nullptr;
     QString holder_;
+    QString lockProblem_;
 };

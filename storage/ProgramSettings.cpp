@@ -66,9 +66,28 @@ bool ProgramSettings::SetTlsCaFile(const std::string& path)
 bool ProgramSettings::Load(const std::string& fileName)
 {
     *this = ProgramSettings();
-    std::string content;
-    if (!FileExists(fileName) || !ReadSmallFile(fileName, content)) {
+    if (!FileExists(fileName)) {
         return false;
+    }
+    // What the file cannot tell never weakens the link below "required";
+    // the first reason found is the one told.
+    const auto damaged = [this, &fileName](const std::string& why) {
+        if (linkProblem_.empty()) {
+            linkProblem_ = "\"" + fileName + "\" " + why +
+                           ": the link to the database must be encrypted until the settings "
+                           "are saved again in the Config dialog.";
+        }
+    };
+    const auto done = [this](bool result) {
+        if (!linkProblem_.empty() && tls_ == TlsMode::Preferred) {
+            tls_ = TlsMode::Required;
+        }
+        return result;
+    };
+    std::string content;
+    if (!ReadSmallFile(fileName, content)) {
+        damaged("cannot be read");
+        return done(false);
     }
     bool versioned = false;
     bool whole = true;
@@ -85,6 +104,8 @@ bool ProgramSettings::Load(const std::string& fileName)
         }
         const std::size_t equals = line.find('=');
         if (equals == std::string_view::npos) {
+            // A line that is no setting may be a mangled link setting.
+            damaged("holds a line that is not a setting");
             whole = false;
             continue;
         }
@@ -95,7 +116,8 @@ bool ProgramSettings::Load(const std::string& fileName)
             int version = 0;
             if (key != VersionKey || !ParseVersion(value, version)) {
                 *this = ProgramSettings();
-                return false;
+                damaged("has no version line");
+                return done(false);
             }
             versioned = true;
         } else if (key == TrackerAddressKey) {
@@ -108,17 +130,24 @@ bool ProgramSettings::Load(const std::string& fileName)
                 whole = false;
             }
         } else if (key == TlsKey) {
-            // An unknown mode falls back to the default, never to no TLS at all.
             const std::optional<TlsMode> mode = TlsModeFromName(value);
-            tls_ = mode.value_or(TlsMode::Preferred);
-            whole = mode.has_value() && whole;
+            if (mode) {
+                tls_ = *mode;
+            } else {
+                damaged("names a link mode this version does not know (\"" +
+                        std::string(value.substr(0, 40)) + "\")");
+                whole = false;
+            }
         } else if (key == TlsCaFileKey) {
             whole = SetTlsCaFile(std::string(value)) && whole;
         } else {
             others_.emplace_back(key, value);
         }
     }
-    return versioned && whole;
+    if (!versioned) {
+        damaged("has no version line");
+    }
+    return done(versioned && whole);
 }
 
 bool ProgramSettings::Save(const std::string& fileName) const

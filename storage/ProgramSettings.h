@@ -14,7 +14,11 @@
 // takes the keys it knows and keeps the others, so a file written by a newer
 // version loses nothing when an older one saves it; a new setting is one more
 // key. A missing or damaged file (no version line, a value that does not
-// check) gives the defaults of what it cannot read.
+// check) gives the defaults of what it cannot read, with one exception: the
+// link's protection. Only a missing file gives its default, "preferred"; a
+// file that is there but cannot be read or parsed, or names a mode this
+// version does not know, gives at least "required", so that damage never
+// lets the link fall back to plain TCP. LinkProblem() says why.
 class ProgramSettings
 {
 public:
@@ -29,6 +33,9 @@ public:
     bool DesktopNotifications() const { return desktopNotifications_; }
     // How the link to the tracker's server is protected; preferred by default.
     TlsMode Tls() const { return tls_; }
+    // Why Load gave "required" in place of what the file meant to say; empty
+    // when the file said it plainly, or is missing.
+    std::string LinkProblem() const { return linkProblem_; }
     // The authorities the verified mode trusts, one PEM file; empty: the system's.
     std::string TlsCaFile() const { return tlsCaFile_; }
 
@@ -54,6 +61,7 @@ private:
     bool desktopNotifications_ = false;
     TlsMode tls_ = TlsMode::Preferred;
     std::string tlsCaFile_;
+    std::string linkProblem_;
     // Keys this version does not know, in their order, kept as they were.
     std::vector<std::pair<std::string, std::string>> others_;
 };

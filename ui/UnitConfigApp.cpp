@@ -183,13 +183,17 @@ TForm2::TForm2(QWidget* parent)
     GroupBox6->setGeometry(96, LinkGroupTop, 553, LinkGroupHeight);
     Label9 = MakeLabel(GroupBox6, tr("&Encrypt:"), 8, 24);
     ComboBox1 = new QComboBox(GroupBox6);
-    ComboBox1->setGeometry(96, 20, 441, 21);
+    ComboBox1->setGeometry(96, 20, 305, 21);
     ComboBox1->addItem(tr("When the server offers it"));
     ComboBox1->addItem(tr("Always"));
     ComboBox1->addItem(tr("Always, and verify the server's certificate and name"));
     ComboBox1->setToolTip(tr("Applies to a server reached over the network; "
                              "a local socket needs no encryption"));
     Label9->setBuddy(ComboBox1);
+    // Read once, when the program connects at its start.
+    Label13 = new QLabel(tr("Applies at the next start, like the account."), GroupBox6);
+    Label13->setGeometry(409, 15, 136, 30);
+    Label13->setWordWrap(true);
     Label11 = MakeLabel(GroupBox6, tr("CA fi&le:"), 8, 50);
     Edit8 = MakeEdit(GroupBox6, 96, 46, 441);
     Edit8->setPlaceholderText(tr("The system's trusted authorities"));
@@ -233,9 +237,13 @@ TForm2::TForm2(QWidget* parent)
 
 TForm2::~TForm2()
 {
-    if (accountTest_ != nullptr) {
-        accountTest_->wait();
-        delete accountTest_.data();
+    // Exit stays immediate: a test still waiting for a server that does not
+    // answer (minutes, with the read timeouts) is abandoned. It owns copies of
+    // all it uses, and nobody hears its end now; the thread object goes with
+    // it if a loop still runs then, else with the process.
+    if (QThread* worker = accountTest_.data()) {
+        disconnect(worker, nullptr, this, nullptr);
+        connect(worker, &QThread::finished, worker, &QObject::deleteLater);
     }
 }
 

@@ -24,7 +24,7 @@ class TForm2 : public QDialog
 
 public:
     explicit TForm2(QWidget* parent = nullptr);
-    // Waits for an account test still running (bounded by its timeouts).
+    // Leaves an account test still running to end on its own: never waits.
     ~TForm2() override;
 
     // Fills the controls from "mr.cfg" and the settings file when the file exists; runs at every
@@ -90,6 +90,7 @@ public:
     QComboBox* ComboBox1;
     QLabel* Label11;
     QLineEdit* Edit8;
+    QLabel* Label13; // when the link's settings take effect
 
     QPushButton* BitBtn1;
     QPushButton* BitBtn2;

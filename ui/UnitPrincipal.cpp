@@ -539,9 +539,13 @@ void TForm1::ConnectDatabase()
     connection.SetHostName(config.DbServer());
     connection.SetDatabase(config.DbName());
     connection.SetPort(config.DbPort());
-    // A missing or damaged settings file gives the preferred mode, never none.
+    // A missing settings file gives the preferred mode; a damaged one at
+    // least the required one, told once here.
     ProgramSettings settings;
     settings.Load();
+    if (!settings.LinkProblem().empty()) {
+        ShowMessage(settings.LinkProblem());
+    }
     connection.SetTls(settings.Tls());
     connection.SetTlsCaFile(settings.TlsCaFile());
     try {

@@ -4,13 +4,15 @@
 #include <QString>
 
 class QDBusServiceWatcher;
+class QTimer;
 class XTraySelection;
 
 // How the desktop can host a tray icon right now: a StatusNotifierItem
 // watcher on the session bus with a registered host (KDE Plasma, GNOME with
 // the AppIndicator extension, XFCE, LXQt, Cinnamon, MATE), an X11 tray
 // (XEmbed), or none. Both are followed through events, never polled, and no
-// call of ours on the bus waits longer than a few seconds.
+// call of ours on the bus waits longer than a few seconds; a watcher that
+// fails to answer is asked again, less and less often, until it does.
 //
 // Qt chooses its tray path once per process, when the first tray icon is made
 // (or its availability is first asked for): so ask this, not Qt, until a host
@@ -56,6 +58,8 @@ private:
     QDBusServiceWatcher* serviceWatcher_ = nullptr;
     XTraySelection* xTray_ = nullptr;
     bool watcherHasHost_ = false;
+    QTimer* retry_ = nullptr;
+    int retryMs_ = 0;
     // Answers to an older question are dropped.
     unsigned question_ = 0;
     Kind reported_ = Kind::None;

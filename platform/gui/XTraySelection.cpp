@@ -120,20 +120,26 @@ bool XTraySelection::nativeEventFilter(const QByteArray& eventType, void* messag
 void XTraySelection::Check()
 {
     xcb_connection_t* connection = Xcb(connection_);
-    const std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> reply(
-        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selection_),
-                                      nullptr),
-        &std::free);
-    const xcb_window_t owner = reply ? reply->owner : static_cast<xcb_window_t>(XCB_WINDOW_NONE);
-    if (owner == owner_) {
-        return;
-    }
+    const auto readOwner = [connection, this] {
+        const std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> reply(
+            xcb_get_selection_owner_reply(connection,
+                                          xcb_get_selection_owner(connection, selection_), nullptr),
+            &std::free);
+        return reply ? reply->owner : static_cast<xcb_window_t>(XCB_WINDOW_NONE);
+    };
     const bool wasOwned = Owned();
-    owner_ = owner;
-    if (owner_ != 0) {
+    xcb_window_t owner = readOwner();
+    // An owner that goes before we listen on it sends us no DestroyNotify:
+    // read the owner again once we listen, until it holds still. Each round
+    // follows a change of owner, so this ends as soon as the trays settle.
+    for (int round = 0; owner != owner_ && round < 8; ++round) {
+        owner_ = owner;
+        if (owner_ == 0) {
+            break;
+        }
         // Its DestroyNotify tells us when this tray goes away.
         ListenOn(connection, owner_, XCB_EVENT_MASK_STRUCTURE_NOTIFY);
-        xcb_flush(connection);
+        owner = readOwner(); // the round trip also sends the request above
     }
     if (Owned() != wasOwned) {
         emit OwnedChanged(Owned());

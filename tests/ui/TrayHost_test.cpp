@@ -5,6 +5,9 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QDBusVirtualObject>
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -256,6 +259,76 @@ TEST(TrayHostTest, AWatcherThatNeverAnswersHoldsNothingUp)
     stuck.quit();
     stuck.wait();
     delete watcher;
+}
+
+// A panel's watcher at login, too busy to answer its first questions: it
+// answers them with an error, or not at all, before it says that a host is there.
+class BusyWatcher : public QDBusVirtualObject
+{
+public:
+    BusyWatcher(int failures, bool silent) : failures_(failures), silent_(silent) {}
+
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
+    {
+        if (message.interface() != QLatin1String("org.freedesktop.DBus.Properties") ||
+            message.member() != QLatin1String("Get")) {
+            return false;
+        }
+        if (++asked <= failures_) {
+            if (!silent_) {
+                connection.send(
+                    message.createErrorReply(QDBusError::Failed, QStringLiteral("starting up")));
+            }
+            return true; // silent: the question waits out its time
+        }
+        connection.send(message.createReply(QVariant::fromValue(QDBusVariant(true))));
+        return true;
+    }
+
+    int asked = 0;
+
+private:
+    int failures_;
+    bool silent_;
+};
+
+TEST(TrayHostTest, AWatcherThatFailsAtFirstIsAskedAgain)
+{
+    const struct
+    {
+        const char* name;
+        int failures;
+        bool silent;
+    } cases[] = {
+        {"an error", 1, false},
+        {"errors, asked less and less often", 2, false},
+        {"no answer in time", 1, true},
+    };
+    PrivateBus bus;
+    ASSERT_TRUE(bus.Up());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QStringLiteral("busy-") + QString::fromLatin1(c.name);
+        QDBusConnection connection = QDBusConnection::connectToBus(bus.Address(), name);
+        BusyWatcher watcher(c.failures, c.silent);
+        ASSERT_TRUE(
+            connection.registerVirtualObject(QStringLiteral("/StatusNotifierWatcher"), &watcher));
+        ASSERT_TRUE(connection.registerService(QStringLiteral("org.kde.StatusNotifierWatcher")));
+        {
+            TrayHost host;
+            host.Start();
+            QDeadlineTimer deadline(15000);
+            while (host.Current() != TrayHost::Kind::StatusNotifier && !deadline.hasExpired()) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            }
+            EXPECT_EQ(host.Current(), TrayHost::Kind::StatusNotifier);
+            EXPECT_EQ(watcher.asked, c.failures + 1);
+        }
+        connection.unregisterService(QStringLiteral("org.kde.StatusNotifierWatcher"));
+        connection.unregisterObject(QStringLiteral("/StatusNotifierWatcher"));
+        QDBusConnection::disconnectFromBus(name);
+    }
 }
 
 // The icon counts as in a tray only while the host it was made for is there.

@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QThread>
 #include <QToolButton>
 
 #include <filesystem>
@@ -634,6 +635,34 @@ TEST_F(ConfigDialog, TheTestButtonWorksOffTheWindowsThreadAndSavesNothing)
     EXPECT_TRUE(form->isVisible());
 }
 
+// Exit while a test waits for a server that takes the connection and never
+// greets (the connect timeout, then the read timeouts: minutes): the dialog
+// goes at once, and the test is left to end on its own.
+TEST_F(ConfigDialog, ExitDuringAnAccountTestDoesNotWaitForIt)
+{
+    uint16_t port = 0;
+    const int silent = ListenOnLoopback(1, port); // never accepts
+    auto form = MakeForm();
+    FillValid(*form);
+    form->Edit4->setText("127.0.0.1");
+    form->MaskEdit1->setText(QString::number(port));
+    form->show();
+    form->BitBtn3->click();
+    ASSERT_TRUE(form->AccountTestRunning());
+    QThread::msleep(200); // well into the connect
+    ASSERT_TRUE(form->AccountTestRunning());
+
+    QElapsedTimer clock;
+    clock.start();
+    form.reset();
+    EXPECT_LT(clock.elapsed(), 3000) << "the dialog waited for the test";
+    // The server goes: the abandoned test ends, and nobody is told.
+    ::close(silent);
+    QThread::msleep(300);
+    QApplication::processEvents();
+    EXPECT_EQ(messages_, std::vector<std::string>{});
+}
+
 TEST_F(ConfigDialog, TheLinkSecurityRoundTripsThroughTheSettingsFile)
 {
     auto fresh = MakeForm();
@@ -748,4 +777,70 @@ TEST_F(ConfigDialog, TheDatabaseGroupSaysWhereThePasswordsKeyIsKept)
                   form->Label12->width());
     }
     ForgetKeyringKey();
+}
+
+// A settings file that cannot say how the link is protected shows the mode
+// that OK will write, "required" at least; only OK writes it.
+TEST_F(ConfigDialog, ADamagedLinkSettingShowsAndWritesRequiredOnlyOnOk)
+{
+    const struct
+    {
+        const char* name;
+        std::string content;
+        int index; // in the choice
+    } cases[] = {
+        {"missing", "", 0},
+        {"an unknown mode", "version=1\ndb_tls=none\n", 1},
+        {"no version line", "db_tls=preferred\n", 1},
+        {"too big", "version=1\ndb_tls=preferred\n" + std::string(70000, '#'), 1},
+        {"a known stronger mode, damaged elsewhere", "version=1\ndb_tls=verified\njunk\n", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(ProgramSettings::FileName);
+        if (!c.content.empty()) {
+            std::ofstream(ProgramSettings::FileName, std::ios::binary) << c.content;
+        }
+        auto form = MakeForm();
+        FillValid(*form);
+        form->show();
+        EXPECT_EQ(form->ComboBox1->currentIndex(), c.index);
+        form->BitBtn2Click();
+        EXPECT_EQ(FileExists(ProgramSettings::FileName), !c.content.empty());
+        if (!c.content.empty()) {
+            EXPECT_EQ(ReadFile(ProgramSettings::FileName), c.content) << "Cancel writes nothing";
+        }
+        form->show();
+        form->BitBtn1Click();
+        ProgramSettings stored;
+        EXPECT_TRUE(stored.Load());
+        EXPECT_EQ(static_cast<int>(stored.Tls()), c.index);
+        EXPECT_EQ(messages_, std::vector<std::string>{}) << "the dialog shows the mode; no message";
+    }
+}
+
+// The link's settings, like the account, are read when the program connects:
+// the link group says so, inside the dialog's fixed size.
+TEST_F(ConfigDialog, TheLinkGroupSaysItsSettingsApplyAtTheNextStart)
+{
+    auto form = MakeForm();
+    form->show();
+    EXPECT_EQ(form->size(), QSize(665, 297 + 89 + 89));
+    const QLabel* note = nullptr;
+    for (const QLabel* label : form->GroupBox6->findChildren<QLabel*>()) {
+        if (label->text().contains("next start")) {
+            note = label;
+        }
+    }
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_TRUE(form->GroupBox6->rect().contains(note->geometry()));
+    // Its text fits its place, and it covers no control of the group.
+    EXPECT_LE(note->heightForWidth(note->width()), note->height());
+    for (const QWidget* control : std::initializer_list<const QWidget*>{
+             form->Label9, form->ComboBox1, form->Label11, form->Edit8}) {
+        EXPECT_FALSE(note->geometry().intersects(control->geometry()));
+    }
+    // The longest choice still shows whole.
+    EXPECT_GE(form->ComboBox1->width(), form->ComboBox1->sizeHint().width());
 }

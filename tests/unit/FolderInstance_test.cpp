@@ -8,7 +8,9 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocalServer>
 #include <QLocalSocket>
+#include <QLockFile>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -188,15 +190,105 @@ TEST(FolderInstanceTest, FirstStartThatDoesNotAnswerIsReported)
 {
     Application();
     TempFolder folder;
-    FolderInstance first;
-    ASSERT_EQ(first.Claim(Q(folder.Path()), {}, QDeadlineTimer(1000)),
-              FolderInstance::Outcome::First);
-    // This thread runs no event loop while it waits: the first never answers.
+    // A first start that holds the lock and listens, but never reads: its
+    // socket takes the connection, and nothing answers.
+    QLockFile lock(Q(folder / ".tagwise.lock"));
+    ASSERT_TRUE(lock.tryLock(0));
+    const QString name = FolderInstance::ServerName(Q(std::filesystem::canonical(folder.Path())));
+    QLocalServer stuck;
+    ASSERT_TRUE(stuck.listen(name));
     FolderInstance second;
     EXPECT_EQ(second.Claim(Q(folder.Path()), {}, QDeadlineTimer(300)),
               FolderInstance::Outcome::Unanswered);
     EXPECT_TRUE(second.HolderText().contains(QString::number(QCoreApplication::applicationPid())))
         << second.HolderText().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(name)) << "a socket that something listens on stays";
+}
+
+// The first start's window thread may be busy for seconds (connecting at
+// start-up, a slow lookup) before it runs its event loop: a later start is
+// answered all the same, and the request waits for that loop.
+TEST(FolderInstanceTest, FirstStartBusyOnItsWindowThreadStillTakesTheRequest)
+{
+    Application();
+    TempFolder folder;
+    FolderInstance first;
+    ASSERT_EQ(first.Claim(Q(folder.Path()), {}, QDeadlineTimer(1000)),
+              FolderInstance::Outcome::First);
+    std::optional<InstanceRequest> received;
+    QObject::connect(&first, &FolderInstance::RequestReceived,
+                     [&received](const InstanceRequest& r) { received = r; });
+    // This thread, the first's window thread, runs no loop while it waits.
+    FolderInstance second;
+    EXPECT_EQ(second.Claim(Q(folder.Path()), {"busy-token", ""}, QDeadlineTimer(1000)),
+              FolderInstance::Outcome::HandedOver);
+    EXPECT_FALSE(received.has_value()) << "told only through the window thread's loop";
+    SpinUntil([&received] { return received.has_value(); });
+    ASSERT_TRUE(received.has_value());
+    EXPECT_EQ(received->activationToken, "busy-token");
+}
+
+// Where no lock can be made, or the lock file went from under a running
+// program, the socket still finds that program; it is never taken from it.
+// Without a lock and without a program to take the request, no start runs.
+TEST(FolderInstanceTest, WithoutAUsableLockAStartNeverTakesALiveSocket)
+{
+    Application();
+    struct Case
+    {
+        const char* name;
+        bool firstRuns;
+        bool lockFileRemoved; // under the running first
+        bool readOnly;        // the folder, for a start without root's override
+        FolderInstance::Outcome outcome;
+    };
+    const Case cases[] = {
+        {"read-only folder, program running", true, true, true,
+         FolderInstance::Outcome::HandedOver},
+        {"read-only folder, none running", false, false, true, FolderInstance::Outcome::NoLock},
+        {"lock file removed under a running program", true, true, false,
+         FolderInstance::Outcome::HandedOver},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        const QString path = Q(folder.Path());
+        const QString name =
+            FolderInstance::ServerName(Q(std::filesystem::canonical(path.toStdString())));
+        std::optional<FolderInstance> first;
+        std::optional<InstanceRequest> received;
+        if (c.firstRuns) {
+            first.emplace();
+            ASSERT_EQ(first->Claim(path, {}, QDeadlineTimer(1000)), FolderInstance::Outcome::First);
+            QObject::connect(&*first, &FolderInstance::RequestReceived,
+                             [&received](const InstanceRequest& r) { received = r; });
+        }
+        if (c.lockFileRemoved) {
+            std::filesystem::remove(folder / ".tagwise.lock");
+        }
+        if (c.readOnly) {
+            std::filesystem::permissions(folder.Path(), std::filesystem::perms(0555));
+        }
+        // Another process, as a later start is; this one waits for it without a loop.
+        const int code = InChild([&path, &c] {
+            if (c.readOnly && !HonourPermissionBits()) {
+                return 99;
+            }
+            FolderInstance later;
+            const FolderInstance::Outcome outcome = later.Claim(path, {}, QDeadlineTimer(1500));
+            if (outcome == FolderInstance::Outcome::NoLock && later.LockProblem().isEmpty()) {
+                return 98;
+            }
+            return static_cast<int>(outcome);
+        });
+        std::filesystem::permissions(folder.Path(), std::filesystem::perms(0700));
+        EXPECT_EQ(code, static_cast<int>(c.outcome));
+        if (c.firstRuns) {
+            EXPECT_TRUE(QFileInfo::exists(name)) << "the running program keeps its socket";
+            SpinUntil([&received] { return received.has_value(); });
+            EXPECT_TRUE(received.has_value());
+        }
+    }
 }
 
 TEST(FolderInstanceTest, GarbageOnTheSocketIsDroppedUnanswered)

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sys/stat.h>
 
 namespace {
@@ -130,24 +131,30 @@ struct TlsCase
     TlsMode mode;
     const char* caFile;
     bool whole;
+    bool told; // LinkProblem says why
 };
 
 TEST(ProgramSettingsFile, LinkSecurityIsReadWithSafeFallbacks)
 {
     TempFolder folder(true);
     const TlsCase cases[] = {
-        {"", TlsMode::Preferred, "", true},
-        {"db_tls=preferred\n", TlsMode::Preferred, "", true},
-        {"db_tls=required\n", TlsMode::Required, "", true},
+        // Written before the setting existed: its default.
+        {"", TlsMode::Preferred, "", true, false},
+        {"db_tls=preferred\n", TlsMode::Preferred, "", true, false},
+        {"db_tls=required\n", TlsMode::Required, "", true, false},
         {"db_tls=verified\ndb_tls_ca_file=/etc/ssl/ca.pem\n", TlsMode::Verified, "/etc/ssl/ca.pem",
-         true},
-        {"db_tls=verified\ndb_tls_ca_file=\n", TlsMode::Verified, "", true},
-        // An unknown mode never means a weaker link than the default.
-        {"db_tls=none\n", TlsMode::Preferred, "", false},
-        {"db_tls=disabled\n", TlsMode::Preferred, "", false},
-        {"db_tls=\n", TlsMode::Preferred, "", false},
-        {"db_tls=VERIFIED\n", TlsMode::Preferred, "", false},
-        {"db_tls=required\ndb_tls_ca_file=/a\rb\n", TlsMode::Required, "", false},
+         true, false},
+        {"db_tls=verified\ndb_tls_ca_file=\n", TlsMode::Verified, "", true, false},
+        // A mode this version does not know never means plain TCP.
+        {"db_tls=none\n", TlsMode::Required, "", false, true},
+        {"db_tls=disabled\n", TlsMode::Required, "", false, true},
+        {"db_tls=\n", TlsMode::Required, "", false, true},
+        {"db_tls=VERIFIED\n", TlsMode::Required, "", false, true},
+        {"db_tls=verified-strict\n", TlsMode::Required, "", false, true},
+        // A line that is no setting may have been the link's: at least required.
+        {"db_tls=preferred\ndb_tls verified\n", TlsMode::Required, "", false, true},
+        {"db_tls=verified\ngarbage\n", TlsMode::Verified, "", false, true},
+        {"db_tls=required\ndb_tls_ca_file=/a\rb\n", TlsMode::Required, "", false, false},
     };
     for (const TlsCase& c : cases) {
         WriteBytes(ProgramSettings::FileName, std::string("version=1\n") + c.lines);
@@ -155,6 +162,48 @@ TEST(ProgramSettingsFile, LinkSecurityIsReadWithSafeFallbacks)
         EXPECT_EQ(settings.Load(), c.whole) << c.lines;
         EXPECT_EQ(settings.Tls(), c.mode) << c.lines;
         EXPECT_EQ(settings.TlsCaFile(), c.caFile) << c.lines;
+        EXPECT_EQ(!settings.LinkProblem().empty(), c.told) << c.lines;
+    }
+}
+
+// Only a missing file is the default; one that is there but cannot be read
+// or is not ours gives "required", with the reason.
+TEST(ProgramSettingsFile, ASettingsFileThatCannotBeReadNeverGivesPlainTcp)
+{
+    TempFolder folder(true);
+    ProgramSettings settings;
+    EXPECT_FALSE(settings.Load());
+    EXPECT_EQ(settings.Tls(), TlsMode::Preferred) << "missing";
+    EXPECT_EQ(settings.LinkProblem(), "");
+
+    const struct
+    {
+        const char* name;
+        std::string content; // empty with `folder`: a folder of that name
+        bool folder;
+        const char* why;
+    } cases[] = {
+        {"a folder", "", true, "cannot be read"},
+        {"too big", "version=1\ndb_tls=preferred\n" + std::string(70000, '#'), false,
+         "cannot be read"},
+        {"empty", "", false, "has no version line"},
+        {"no version line", "db_tls=preferred\n", false, "has no version line"},
+        {"a bad version", "version=x\ndb_tls=preferred\n", false, "has no version line"},
+        {"binary", "\x01\x02\x03\x04 binary", false, "holds a line that is not a setting"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(ProgramSettings::FileName);
+        if (c.folder) {
+            std::filesystem::create_directory(ProgramSettings::FileName);
+        } else {
+            WriteBytes(ProgramSettings::FileName, c.content);
+        }
+        EXPECT_FALSE(settings.Load());
+        EXPECT_EQ(settings.Tls(), TlsMode::Required);
+        EXPECT_NE(settings.LinkProblem().find(std::string("\"tagwise.ini\" ") + c.why),
+                  std::string::npos)
+            << settings.LinkProblem();
     }
 }
 
