@@ -89,8 +89,11 @@ int main(int argc, char* argv[])
         return 1;
     case FolderInstance::Outcome::NoLock:
         // Two programs sharing "mr.cfg" and the log would spoil both.
-        ShowMessage("Tagwise cannot lock this folder (" + instance.LockProblem().toStdString() +
-                    ").\nStart Tagwise in a folder you can write to.");
+        ShowMessage(QCoreApplication::translate("main",
+                                                "Tagwise cannot lock this folder (%1).\n"
+                                                "Start Tagwise in a folder you can write to.")
+                        .arg(instance.LockProblem())
+                        .toStdString());
         return 1;
     case FolderInstance::Outcome::First:
         break;

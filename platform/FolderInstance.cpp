@@ -151,8 +151,8 @@ FolderInstance::Outcome FolderInstance::Claim(const QString& folder, const Insta
             // through its socket. Without either, two programs could share
             // the folder's files: none runs.
             lockProblem_ = lock_->error() == QLockFile::PermissionError
-                               ? QStringLiteral("no permission to create %1").arg(lock_->fileName())
-                               : QStringLiteral("%1 cannot be created").arg(lock_->fileName());
+                               ? tr("no permission to create %1").arg(lock_->fileName())
+                               : tr("%1 cannot be created").arg(lock_->fileName());
             lock_.reset();
             switch (HandOver(name, bytes, deadline)) {
             case HandOverResult::Taken:

@@ -71,11 +71,14 @@ bool ProgramSettings::Load(const std::string& fileName)
     }
     // What the file cannot tell never weakens the link below "required";
     // the first reason found is the one told.
-    const auto damaged = [this, &fileName](const std::string& why) {
+    const auto damaged = [this, &fileName](const QString& why) {
         if (linkProblem_.empty()) {
-            linkProblem_ = "\"" + fileName + "\" " + why +
-                           ": the link to the database must be encrypted until the settings "
-                           "are saved again in the Config dialog.";
+            linkProblem_ = QCoreApplication::translate(
+                               "ProgramSettings", "\"%1\" %2: the link to the database must be "
+                                                  "encrypted until the settings are saved "
+                                                  "again in the Config dialog.")
+                               .arg(QString::fromStdString(fileName), why)
+                               .toStdString();
         }
     };
     const auto done = [this](bool result) {
@@ -86,7 +89,7 @@ bool ProgramSettings::Load(const std::string& fileName)
     };
     std::string content;
     if (!ReadSmallFile(fileName, content)) {
-        damaged("cannot be read");
+        damaged(QCoreApplication::translate("ProgramSettings", "cannot be read"));
         return done(false);
     }
     bool versioned = false;
@@ -105,7 +108,8 @@ bool ProgramSettings::Load(const std::string& fileName)
         const std::size_t equals = line.find('=');
         if (equals == std::string_view::npos) {
             // A line that is no setting may be a mangled link setting.
-            damaged("holds a line that is not a setting");
+            damaged(QCoreApplication::translate("ProgramSettings",
+                                                "holds a line that is not a setting"));
             whole = false;
             continue;
         }
@@ -116,7 +120,7 @@ bool ProgramSettings::Load(const std::string& fileName)
             int version = 0;
             if (key != VersionKey || !ParseVersion(value, version)) {
                 *this = ProgramSettings();
-                damaged("has no version line");
+                damaged(QCoreApplication::translate("ProgramSettings", "has no version line"));
                 return done(false);
             }
             versioned = true;
@@ -134,8 +138,10 @@ bool ProgramSettings::Load(const std::string& fileName)
             if (mode) {
                 tls_ = *mode;
             } else {
-                damaged("names a link mode this version does not know (\"" +
-                        std::string(value.substr(0, 40)) + "\")");
+                damaged(
+                    QCoreApplication::translate(
+                        "ProgramSettings", "names a link mode this version does not know (\"%1\")")
+                        .arg(QString::fromStdString(std::string(value.substr(0, 40)))));
                 whole = false;
             }
         } else if (key == TlsCaFileKey) {
@@ -145,7 +151,7 @@ bool ProgramSettings::Load(const std::string& fileName)
         }
     }
     if (!versioned) {
-        damaged("has no version line");
+        damaged(QCoreApplication::translate("ProgramSettings", "has no version line"));
     }
     return done(versioned && whole);
 }

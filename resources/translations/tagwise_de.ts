@@ -5,588 +5,624 @@
     <name>AccountTest</name>
     <message>
         <source>%1 (error %2)</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 (Fehler %2)</translation>
     </message>
     <message>
         <source>OK: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>OK: %1</translation>
     </message>
     <message>
         <source>Failed: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Fehlgeschlagen: %1</translation>
     </message>
     <message>
         <source>The account works.</source>
-        <translation type="unfinished"></translation>
+        <translation>Das Konto funktioniert.</translation>
     </message>
     <message>
         <source>The account does not work as typed.</source>
-        <translation type="unfinished"></translation>
+        <translation>Das Konto funktioniert mit diesen Eingaben nicht.</translation>
     </message>
     <message>
         <source>Connect to %1:%2, database %3, as %4</source>
-        <translation type="unfinished"></translation>
+        <translation>Verbinden mit %1:%2, Datenbank %3, als %4</translation>
     </message>
     <message>
         <source>Link</source>
-        <translation type="unfinished"></translation>
+        <translation>Verbindung</translation>
     </message>
     <message>
         <source>Link: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Verbindung: %1</translation>
     </message>
     <message>
         <source>Read %1</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 lesen</translation>
     </message>
 </context>
 <context>
     <name>Config</name>
     <message>
         <source>Could not find config file!</source>
-        <translation type="unfinished"></translation>
+        <translation>Konfigurationsdatei nicht gefunden!</translation>
     </message>
     <message>
         <source>Could not open config file!</source>
-        <translation type="unfinished"></translation>
+        <translation>Konfigurationsdatei konnte nicht geöffnet werden!</translation>
     </message>
     <message>
         <source>none</source>
-        <translation type="unfinished"></translation>
+        <translation>keine</translation>
     </message>
     <message>
         <source>Could not protect the database password!
 Key file: %1
 Reason: %2.</source>
-        <translation type="unfinished"></translation>
+        <translation>Das Datenbank-Passwort konnte nicht geschützt werden!
+Schlüsseldatei: %1
+Grund: %2.</translation>
     </message>
     <message>
         <source>Could not write config file!</source>
-        <translation type="unfinished"></translation>
+        <translation>Konfigurationsdatei konnte nicht geschrieben werden!</translation>
     </message>
 </context>
 <context>
     <name>DatabaseError</name>
     <message>
         <source>&apos;&apos; is not a valid integer value</source>
-        <translation type="unfinished"></translation>
+        <translation>&apos;&apos; ist keine gültige Ganzzahl</translation>
     </message>
     <message>
         <source>&apos;%1&apos; is not a valid integer value</source>
-        <translation type="unfinished"></translation>
+        <translation>&apos;%1&apos; ist keine gültige Ganzzahl</translation>
     </message>
     <message>
         <source>Database connection component is not assigned</source>
-        <translation type="unfinished"></translation>
+        <translation>Keine Datenbankverbindung zugewiesen</translation>
     </message>
     <message>
         <source>TLS is required, but the server does not offer TLS</source>
-        <translation type="unfinished"></translation>
+        <translation>TLS ist verlangt, aber der Server bietet kein TLS an</translation>
     </message>
     <message>
         <source>it is made out to another host name</source>
-        <translation type="unfinished"></translation>
+        <translation>es ist auf einen anderen Hostnamen ausgestellt</translation>
     </message>
     <message>
         <source>TLS verification failed: the server&apos;s certificate is not trusted for this host (%1)</source>
-        <translation type="unfinished"></translation>
+        <translation>TLS-Prüfung fehlgeschlagen: dem Zertifikat des Servers wird für diesen Host nicht vertraut (%1)</translation>
     </message>
     <message>
         <source>TLS handshake with the server failed (%1)</source>
-        <translation type="unfinished"></translation>
+        <translation>TLS-Handshake mit dem Server fehlgeschlagen (%1)</translation>
     </message>
     <message>
         <source>Requested database driver is not found</source>
-        <translation type="unfinished"></translation>
+        <translation>Der verlangte Datenbanktreiber wurde nicht gefunden</translation>
     </message>
     <message>
         <source>TLS verification failed: the CA file &quot;%1&quot; cannot be read</source>
-        <translation type="unfinished"></translation>
+        <translation>TLS-Prüfung fehlgeschlagen: die CA-Datei &quot;%1&quot; kann nicht gelesen werden</translation>
     </message>
     <message>
         <source>Out of memory while connecting</source>
-        <translation type="unfinished"></translation>
+        <translation>Kein Speicher mehr beim Verbinden</translation>
     </message>
     <message>
         <source>The client library cannot restrict the login methods</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Client-Bibliothek kann die Anmeldeverfahren nicht einschränken</translation>
     </message>
     <message>
         <source>Query execution was interrupted</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Ausführung der Abfrage wurde unterbrochen</translation>
     </message>
     <message>
         <source>Not connected</source>
-        <translation type="unfinished"></translation>
+        <translation>Nicht verbunden</translation>
     </message>
     <message>
         <source>Lost connection to server during query</source>
-        <translation type="unfinished"></translation>
+        <translation>Verbindung zum Server während der Abfrage verloren</translation>
     </message>
     <message>
         <source>Can not open a Resultset</source>
-        <translation type="unfinished"></translation>
+        <translation>Ergebnismenge kann nicht geöffnet werden</translation>
     </message>
     <message>
         <source>List index out of bounds (%1)</source>
-        <translation type="unfinished"></translation>
+        <translation>Listenindex außerhalb des gültigen Bereichs (%1)</translation>
     </message>
     <message>
         <source>Field &apos;%1&apos; not found</source>
-        <translation type="unfinished"></translation>
+        <translation>Feld &apos;%1&apos; nicht gefunden</translation>
     </message>
 </context>
 <context>
     <name>ErrorDisplay</name>
     <message>
         <source>Unexpected error</source>
-        <translation type="unfinished"></translation>
+        <translation>Unerwarteter Fehler</translation>
     </message>
 </context>
 <context>
     <name>FolderInstance</name>
     <message>
         <source>process %1 on %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Prozess %1 auf %2</translation>
+    </message>
+    <message>
+        <source>no permission to create %1</source>
+        <translation>keine Berechtigung, %1 anzulegen</translation>
+    </message>
+    <message>
+        <source>%1 cannot be created</source>
+        <translation>%1 kann nicht angelegt werden</translation>
     </message>
 </context>
 <context>
     <name>LinkSecurity</name>
     <message>
         <source>Encrypted (%1)</source>
-        <translation type="unfinished"></translation>
+        <translation>Verschlüsselt (%1)</translation>
     </message>
     <message>
         <source>Not encrypted: local Unix socket</source>
-        <translation type="unfinished"></translation>
+        <translation>Nicht verschlüsselt: lokaler Unix-Socket</translation>
     </message>
     <message>
         <source>Not encrypted</source>
-        <translation type="unfinished"></translation>
+        <translation>Nicht verschlüsselt</translation>
     </message>
 </context>
 <context>
     <name>PasswordProtection</name>
     <message>
         <source>the key cannot be read (%1)</source>
-        <translation type="unfinished"></translation>
+        <translation>der Schlüssel kann nicht gelesen werden (%1)</translation>
     </message>
     <message>
         <source>the key is damaged: it is not a plain file</source>
-        <translation type="unfinished"></translation>
+        <translation>der Schlüssel ist beschädigt: er ist keine normale Datei</translation>
     </message>
     <message>
         <source>the key is damaged: it holds %1 bytes instead of %2</source>
-        <translation type="unfinished"></translation>
+        <translation>der Schlüssel ist beschädigt: er enthält %1 Bytes statt %2</translation>
     </message>
     <message>
         <source>the key cannot be read whole</source>
-        <translation type="unfinished"></translation>
+        <translation>der Schlüssel kann nicht vollständig gelesen werden</translation>
     </message>
     <message>
         <source>there is no home folder (%1 does not exist)</source>
-        <translation type="unfinished"></translation>
+        <translation>es gibt keinen Home-Ordner (%1 existiert nicht)</translation>
     </message>
     <message>
         <source>the folder %1 is not writable (%2)</source>
-        <translation type="unfinished"></translation>
+        <translation>der Ordner %1 ist nicht beschreibbar (%2)</translation>
     </message>
     <message>
         <source>there is no home folder to keep it in</source>
-        <translation type="unfinished"></translation>
+        <translation>es gibt keinen Home-Ordner, um ihn abzulegen</translation>
     </message>
     <message>
         <source>the encryption library could not start</source>
-        <translation type="unfinished"></translation>
+        <translation>die Verschlüsselungsbibliothek konnte nicht starten</translation>
     </message>
     <message>
         <source>there is no key yet</source>
-        <translation type="unfinished"></translation>
+        <translation>es gibt noch keinen Schlüssel</translation>
     </message>
     <message>
         <source>the desktop&apos;s keyring has not answered yet</source>
-        <translation type="unfinished"></translation>
+        <translation>der Schlüsselbund der Arbeitsumgebung hat noch nicht geantwortet</translation>
     </message>
     <message>
         <source>the encryption failed</source>
-        <translation type="unfinished"></translation>
+        <translation>die Verschlüsselung ist fehlgeschlagen</translation>
     </message>
 </context>
 <context>
     <name>ProgramSettings</name>
     <message>
         <source>Could not open settings file!</source>
-        <translation type="unfinished"></translation>
+        <translation>Einstellungsdatei konnte nicht geöffnet werden!</translation>
     </message>
     <message>
         <source>Could not write settings file!</source>
-        <translation type="unfinished"></translation>
+        <translation>Einstellungsdatei konnte nicht geschrieben werden!</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; %2: the link to the database must be encrypted until the settings are saved again in the Config dialog.</source>
+        <translation>&quot;%1&quot; %2: Die Verbindung zur Datenbank muss verschlüsselt sein, bis die Einstellungen im Konfigurationsdialog erneut gespeichert werden.</translation>
+    </message>
+    <message>
+        <source>cannot be read</source>
+        <translation>kann nicht gelesen werden</translation>
+    </message>
+    <message>
+        <source>holds a line that is not a setting</source>
+        <translation>enthält eine Zeile, die keine Einstellung ist</translation>
+    </message>
+    <message>
+        <source>has no version line</source>
+        <translation>hat keine Versionszeile</translation>
+    </message>
+    <message>
+        <source>names a link mode this version does not know (&quot;%1&quot;)</source>
+        <translation>nennt einen Verbindungsmodus, den diese Version nicht kennt (&quot;%1&quot;)</translation>
     </message>
 </context>
 <context>
     <name>RecommendationListMenu</name>
     <message>
         <source>Write to %1</source>
-        <translation type="unfinished"></translation>
+        <translation>An %1 schreiben</translation>
     </message>
     <message>
         <source>No program could open %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Kein Programm konnte %1 öffnen</translation>
     </message>
     <message>
         <source>&amp;Open bug %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Bug %1 ö&amp;ffnen</translation>
     </message>
     <message>
         <source>Open &amp;your bug %1</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Ihren Bug %1 öffnen</translation>
     </message>
     <message>
         <source>&amp;Copy</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Kopieren</translation>
     </message>
     <message>
         <source>Copy &amp;link</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Link kopieren</translation>
     </message>
 </context>
 <context>
     <name>RecommendationNotifier</name>
     <message>
         <source>Bug %1 resembles your bug %2 (%3)</source>
-        <translation type="unfinished"></translation>
+        <translation>Bug %1 ähnelt Ihrem Bug %2 (%3)</translation>
     </message>
     <message>
         <source>Bug %1 is %2 similar to your bug %3. Be in touch with %4.</source>
-        <translation type="unfinished"></translation>
+        <translation>Bug %1 ist zu %2 ähnlich zu Ihrem Bug %3. Sprechen Sie mit %4.</translation>
     </message>
     <message>
         <source>Open bug</source>
-        <translation type="unfinished"></translation>
+        <translation>Bug öffnen</translation>
     </message>
     <message>
         <source>Show</source>
-        <translation type="unfinished"></translation>
+        <translation>Anzeigen</translation>
     </message>
     <message numerus="yes">
         <source>%n more similar bugs</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>%n weiterer ähnlicher Bug</numerusform>
+            <numerusform>%n weitere ähnliche Bugs</numerusform>
         </translation>
     </message>
     <message>
         <source>Open the list of recommendations to see them all.</source>
-        <translation type="unfinished"></translation>
+        <translation>Öffnen Sie die Liste der Empfehlungen, um alle zu sehen.</translation>
     </message>
     <message>
         <source>Show list</source>
-        <translation type="unfinished"></translation>
+        <translation>Liste anzeigen</translation>
     </message>
 </context>
 <context>
     <name>ScanIndex</name>
     <message>
         <source>Invalid bug id &apos;%1&apos;</source>
-        <translation type="unfinished"></translation>
+        <translation>Ungültige Bug-ID &apos;%1&apos;</translation>
     </message>
 </context>
 <context>
     <name>ScanTick</name>
     <message>
         <source>another program keeps it locked</source>
-        <translation type="unfinished"></translation>
+        <translation>ein anderes Programm hält es gesperrt</translation>
     </message>
     <message>
         <source>Could not read the recommendation log &quot;%1&quot; in the last %2 scans: %3.
 No recommendation is shown until it can be read.</source>
-        <translation type="unfinished"></translation>
+        <translation>Das Empfehlungsprotokoll &quot;%1&quot; konnte in den letzten %2 Durchläufen nicht gelesen werden: %3.
+Bis es wieder lesbar ist, wird keine Empfehlung angezeigt.</translation>
     </message>
     <message>
         <source>Could not write to the recommendation log &quot;%1&quot;: %2.
 Recommendations are still shown, each once while the program runs, but not logged until the log can be written again.</source>
-        <translation type="unfinished"></translation>
+        <translation>In das Empfehlungsprotokoll &quot;%1&quot; konnte nicht geschrieben werden: %2.
+Empfehlungen werden weiterhin angezeigt, jede einmal, solange das Programm läuft, aber erst wieder protokolliert, wenn das Protokoll beschreibbar ist.</translation>
     </message>
 </context>
 <context>
     <name>TForm1</name>
     <message>
         <source>Tagwise Menu (waiting for the desktop&apos;s keyring)</source>
-        <translation type="unfinished"></translation>
+        <translation>Tagwise-Menü (wartet auf den Schlüsselbund der Arbeitsumgebung)</translation>
     </message>
     <message>
         <source>Tagwise Menu</source>
-        <translation type="unfinished"></translation>
+        <translation>Tagwise-Menü</translation>
     </message>
     <message>
         <source>View Recommended Bugs</source>
-        <translation type="unfinished"></translation>
+        <translation>Empfohlene Bugs anzeigen</translation>
     </message>
     <message>
         <source>&amp;View</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Anzeigen</translation>
     </message>
     <message>
         <source>&amp;Options</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Optionen</translation>
     </message>
     <message>
         <source>&amp;Exit</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Beenden</translation>
     </message>
     <message>
         <source>Your Bug</source>
-        <translation type="unfinished"></translation>
+        <translation>Ihr Bug</translation>
     </message>
     <message>
         <source>Bug Recomm</source>
-        <translation type="unfinished"></translation>
+        <translation>Empf. Bug</translation>
     </message>
     <message>
         <source>Username</source>
-        <translation type="unfinished"></translation>
+        <translation>Benutzername</translation>
     </message>
     <message>
         <source>E-Mail</source>
-        <translation type="unfinished"></translation>
+        <translation>E-Mail</translation>
     </message>
     <message>
         <source>Date</source>
-        <translation type="unfinished"></translation>
+        <translation>Datum</translation>
     </message>
     <message>
         <source>Configuration was not completed!</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Konfiguration wurde nicht abgeschlossen!</translation>
     </message>
     <message>
         <source>Application will be finished!</source>
-        <translation type="unfinished"></translation>
+        <translation>Das Programm wird beendet!</translation>
     </message>
     <message>
         <source>Connection error!</source>
-        <translation type="unfinished"></translation>
+        <translation>Verbindungsfehler!</translation>
     </message>
 </context>
 <context>
     <name>TForm2</name>
     <message>
         <source>Config</source>
-        <translation type="unfinished"></translation>
+        <translation>Konfiguration</translation>
     </message>
     <message>
         <source> Mantis Username </source>
-        <translation type="unfinished"></translation>
+        <translation> Mantis-Benutzer </translation>
     </message>
     <message>
         <source>&amp;Username:</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Benutzer:</translation>
     </message>
     <message>
         <source> Percentage of Similarity </source>
-        <translation type="unfinished"></translation>
+        <translation> Ähnlichkeit in Prozent </translation>
     </message>
     <message>
         <source>Percentage (%):</source>
-        <translation type="unfinished"></translation>
+        <translation>Prozent (%):</translation>
     </message>
     <message>
         <source> Mantis Database </source>
-        <translation type="unfinished"></translation>
+        <translation> Mantis-Datenbank </translation>
     </message>
     <message>
         <source>User&amp;name:</source>
-        <translation type="unfinished"></translation>
+        <translation>Benutzer&amp;name:</translation>
     </message>
     <message>
         <source>&amp;Password:</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Passwort:</translation>
     </message>
     <message>
         <source>&amp;Server:</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Server:</translation>
     </message>
     <message>
         <source>Database name:</source>
-        <translation type="unfinished"></translation>
+        <translation>Datenbankname:</translation>
     </message>
     <message>
         <source>Port:</source>
-        <translation type="unfinished"></translation>
+        <translation>Port:</translation>
     </message>
     <message>
         <source> Checks </source>
-        <translation type="unfinished"></translation>
+        <translation> Optionen </translation>
     </message>
     <message>
         <source>&amp;Automatic Update</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Automatische Aktualisierung</translation>
     </message>
     <message>
         <source>Start &amp;with the desktop session</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Mit der Desktop-Sitzung starten</translation>
     </message>
     <message>
         <source>&amp;Deactivate Recommendation Feedback</source>
-        <translation type="unfinished"></translation>
+        <translation>Empfehlungs-Rückmeldung &amp;deaktivieren</translation>
     </message>
     <message>
         <source>&amp;Test</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Testen</translation>
     </message>
     <message>
         <source>Connect with the database values as typed and read the tracker&apos;s tables</source>
-        <translation type="unfinished"></translation>
+        <translation>Mit den eingegebenen Datenbankwerten verbinden und die Tabellen des Trackers lesen</translation>
     </message>
     <message>
         <source>Database settings take effect at the next start.</source>
-        <translation type="unfinished"></translation>
+        <translation>Datenbank-Einstellungen gelten ab dem nächsten Start.</translation>
     </message>
     <message>
         <source> Tracker Web Pages </source>
-        <translation type="unfinished"></translation>
+        <translation> Webseiten des Trackers </translation>
     </message>
     <message>
         <source>Web add&amp;ress:</source>
-        <translation type="unfinished"></translation>
+        <translation>Web-Ad&amp;resse:</translation>
     </message>
     <message>
         <source>Tell me through desktop noti&amp;fications</source>
-        <translation type="unfinished"></translation>
+        <translation>Per Desktop-Benachrichtigung in&amp;formieren</translation>
     </message>
     <message>
         <source> Link to the Database </source>
-        <translation type="unfinished"></translation>
+        <translation> Verbindung zur Datenbank </translation>
     </message>
     <message>
         <source>&amp;Encrypt:</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Verschlüsseln:</translation>
     </message>
     <message>
         <source>When the server offers it</source>
-        <translation type="unfinished"></translation>
+        <translation>Wenn der Server es anbietet</translation>
     </message>
     <message>
         <source>Always</source>
-        <translation type="unfinished"></translation>
+        <translation>Immer</translation>
     </message>
     <message>
         <source>Always, and verify the server&apos;s certificate and name</source>
-        <translation type="unfinished"></translation>
+        <translation>Immer, und Zertifikat und Namen des Servers prüfen</translation>
     </message>
     <message>
         <source>Applies to a server reached over the network; a local socket needs no encryption</source>
-        <translation type="unfinished"></translation>
+        <translation>Gilt für einen Server, der über das Netzwerk erreicht wird; ein lokaler Socket braucht keine Verschlüsselung</translation>
     </message>
     <message>
         <source>CA fi&amp;le:</source>
-        <translation type="unfinished"></translation>
+        <translation>CA-Dat&amp;ei:</translation>
     </message>
     <message>
         <source>The system&apos;s trusted authorities</source>
-        <translation type="unfinished"></translation>
+        <translation>Die vertrauenswürdigen Stellen des Systems</translation>
     </message>
     <message>
         <source>O&amp;K</source>
-        <translation type="unfinished"></translation>
+        <translation>O&amp;K</translation>
     </message>
     <message>
         <source>&amp;Cancel</source>
-        <translation type="unfinished"></translation>
+        <translation>Abbre&amp;chen</translation>
     </message>
     <message>
         <source>Password key: in the desktop&apos;s keyring</source>
-        <translation type="unfinished"></translation>
+        <translation>Passwortschlüssel: im Schlüsselbund der Arbeitsumgebung</translation>
     </message>
     <message>
         <source>Password key: waiting for the desktop&apos;s keyring</source>
-        <translation type="unfinished"></translation>
+        <translation>Passwortschlüssel: wartet auf den Schlüsselbund</translation>
     </message>
     <message>
         <source>Password key: in a file in %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Passwortschlüssel: in einer Datei in %1</translation>
     </message>
     <message>
         <source>Mantis User can not be blank!</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Mantis-Benutzer darf nicht leer sein!</translation>
     </message>
     <message>
         <source>Mantis Database User can not be blank!</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Benutzer der Mantis-Datenbank darf nicht leer sein!</translation>
     </message>
     <message>
         <source>Mantis Database Password can not be blank!</source>
-        <translation type="unfinished"></translation>
+        <translation>Das Passwort der Mantis-Datenbank darf nicht leer sein!</translation>
     </message>
     <message>
         <source>Mantis Database Server can not be blank!</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Server der Mantis-Datenbank darf nicht leer sein!</translation>
     </message>
     <message>
         <source>Mantis Database Name can not be blank!</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Name der Mantis-Datenbank darf nicht leer sein!</translation>
     </message>
     <message>
         <source>Mantis Percentual of Similarity can not be blank!</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Ähnlichkeit in Prozent darf nicht leer sein!</translation>
     </message>
     <message>
         <source>&apos;%1&apos; is not a valid floating point value</source>
-        <translation type="unfinished"></translation>
+        <translation>&apos;%1&apos; ist keine gültige Gleitkommazahl</translation>
     </message>
     <message>
         <source>Mantis Database Port can not be blank!</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Port der Mantis-Datenbank darf nicht leer sein!</translation>
     </message>
     <message>
         <source>The tracker&apos;s web address must be an http:// or https:// address, like https://tracker.example.com/mantis/</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Webadresse des Trackers muss eine http://- oder https://-Adresse sein, etwa https://tracker.example.com/mantis/</translation>
     </message>
     <message>
         <source>The CA file&apos;s name must be on one line.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Name der CA-Datei muss in einer Zeile stehen.</translation>
     </message>
     <message>
         <source>Failed to set data for &apos;%1&apos;</source>
-        <translation type="unfinished"></translation>
+        <translation>Daten für &apos;%1&apos; konnten nicht gesetzt werden</translation>
+    </message>
+    <message>
+        <source>Applies at the next start, like the account.</source>
+        <translation>Gilt ab dem nächsten Start, wie das Konto.</translation>
     </message>
 </context>
 <context>
     <name>TRecommendation</name>
     <message>
         <source>Recommendation</source>
-        <translation type="unfinished"></translation>
+        <translation>Empfehlung</translation>
     </message>
     <message>
         <source>Bug</source>
-        <translation type="unfinished"></translation>
+        <translation>Bug</translation>
     </message>
     <message>
         <source>is being recommended to you becase</source>
-        <translation type="unfinished"></translation>
+        <translation>wird Ihnen empfohlen, denn er</translation>
     </message>
     <message>
         <source>it is</source>
-        <translation type="unfinished"></translation>
+        <translation>ist</translation>
     </message>
     <message>
         <source>similar to bug</source>
-        <translation type="unfinished"></translation>
+        <translation>ähnlich zu Bug</translation>
     </message>
     <message>
         <source>assigned to you.</source>
-        <translation type="unfinished"></translation>
+        <translation>, Ihnen zugeteilt.</translation>
     </message>
     <message>
         <source>Be in touch with</source>
-        <translation type="unfinished"></translation>
+        <translation>Sprechen Sie mit</translation>
     </message>
     <message>
         <source>in order to have your bug solved faster!</source>
-        <translation type="unfinished"></translation>
+        <translation>damit Ihr Bug schneller gelöst wird!</translation>
     </message>
     <message>
         <source>&amp;OK</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;OK</translation>
     </message>
 </context>
 <context>
@@ -594,7 +630,14 @@ Recommendations are still shown, each once while the program runs, but not logge
     <message>
         <source>Tagwise is already running in this folder (%1) but does not answer.
 End it, or start Tagwise in another folder.</source>
-        <translation type="unfinished"></translation>
+        <translation>Tagwise läuft in diesem Ordner bereits (%1), antwortet aber nicht.
+Beenden Sie es, oder starten Sie Tagwise in einem anderen Ordner.</translation>
+    </message>
+    <message>
+        <source>Tagwise cannot lock this folder (%1).
+Start Tagwise in a folder you can write to.</source>
+        <translation>Tagwise kann diesen Ordner nicht sperren (%1).
+Starten Sie Tagwise in einem Ordner, in den Sie schreiben dürfen.</translation>
     </message>
 </context>
 </TS>

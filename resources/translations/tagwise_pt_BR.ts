@@ -5,588 +5,624 @@
     <name>AccountTest</name>
     <message>
         <source>%1 (error %2)</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 (erro %2)</translation>
     </message>
     <message>
         <source>OK: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>OK: %1</translation>
     </message>
     <message>
         <source>Failed: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Falhou: %1</translation>
     </message>
     <message>
         <source>The account works.</source>
-        <translation type="unfinished"></translation>
+        <translation>A conta funciona.</translation>
     </message>
     <message>
         <source>The account does not work as typed.</source>
-        <translation type="unfinished"></translation>
+        <translation>A conta não funciona como foi digitada.</translation>
     </message>
     <message>
         <source>Connect to %1:%2, database %3, as %4</source>
-        <translation type="unfinished"></translation>
+        <translation>Conectar a %1:%2, banco de dados %3, como %4</translation>
     </message>
     <message>
         <source>Link</source>
-        <translation type="unfinished"></translation>
+        <translation>Conexão</translation>
     </message>
     <message>
         <source>Link: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Conexão: %1</translation>
     </message>
     <message>
         <source>Read %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Ler %1</translation>
     </message>
 </context>
 <context>
     <name>Config</name>
     <message>
         <source>Could not find config file!</source>
-        <translation type="unfinished"></translation>
+        <translation>Arquivo de configuração não encontrado!</translation>
     </message>
     <message>
         <source>Could not open config file!</source>
-        <translation type="unfinished"></translation>
+        <translation>Não foi possível abrir o arquivo de configuração!</translation>
     </message>
     <message>
         <source>none</source>
-        <translation type="unfinished"></translation>
+        <translation>nenhum</translation>
     </message>
     <message>
         <source>Could not protect the database password!
 Key file: %1
 Reason: %2.</source>
-        <translation type="unfinished"></translation>
+        <translation>Não foi possível proteger a senha do banco de dados!
+Arquivo da chave: %1
+Motivo: %2.</translation>
     </message>
     <message>
         <source>Could not write config file!</source>
-        <translation type="unfinished"></translation>
+        <translation>Não foi possível gravar o arquivo de configuração!</translation>
     </message>
 </context>
 <context>
     <name>DatabaseError</name>
     <message>
         <source>&apos;&apos; is not a valid integer value</source>
-        <translation type="unfinished"></translation>
+        <translation>&apos;&apos; não é um valor inteiro válido</translation>
     </message>
     <message>
         <source>&apos;%1&apos; is not a valid integer value</source>
-        <translation type="unfinished"></translation>
+        <translation>&apos;%1&apos; não é um valor inteiro válido</translation>
     </message>
     <message>
         <source>Database connection component is not assigned</source>
-        <translation type="unfinished"></translation>
+        <translation>Nenhuma conexão com o banco de dados atribuída</translation>
     </message>
     <message>
         <source>TLS is required, but the server does not offer TLS</source>
-        <translation type="unfinished"></translation>
+        <translation>TLS é exigido, mas o servidor não oferece TLS</translation>
     </message>
     <message>
         <source>it is made out to another host name</source>
-        <translation type="unfinished"></translation>
+        <translation>ele foi emitido para outro nome de host</translation>
     </message>
     <message>
         <source>TLS verification failed: the server&apos;s certificate is not trusted for this host (%1)</source>
-        <translation type="unfinished"></translation>
+        <translation>Falha na verificação TLS: o certificado do servidor não é confiável para este host (%1)</translation>
     </message>
     <message>
         <source>TLS handshake with the server failed (%1)</source>
-        <translation type="unfinished"></translation>
+        <translation>Falha no handshake TLS com o servidor (%1)</translation>
     </message>
     <message>
         <source>Requested database driver is not found</source>
-        <translation type="unfinished"></translation>
+        <translation>O driver de banco de dados solicitado não foi encontrado</translation>
     </message>
     <message>
         <source>TLS verification failed: the CA file &quot;%1&quot; cannot be read</source>
-        <translation type="unfinished"></translation>
+        <translation>Falha na verificação TLS: o arquivo de CA &quot;%1&quot; não pode ser lido</translation>
     </message>
     <message>
         <source>Out of memory while connecting</source>
-        <translation type="unfinished"></translation>
+        <translation>Memória esgotada ao conectar</translation>
     </message>
     <message>
         <source>The client library cannot restrict the login methods</source>
-        <translation type="unfinished"></translation>
+        <translation>A biblioteca cliente não consegue restringir os métodos de login</translation>
     </message>
     <message>
         <source>Query execution was interrupted</source>
-        <translation type="unfinished"></translation>
+        <translation>A execução da consulta foi interrompida</translation>
     </message>
     <message>
         <source>Not connected</source>
-        <translation type="unfinished"></translation>
+        <translation>Não conectado</translation>
     </message>
     <message>
         <source>Lost connection to server during query</source>
-        <translation type="unfinished"></translation>
+        <translation>Conexão com o servidor perdida durante a consulta</translation>
     </message>
     <message>
         <source>Can not open a Resultset</source>
-        <translation type="unfinished"></translation>
+        <translation>Não é possível abrir um conjunto de resultados</translation>
     </message>
     <message>
         <source>List index out of bounds (%1)</source>
-        <translation type="unfinished"></translation>
+        <translation>Índice da lista fora dos limites (%1)</translation>
     </message>
     <message>
         <source>Field &apos;%1&apos; not found</source>
-        <translation type="unfinished"></translation>
+        <translation>Campo &apos;%1&apos; não encontrado</translation>
     </message>
 </context>
 <context>
     <name>ErrorDisplay</name>
     <message>
         <source>Unexpected error</source>
-        <translation type="unfinished"></translation>
+        <translation>Erro inesperado</translation>
     </message>
 </context>
 <context>
     <name>FolderInstance</name>
     <message>
         <source>process %1 on %2</source>
-        <translation type="unfinished"></translation>
+        <translation>processo %1 em %2</translation>
+    </message>
+    <message>
+        <source>no permission to create %1</source>
+        <translation>sem permissão para criar %1</translation>
+    </message>
+    <message>
+        <source>%1 cannot be created</source>
+        <translation>%1 não pode ser criado</translation>
     </message>
 </context>
 <context>
     <name>LinkSecurity</name>
     <message>
         <source>Encrypted (%1)</source>
-        <translation type="unfinished"></translation>
+        <translation>Criptografada (%1)</translation>
     </message>
     <message>
         <source>Not encrypted: local Unix socket</source>
-        <translation type="unfinished"></translation>
+        <translation>Não criptografada: socket Unix local</translation>
     </message>
     <message>
         <source>Not encrypted</source>
-        <translation type="unfinished"></translation>
+        <translation>Não criptografada</translation>
     </message>
 </context>
 <context>
     <name>PasswordProtection</name>
     <message>
         <source>the key cannot be read (%1)</source>
-        <translation type="unfinished"></translation>
+        <translation>a chave não pode ser lida (%1)</translation>
     </message>
     <message>
         <source>the key is damaged: it is not a plain file</source>
-        <translation type="unfinished"></translation>
+        <translation>a chave está danificada: não é um arquivo comum</translation>
     </message>
     <message>
         <source>the key is damaged: it holds %1 bytes instead of %2</source>
-        <translation type="unfinished"></translation>
+        <translation>a chave está danificada: contém %1 bytes em vez de %2</translation>
     </message>
     <message>
         <source>the key cannot be read whole</source>
-        <translation type="unfinished"></translation>
+        <translation>a chave não pode ser lida por inteiro</translation>
     </message>
     <message>
         <source>there is no home folder (%1 does not exist)</source>
-        <translation type="unfinished"></translation>
+        <translation>não há pasta pessoal (%1 não existe)</translation>
     </message>
     <message>
         <source>the folder %1 is not writable (%2)</source>
-        <translation type="unfinished"></translation>
+        <translation>a pasta %1 não permite gravação (%2)</translation>
     </message>
     <message>
         <source>there is no home folder to keep it in</source>
-        <translation type="unfinished"></translation>
+        <translation>não há pasta pessoal onde guardá-la</translation>
     </message>
     <message>
         <source>the encryption library could not start</source>
-        <translation type="unfinished"></translation>
+        <translation>a biblioteca de criptografia não pôde ser iniciada</translation>
     </message>
     <message>
         <source>there is no key yet</source>
-        <translation type="unfinished"></translation>
+        <translation>ainda não há chave</translation>
     </message>
     <message>
         <source>the desktop&apos;s keyring has not answered yet</source>
-        <translation type="unfinished"></translation>
+        <translation>o chaveiro da área de trabalho ainda não respondeu</translation>
     </message>
     <message>
         <source>the encryption failed</source>
-        <translation type="unfinished"></translation>
+        <translation>a criptografia falhou</translation>
     </message>
 </context>
 <context>
     <name>ProgramSettings</name>
     <message>
         <source>Could not open settings file!</source>
-        <translation type="unfinished"></translation>
+        <translation>Não foi possível abrir o arquivo de configurações!</translation>
     </message>
     <message>
         <source>Could not write settings file!</source>
-        <translation type="unfinished"></translation>
+        <translation>Não foi possível gravar o arquivo de configurações!</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; %2: the link to the database must be encrypted until the settings are saved again in the Config dialog.</source>
+        <translation>&quot;%1&quot; %2: a conexão com o banco de dados precisa ser criptografada até que as configurações sejam salvas novamente na janela de configuração.</translation>
+    </message>
+    <message>
+        <source>cannot be read</source>
+        <translation>não pode ser lido</translation>
+    </message>
+    <message>
+        <source>holds a line that is not a setting</source>
+        <translation>contém uma linha que não é uma configuração</translation>
+    </message>
+    <message>
+        <source>has no version line</source>
+        <translation>não tem linha de versão</translation>
+    </message>
+    <message>
+        <source>names a link mode this version does not know (&quot;%1&quot;)</source>
+        <translation>indica um modo de conexão que esta versão não conhece (&quot;%1&quot;)</translation>
     </message>
 </context>
 <context>
     <name>RecommendationListMenu</name>
     <message>
         <source>Write to %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Escrever para %1</translation>
     </message>
     <message>
         <source>No program could open %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Nenhum programa conseguiu abrir %1</translation>
     </message>
     <message>
         <source>&amp;Open bug %1</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Abrir bug %1</translation>
     </message>
     <message>
         <source>Open &amp;your bug %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Abrir &amp;seu bug %1</translation>
     </message>
     <message>
         <source>&amp;Copy</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Copiar</translation>
     </message>
     <message>
         <source>Copy &amp;link</source>
-        <translation type="unfinished"></translation>
+        <translation>Copiar &amp;link</translation>
     </message>
 </context>
 <context>
     <name>RecommendationNotifier</name>
     <message>
         <source>Bug %1 resembles your bug %2 (%3)</source>
-        <translation type="unfinished"></translation>
+        <translation>Bug %1 se parece com seu bug %2 (%3)</translation>
     </message>
     <message>
         <source>Bug %1 is %2 similar to your bug %3. Be in touch with %4.</source>
-        <translation type="unfinished"></translation>
+        <translation>O bug %1 é %2 similar ao seu bug %3. Fale com %4.</translation>
     </message>
     <message>
         <source>Open bug</source>
-        <translation type="unfinished"></translation>
+        <translation>Abrir bug</translation>
     </message>
     <message>
         <source>Show</source>
-        <translation type="unfinished"></translation>
+        <translation>Mostrar</translation>
     </message>
     <message numerus="yes">
         <source>%n more similar bugs</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>mais %n bug similar</numerusform>
+            <numerusform>mais %n bugs similares</numerusform>
         </translation>
     </message>
     <message>
         <source>Open the list of recommendations to see them all.</source>
-        <translation type="unfinished"></translation>
+        <translation>Abra a lista de recomendações para ver todas.</translation>
     </message>
     <message>
         <source>Show list</source>
-        <translation type="unfinished"></translation>
+        <translation>Mostrar lista</translation>
     </message>
 </context>
 <context>
     <name>ScanIndex</name>
     <message>
         <source>Invalid bug id &apos;%1&apos;</source>
-        <translation type="unfinished"></translation>
+        <translation>ID de bug inválido &apos;%1&apos;</translation>
     </message>
 </context>
 <context>
     <name>ScanTick</name>
     <message>
         <source>another program keeps it locked</source>
-        <translation type="unfinished"></translation>
+        <translation>outro programa o mantém bloqueado</translation>
     </message>
     <message>
         <source>Could not read the recommendation log &quot;%1&quot; in the last %2 scans: %3.
 No recommendation is shown until it can be read.</source>
-        <translation type="unfinished"></translation>
+        <translation>Não foi possível ler o registro de recomendações &quot;%1&quot; nas últimas %2 verificações: %3.
+Nenhuma recomendação será mostrada até que ele possa ser lido.</translation>
     </message>
     <message>
         <source>Could not write to the recommendation log &quot;%1&quot;: %2.
 Recommendations are still shown, each once while the program runs, but not logged until the log can be written again.</source>
-        <translation type="unfinished"></translation>
+        <translation>Não foi possível gravar no registro de recomendações &quot;%1&quot;: %2.
+As recomendações continuam sendo mostradas, cada uma uma vez enquanto o programa estiver em execução, mas não são registradas até que o registro possa ser gravado de novo.</translation>
     </message>
 </context>
 <context>
     <name>TForm1</name>
     <message>
         <source>Tagwise Menu (waiting for the desktop&apos;s keyring)</source>
-        <translation type="unfinished"></translation>
+        <translation>Menu do Tagwise (aguardando o chaveiro da área de trabalho)</translation>
     </message>
     <message>
         <source>Tagwise Menu</source>
-        <translation type="unfinished"></translation>
+        <translation>Menu do Tagwise</translation>
     </message>
     <message>
         <source>View Recommended Bugs</source>
-        <translation type="unfinished"></translation>
+        <translation>Ver bugs recomendados</translation>
     </message>
     <message>
         <source>&amp;View</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Ver</translation>
     </message>
     <message>
         <source>&amp;Options</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Opções</translation>
     </message>
     <message>
         <source>&amp;Exit</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Sair</translation>
     </message>
     <message>
         <source>Your Bug</source>
-        <translation type="unfinished"></translation>
+        <translation>Seu bug</translation>
     </message>
     <message>
         <source>Bug Recomm</source>
-        <translation type="unfinished"></translation>
+        <translation>Bug recom.</translation>
     </message>
     <message>
         <source>Username</source>
-        <translation type="unfinished"></translation>
+        <translation>Usuário</translation>
     </message>
     <message>
         <source>E-Mail</source>
-        <translation type="unfinished"></translation>
+        <translation>E-mail</translation>
     </message>
     <message>
         <source>Date</source>
-        <translation type="unfinished"></translation>
+        <translation>Data</translation>
     </message>
     <message>
         <source>Configuration was not completed!</source>
-        <translation type="unfinished"></translation>
+        <translation>A configuração não foi concluída!</translation>
     </message>
     <message>
         <source>Application will be finished!</source>
-        <translation type="unfinished"></translation>
+        <translation>O programa será encerrado!</translation>
     </message>
     <message>
         <source>Connection error!</source>
-        <translation type="unfinished"></translation>
+        <translation>Erro de conexão!</translation>
     </message>
 </context>
 <context>
     <name>TForm2</name>
     <message>
         <source>Config</source>
-        <translation type="unfinished"></translation>
+        <translation>Configuração</translation>
     </message>
     <message>
         <source> Mantis Username </source>
-        <translation type="unfinished"></translation>
+        <translation> Usuário do Mantis </translation>
     </message>
     <message>
         <source>&amp;Username:</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Usuário:</translation>
     </message>
     <message>
         <source> Percentage of Similarity </source>
-        <translation type="unfinished"></translation>
+        <translation> Porcentagem de semelhança </translation>
     </message>
     <message>
         <source>Percentage (%):</source>
-        <translation type="unfinished"></translation>
+        <translation>Porcentagem (%):</translation>
     </message>
     <message>
         <source> Mantis Database </source>
-        <translation type="unfinished"></translation>
+        <translation> Banco de dados do Mantis </translation>
     </message>
     <message>
         <source>User&amp;name:</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Nome de usuário:</translation>
     </message>
     <message>
         <source>&amp;Password:</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Senha:</translation>
     </message>
     <message>
         <source>&amp;Server:</source>
-        <translation type="unfinished"></translation>
+        <translation>Se&amp;rvidor:</translation>
     </message>
     <message>
         <source>Database name:</source>
-        <translation type="unfinished"></translation>
+        <translation>Nome do banco:</translation>
     </message>
     <message>
         <source>Port:</source>
-        <translation type="unfinished"></translation>
+        <translation>Porta:</translation>
     </message>
     <message>
         <source> Checks </source>
-        <translation type="unfinished"></translation>
+        <translation> Opções </translation>
     </message>
     <message>
         <source>&amp;Automatic Update</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Atualização automática</translation>
     </message>
     <message>
         <source>Start &amp;with the desktop session</source>
-        <translation type="unfinished"></translation>
+        <translation>Iniciar &amp;com a sessão da área de trabalho</translation>
     </message>
     <message>
         <source>&amp;Deactivate Recommendation Feedback</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Desativar retorno das recomendações</translation>
     </message>
     <message>
         <source>&amp;Test</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Testar</translation>
     </message>
     <message>
         <source>Connect with the database values as typed and read the tracker&apos;s tables</source>
-        <translation type="unfinished"></translation>
+        <translation>Conectar com os dados do banco de dados como digitados e ler as tabelas do rastreador</translation>
     </message>
     <message>
         <source>Database settings take effect at the next start.</source>
-        <translation type="unfinished"></translation>
+        <translation>As configurações do banco de dados valem a partir do próximo início.</translation>
     </message>
     <message>
         <source> Tracker Web Pages </source>
-        <translation type="unfinished"></translation>
+        <translation> Páginas web do rastreador </translation>
     </message>
     <message>
         <source>Web add&amp;ress:</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Endereço web:</translation>
     </message>
     <message>
         <source>Tell me through desktop noti&amp;fications</source>
-        <translation type="unfinished"></translation>
+        <translation>Avisar por noti&amp;ficações da área de trabalho</translation>
     </message>
     <message>
         <source> Link to the Database </source>
-        <translation type="unfinished"></translation>
+        <translation> Conexão com o banco de dados </translation>
     </message>
     <message>
         <source>&amp;Encrypt:</source>
-        <translation type="unfinished"></translation>
+        <translation>Cr&amp;iptografar:</translation>
     </message>
     <message>
         <source>When the server offers it</source>
-        <translation type="unfinished"></translation>
+        <translation>Quando o servidor oferecer</translation>
     </message>
     <message>
         <source>Always</source>
-        <translation type="unfinished"></translation>
+        <translation>Sempre</translation>
     </message>
     <message>
         <source>Always, and verify the server&apos;s certificate and name</source>
-        <translation type="unfinished"></translation>
+        <translation>Sempre, e verificar o certificado e o nome do servidor</translation>
     </message>
     <message>
         <source>Applies to a server reached over the network; a local socket needs no encryption</source>
-        <translation type="unfinished"></translation>
+        <translation>Vale para um servidor acessado pela rede; um socket local não precisa de criptografia</translation>
     </message>
     <message>
         <source>CA fi&amp;le:</source>
-        <translation type="unfinished"></translation>
+        <translation>Arqui&amp;vo CA:</translation>
     </message>
     <message>
         <source>The system&apos;s trusted authorities</source>
-        <translation type="unfinished"></translation>
+        <translation>As autoridades confiáveis do sistema</translation>
     </message>
     <message>
         <source>O&amp;K</source>
-        <translation type="unfinished"></translation>
+        <translation>O&amp;K</translation>
     </message>
     <message>
         <source>&amp;Cancel</source>
-        <translation type="unfinished"></translation>
+        <translation>Cance&amp;lar</translation>
     </message>
     <message>
         <source>Password key: in the desktop&apos;s keyring</source>
-        <translation type="unfinished"></translation>
+        <translation>Chave da senha: no chaveiro da área de trabalho</translation>
     </message>
     <message>
         <source>Password key: waiting for the desktop&apos;s keyring</source>
-        <translation type="unfinished"></translation>
+        <translation>Chave da senha: aguardando o chaveiro da área de trabalho</translation>
     </message>
     <message>
         <source>Password key: in a file in %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Chave da senha: em um arquivo em %1</translation>
     </message>
     <message>
         <source>Mantis User can not be blank!</source>
-        <translation type="unfinished"></translation>
+        <translation>O usuário do Mantis não pode ficar em branco!</translation>
     </message>
     <message>
         <source>Mantis Database User can not be blank!</source>
-        <translation type="unfinished"></translation>
+        <translation>O usuário do banco de dados do Mantis não pode ficar em branco!</translation>
     </message>
     <message>
         <source>Mantis Database Password can not be blank!</source>
-        <translation type="unfinished"></translation>
+        <translation>A senha do banco de dados do Mantis não pode ficar em branco!</translation>
     </message>
     <message>
         <source>Mantis Database Server can not be blank!</source>
-        <translation type="unfinished"></translation>
+        <translation>O servidor do banco de dados do Mantis não pode ficar em branco!</translation>
     </message>
     <message>
         <source>Mantis Database Name can not be blank!</source>
-        <translation type="unfinished"></translation>
+        <translation>O nome do banco de dados do Mantis não pode ficar em branco!</translation>
     </message>
     <message>
         <source>Mantis Percentual of Similarity can not be blank!</source>
-        <translation type="unfinished"></translation>
+        <translation>A porcentagem de semelhança não pode ficar em branco!</translation>
     </message>
     <message>
         <source>&apos;%1&apos; is not a valid floating point value</source>
-        <translation type="unfinished"></translation>
+        <translation>&apos;%1&apos; não é um valor de ponto flutuante válido</translation>
     </message>
     <message>
         <source>Mantis Database Port can not be blank!</source>
-        <translation type="unfinished"></translation>
+        <translation>A porta do banco de dados do Mantis não pode ficar em branco!</translation>
     </message>
     <message>
         <source>The tracker&apos;s web address must be an http:// or https:// address, like https://tracker.example.com/mantis/</source>
-        <translation type="unfinished"></translation>
+        <translation>O endereço web do rastreador precisa ser um endereço http:// ou https://, como https://tracker.example.com/mantis/</translation>
     </message>
     <message>
         <source>The CA file&apos;s name must be on one line.</source>
-        <translation type="unfinished"></translation>
+        <translation>O nome do arquivo de CA precisa estar em uma só linha.</translation>
     </message>
     <message>
         <source>Failed to set data for &apos;%1&apos;</source>
-        <translation type="unfinished"></translation>
+        <translation>Falha ao definir os dados de &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>Applies at the next start, like the account.</source>
+        <translation>Vale a partir do próximo início, como a conta.</translation>
     </message>
 </context>
 <context>
     <name>TRecommendation</name>
     <message>
         <source>Recommendation</source>
-        <translation type="unfinished"></translation>
+        <translation>Recomendação</translation>
     </message>
     <message>
         <source>Bug</source>
-        <translation type="unfinished"></translation>
+        <translation>Bug</translation>
     </message>
     <message>
         <source>is being recommended to you becase</source>
-        <translation type="unfinished"></translation>
+        <translation>está sendo recomendado a você porque</translation>
     </message>
     <message>
         <source>it is</source>
-        <translation type="unfinished"></translation>
+        <translation>é</translation>
     </message>
     <message>
         <source>similar to bug</source>
-        <translation type="unfinished"></translation>
+        <translation>similar ao bug</translation>
     </message>
     <message>
         <source>assigned to you.</source>
-        <translation type="unfinished"></translation>
+        <translation>atribuído a você.</translation>
     </message>
     <message>
         <source>Be in touch with</source>
-        <translation type="unfinished"></translation>
+        <translation>Fale com</translation>
     </message>
     <message>
         <source>in order to have your bug solved faster!</source>
-        <translation type="unfinished"></translation>
+        <translation>para que seu bug seja resolvido mais rápido!</translation>
     </message>
     <message>
         <source>&amp;OK</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;OK</translation>
     </message>
 </context>
 <context>
@@ -594,7 +630,14 @@ Recommendations are still shown, each once while the program runs, but not logge
     <message>
         <source>Tagwise is already running in this folder (%1) but does not answer.
 End it, or start Tagwise in another folder.</source>
-        <translation type="unfinished"></translation>
+        <translation>O Tagwise já está em execução nesta pasta (%1), mas não responde.
+Encerre-o ou inicie o Tagwise em outra pasta.</translation>
+    </message>
+    <message>
+        <source>Tagwise cannot lock this folder (%1).
+Start Tagwise in a folder you can write to.</source>
+        <translation>O Tagwise não consegue bloquear esta pasta (%1).
+Inicie o Tagwise em uma pasta onde você possa gravar.</translation>
     </message>
 </context>
 </TS>

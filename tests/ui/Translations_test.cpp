@@ -169,11 +169,13 @@ TEST_P(TranslatedWindows, ConfigurationDialogTextsFitTheirPlaces)
         EXPECT_LE(TextWidth(button, button->text()) + 8, button->width())
             << GetParam() << ": \"" << button->text().toStdString() << "\"";
     }
-    // The note beside the test button: two lines at most.
-    const QRect note = QFontMetrics(dialog.Label10->font())
-                           .boundingRect(QRect(0, 0, dialog.Label10->width(), 1000),
-                                         Qt::TextWordWrap, dialog.Label10->text());
-    EXPECT_LE(note.height(), dialog.Label10->height()) << dialog.Label10->text().toStdString();
+    // The notes on when settings apply: within their boxes, wrapped.
+    for (QLabel* note : {dialog.Label10, dialog.Label13}) {
+        const QRect needed =
+            QFontMetrics(note->font())
+                .boundingRect(QRect(0, 0, note->width(), 1000), Qt::TextWordWrap, note->text());
+        EXPECT_LE(needed.height(), note->height()) << note->text().toStdString();
+    }
     for (int item = 0; item < dialog.ComboBox1->count(); ++item) {
         EXPECT_LE(TextWidth(dialog.ComboBox1, dialog.ComboBox1->itemText(item)) + 24,
                   dialog.ComboBox1->width());
@@ -219,7 +221,7 @@ TEST_P(TranslatedWindows, MessagesOfTheCoreAndOfHelpersAreTranslatedToo)
     ASSERT_EQ(capture.texts.size(), 1u);
     EXPECT_NE(capture.texts[0], "Could not find config file!");
     EXPECT_FALSE(WriteToText(QStringLiteral("ana")).startsWith(QStringLiteral("Write to")));
-    EXPECT_TRUE(WriteToText(QStringLiteral("ana")).endsWith(QStringLiteral("ana")));
+    EXPECT_TRUE(WriteToText(QStringLiteral("ana")).contains(QStringLiteral("ana")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, TranslatedWindows, ::testing::Values("de_DE", "pt_BR"),
