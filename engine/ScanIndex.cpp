@@ -295,6 +295,7 @@ ScanIndex::ScanIndex(const TaggedBugList& own, const TaggedBugList& all)
     }
     setSize_.resize(setCount);
     denseOffsets_.reserve(setCount + 1);
+    denseCodes_.reserve(otherSets.AllCodes().size());
     for (uint32_t set = 0; set < setCount; ++set) {
         const uint32_t from = original[set];
         setSize_[set] = static_cast<int32_t>(otherSets.Size(from));
