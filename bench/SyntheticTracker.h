@@ -14,7 +14,7 @@
 // spaces and some with bytes above 127.
 //
 // `zipf` 0 keeps the gentle default (rank r used in proportion to 1 / (r + 20),
-// so the commonest tag is on about 1 % of the bugs). A positive `zipf` S uses
+// so the commonest tag is on about 3 % of the bugs). A positive `zipf` S uses
 // rank r in proportion to 1 / (r + 1)^S, the skew of real trackers: at S = 1.2
 // and 6,000 tags the commonest tag is on about half of the bugs, and most tags
 // are rare.
