@@ -12,6 +12,12 @@
 // a vocabulary with Zipf-like frequencies, several tags per bug, names of 1 to
 // 20 bytes built from syllables (so bigrams recur as in real words), some with
 // spaces and some with bytes above 127.
+//
+// `zipf` 0 keeps the gentle default (rank r used in proportion to 1 / (r + 20),
+// so the commonest tag is on about 3 % of the bugs). A positive `zipf` S uses
+// rank r in proportion to 1 / (r + 1)^S, the skew of real trackers: at S = 1.2
+// and 6,000 tags the commonest tag is on about half of the bugs, and most tags
+// are rare.
 struct SyntheticBug
 {
     int32_t id = 0;
@@ -49,7 +55,7 @@ struct TagNameLengths
 // tracker's utf8 tables hold them; otherwise as single Latin-1 bytes.
 inline SyntheticTracker MakeSyntheticTracker(int trackerBugs, int ownBugs, uint32_t seed,
                                              bool utf8 = false, int vocabularySize = 6000,
-                                             TagNameLengths lengths = {})
+                                             TagNameLengths lengths = {}, double zipf = 0.0)
 {
     std::mt19937 random(seed);
     auto pick = [&random](int low, int high) {
@@ -103,10 +109,10 @@ inline SyntheticTracker MakeSyntheticTracker(int trackerBugs, int ownBugs, uint3
         }
     }
 
-    // Zipf-like: the tag of rank r is used in proportion to 1 / (r + 1).
     std::vector<double> weights(names.size());
     for (std::size_t rank = 0; rank < weights.size(); ++rank) {
-        weights[rank] = 1.0 / static_cast<double>(rank + 20);
+        weights[rank] = zipf > 0.0 ? std::pow(static_cast<double>(rank + 1), -zipf)
+                                   : 1.0 / static_cast<double>(rank + 20);
     }
     std::discrete_distribution<int> tagOf(weights.begin(), weights.end());
     // One to six tags, three on average.

@@ -2,7 +2,7 @@
 // by side in one run:
 //
 //   scan_bench --own 1000 --tracker 200000 --threshold 60 [--log 200000] [--seed 1]
-//              [--sample 3] [--repetitions 5] [benchmark flags]
+//              [--sample 3] [--repetitions 5] [--zipf S] [benchmark flags]
 //
 // fast: the log's pairs read once, the index of both lists built, every
 // candidate found (what a tick's worker does between the loads and the first
@@ -10,7 +10,8 @@
 // "mr.cfg" loaded, and for a qualifying pair the log read from its start;
 // timed on a sample of own rows (each against the whole tracker) and
 // extrapolated to all of them. The sampled rows' candidates must be exactly
-// the fast ones. The last line sums it up.
+// the fast ones. The last line sums it up. --zipf S skews the tags' use
+// (SyntheticTracker.h); without it the tracker has its gentle default shape.
 
 #include "BenchLog.h"
 #include "SyntheticTracker.h"
@@ -47,6 +48,7 @@ struct Options
     uint32_t seed = 1;
     int sample = 3;
     int repetitions = 5;
+    double zipf = 0.0;
 };
 
 Options options;
@@ -75,10 +77,15 @@ void ParseOptions(int& argc, char** argv)
             target = static_cast<std::remove_reference_t<decltype(target)>>(std::atol(argv[++k]));
             return true;
         };
-        if (!(value("--own", options.own) || value("--tracker", options.tracker) ||
-              value("--threshold", options.threshold) || value("--log", options.log) ||
-              value("--seed", options.seed) || value("--sample", options.sample) ||
-              value("--repetitions", options.repetitions))) {
+        if (value("--own", options.own) || value("--tracker", options.tracker) ||
+            value("--threshold", options.threshold) || value("--log", options.log) ||
+            value("--seed", options.seed) || value("--sample", options.sample) ||
+            value("--repetitions", options.repetitions)) {
+            continue;
+        }
+        if (std::strcmp(argv[k], "--zipf") == 0 && k + 1 < argc) {
+            options.zipf = std::atof(argv[++k]);
+        } else {
             argv[kept++] = argv[k];
         }
     }
@@ -178,8 +185,8 @@ int main(int argc, char** argv)
     if (!config.Save("mr.cfg")) {
         return 1;
     }
-    const SyntheticTracker tracker =
-        MakeSyntheticTracker(options.tracker, options.own, options.seed);
+    const SyntheticTracker tracker = MakeSyntheticTracker(
+        options.tracker, options.own, options.seed, false, 6000, {}, options.zipf);
     allList.Reserve(tracker.bugs.size());
     for (const SyntheticBug& bug : tracker.bugs) {
         allList.Append(std::to_string(bug.id), tracker.TagText(bug));
@@ -221,9 +228,9 @@ int main(int argc, char** argv)
         referenceRowMs.empty() ? 0.0 : referenceRows / referenceRowMs.size() * ownList.Count();
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("scan own=%d tracker=%d threshold=%d%% fast_ms=%.1f reference_ms=%.0f "
+    std::printf("scan own=%d tracker=%d threshold=%d%% zipf=%g fast_ms=%.1f reference_ms=%.0f "
                 "ratio=%.0fx same_results=%s peak_mb=%.0f\n",
-                options.own, options.tracker, options.threshold, fast, reference,
+                options.own, options.tracker, options.threshold, options.zipf, fast, reference,
                 fast > 0 ? reference / fast : 0.0, SameResults() ? "yes" : "no",
                 static_cast<double>(usage.ru_maxrss) / 1024.0);
     return 0;

@@ -3,8 +3,9 @@
 // bench/tick-bench, which starts the server and loads the tracker:
 //
 //   tick_bench --write-tsv DIR --own 1000 --tracker 200000 [--tags 6000]
-//       [--users 300] [--tag-min 1 --tag-max 20 --tag-mean 7] [--seed 1]
-//       writes the four tables as tab-separated files for LOAD DATA
+//       [--users 300] [--tag-min 1 --tag-max 20 --tag-mean 7] [--zipf S] [--seed 1]
+//       writes the four tables as tab-separated files for LOAD DATA (--zipf:
+//       the skew of the tags' use, see SyntheticTracker.h)
 //   tick_bench --run --own 1000 --tracker 200000 --threshold 60 [--ticks 3]
 //       [--quiet-ticks 30] [--log-records 337918] [--log-copy FILE]
 //       with PORT, DATABASE, RO_USER, RO_PASSWORD (and SOCKET, for the
@@ -72,6 +73,7 @@ struct Options
     int tags = 6000;
     int users = 300;
     TagNameLengths lengths;
+    double zipf = 0.0;
     uint32_t seed = 1;
 };
 
@@ -111,6 +113,8 @@ Options Parse(int argc, char** argv)
             options.lengths.longest = std::min(100, std::atoi(value)), ++k;
         } else if (flag == "--tag-mean") {
             options.lengths.mean = std::atof(value), ++k;
+        } else if (flag == "--zipf") {
+            options.zipf = std::atof(value), ++k;
         } else if (flag == "--seed") {
             options.seed = static_cast<uint32_t>(std::atol(value)), ++k;
         }
@@ -124,8 +128,9 @@ const char* const MantisUser = "developer";
 // own ones; other bugs go to the other users, one in eight of them closed.
 void WriteTsv(const Options& options)
 {
-    const SyntheticTracker tracker = MakeSyntheticTracker(
-        options.tracker, options.own, options.seed, true, options.tags, options.lengths);
+    const SyntheticTracker tracker =
+        MakeSyntheticTracker(options.tracker, options.own, options.seed, true, options.tags,
+                             options.lengths, options.zipf);
     const std::string folder = options.tsvFolder + "/";
     std::ofstream users(folder + "mantis_user_table.tsv");
     users << 1 << '\t' << MantisUser << '\t' << MantisUser << "@example.org\tcookie-1\n";

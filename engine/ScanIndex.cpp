@@ -54,6 +54,11 @@ struct RowSets
 
 void BuildRowSets(const TaggedBugList& list, int first, int end, RowSets& out)
 {
+    std::size_t bytes = 0;
+    for (int row = first; row < end; ++row) {
+        bytes += list.ValueAt(row).size();
+    }
+    out.codes.reserve(bytes);
     out.ids.reserve(static_cast<std::size_t>(end - first));
     out.hashes.reserve(static_cast<std::size_t>(end - first));
     out.offsets.reserve(static_cast<std::size_t>(end - first) + 1);
@@ -293,6 +298,7 @@ ScanIndex::ScanIndex(const TaggedBugList& own, const TaggedBugList& all)
     }
     setSize_.resize(setCount);
     denseOffsets_.reserve(setCount + 1);
+    denseCodes_.reserve(otherSets.AllCodes().size());
     for (uint32_t set = 0; set < setCount; ++set) {
         const uint32_t from = original[set];
         setSize_[set] = static_cast<int32_t>(otherSets.Size(from));
@@ -448,6 +454,46 @@ bool ScanIndex::SearchBlock(const Block& block, const std::atomic<bool>* stop, u
     return std::all_of(completed.begin(), completed.end(), [](char done) { return done != 0; });
 }
 
+void ScanIndex::OrderHits(const std::vector<Hit>& hits, int32_t ownSize, std::size_t rows,
+                          std::vector<RowHit>& out, DenseRows& dense) const
+{
+    out.clear();
+    out.reserve(rows);
+    // Few rows: sorted. Many (a set shared by a large share of the tracker):
+    // placed by row into a bit map and read back in order, with no sort.
+    if (rows * 16 < otherIds_.size()) {
+        for (const Hit& hit : hits) {
+            const float similarity = DiceOf(hit.common, ownSize + setSize_[hit.set]);
+            for (uint32_t k = rowOffsets_[hit.set]; k < rowOffsets_[hit.set + 1]; ++k) {
+                out.push_back({rowsOfSet_[k], similarity});
+            }
+        }
+        std::sort(out.begin(), out.end(),
+                  [](const RowHit& a, const RowHit& b) { return a.row < b.row; });
+        return;
+    }
+    const std::size_t words = otherIds_.size() / 64 + 1;
+    if (dense.present.size() != words) {
+        dense.present.assign(words, 0);
+        dense.similarity.resize(otherIds_.size() + 1);
+    }
+    for (const Hit& hit : hits) {
+        const float similarity = DiceOf(hit.common, ownSize + setSize_[hit.set]);
+        for (uint32_t k = rowOffsets_[hit.set]; k < rowOffsets_[hit.set + 1]; ++k) {
+            const auto other = static_cast<std::size_t>(rowsOfSet_[k]);
+            dense.present[other / 64] |= uint64_t{1} << (other % 64);
+            dense.similarity[other] = similarity;
+        }
+    }
+    for (std::size_t word = 0; word < words; ++word) {
+        for (uint64_t bits = dense.present[word]; bits != 0; bits &= bits - 1) {
+            const std::size_t other = word * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+            out.push_back({static_cast<int>(other), dense.similarity[other]});
+        }
+        dense.present[word] = 0;
+    }
+}
+
 ScanBatch ScanIndex::FindCandidates(double threshold, const RecommendedPairs& logged,
                                     ScanPosition from, std::size_t limit,
                                     const std::atomic<bool>* stop, unsigned threads) const
@@ -470,7 +516,9 @@ ScanBatch ScanIndex::FindCandidates(double threshold, const RecommendedPairs& lo
     std::vector<int> slotOfSet(ownOffsets_.size() - 1, -1); // own set -> its hits in the window
     std::vector<uint32_t> windowSets;
     std::vector<std::vector<Hit>> windowHits;
-    std::vector<std::pair<int, float>> rowHits; // (tracker row, similarity)
+    std::vector<std::vector<RowHit>> ordered; // per own set of the window
+    std::vector<RowHit> scratch;
+    DenseRows dense;
     Block block;
     int window = WindowRows;
     int row = std::max(from.ownRow, 1);
@@ -552,25 +600,56 @@ ScanBatch ScanIndex::FindCandidates(double threshold, const RecommendedPairs& lo
             continue;
         }
 
+        // Per own set of the window: how many tracker rows its hits cover, and
+        // how many of the window's rows (from where this batch starts) use it.
+        std::vector<std::size_t> rowsHit(windowSets.size(), 0);
+        std::vector<int> uses(windowSets.size(), 0);
+        for (std::size_t slot = 0; slot < windowSets.size(); ++slot) {
+            for (const Hit& hit : windowHits[slot]) {
+                rowsHit[slot] += rowOffsets_[hit.set + 1] - rowOffsets_[hit.set];
+            }
+        }
+        std::size_t expected = 0;
+        for (int own = row; own < end; ++own) {
+            const auto slot = static_cast<std::size_t>(
+                slotOfSet[ownSetOfRow_[static_cast<std::size_t>(own - 1)]]);
+            ++uses[slot];
+            expected += rowsHit[slot];
+        }
+        // Skewed trackers qualify millions of pairs: one allocation for them
+        // rather than a doubling vector copied over and over.
+        if (limit > batch.candidates.size()) {
+            const std::size_t needed =
+                batch.candidates.size() + std::min(expected, limit - batch.candidates.size());
+            if (needed > batch.candidates.capacity()) {
+                batch.candidates.reserve(std::max(needed, batch.candidates.capacity() * 3 / 2));
+            }
+        }
+        ordered.assign(windowSets.size(), {});
+        std::size_t kept = 0;
         for (int own = row; own < end && batch.candidates.size() < limit; ++own) {
             const uint32_t ownSet = ownSetOfRow_[static_cast<std::size_t>(own - 1)];
-            const int32_t a = ownSize(ownSet);
+            const auto slot = static_cast<std::size_t>(slotOfSet[ownSet]);
             const int32_t ownId = ownIds_[static_cast<std::size_t>(own - 1)];
-            rowHits.clear();
-            for (const Hit& hit : windowHits[static_cast<std::size_t>(slotOfSet[ownSet])]) {
-                const float similarity = DiceOf(hit.common, a + setSize_[hit.set]);
-                for (uint32_t k = rowOffsets_[hit.set]; k < rowOffsets_[hit.set + 1]; ++k) {
-                    rowHits.emplace_back(rowsOfSet_[k], similarity);
+            // Own rows that share a set (common on skewed trackers) share its
+            // ordered hits, while they fit in the budget.
+            std::vector<RowHit>* hits = &ordered[slot];
+            if (hits->empty() && rowsHit[slot] != 0) {
+                if (uses[slot] > 1 && kept + rowsHit[slot] <= HitBudget) {
+                    kept += rowsHit[slot];
+                } else {
+                    hits = &scratch;
                 }
+                OrderHits(windowHits[slot], ownSize(ownSet), rowsHit[slot], *hits, dense);
             }
-            std::sort(rowHits.begin(), rowHits.end());
             const int firstOther = own == from.ownRow ? from.otherRow : 1;
-            for (const auto& [other, similarity] : rowHits) {
+            for (const RowHit& hit : *hits) {
+                const int other = hit.row;
                 const int32_t otherId = otherIds_[static_cast<std::size_t>(other - 1)];
                 if (other < firstOther || otherId == ownId || logged.Contains(ownId, otherId)) {
                     continue;
                 }
-                batch.candidates.push_back({own, other, ownId, otherId, similarity});
+                batch.candidates.push_back({own, other, ownId, otherId, hit.similarity});
                 if (batch.candidates.size() == limit) {
                     batch.next = {own, other + 1};
                     break;

@@ -74,6 +74,21 @@ private:
         int32_t common;
     };
     struct Block;
+    struct RowHit
+    {
+        int row; // of the tracker list
+        float similarity;
+    };
+    // Scratch for ordering many hit rows without a sort.
+    struct DenseRows
+    {
+        std::vector<uint64_t> present;
+        std::vector<float> similarity;
+    };
+
+    // The tracker rows of one own set's hits (`rows` of them), ascending.
+    void OrderHits(const std::vector<Hit>& hits, int32_t ownSize, std::size_t rows,
+                   std::vector<RowHit>& out, DenseRows& dense) const;
 
     // Counts the block's lanes against the tracker sets it can pass with and
     // adds the hits per lane. False when stopped.

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <initializer_list>
 #include <random>
@@ -62,10 +63,13 @@ std::vector<ScanCandidate> FastScan(const ScanIndex& index, double threshold,
 // Random trackers with what makes the fast way hard: few tag names, so texts
 // repeat and overlap; repeated keys (a bug split over several runs of rows);
 // one-byte and empty texts; bytes above 127; now and then a long text.
+// A positive `zipf` skews the names' use as real trackers do (rank r in
+// proportion to 1 / (r + 1)^zipf): a few texts then stand for a large share of
+// the rows, of both lists.
 class RandomTracker
 {
 public:
-    explicit RandomTracker(uint32_t seed) : random_(seed)
+    explicit RandomTracker(uint32_t seed, double zipf = 0.0) : random_(seed), zipf_(zipf)
     {
         const int names = Pick(3, 40);
         for (int n = 0; n < names; ++n) {
@@ -77,6 +81,7 @@ public:
                                         : static_cast<char>('a' + Pick(0, 5));
             }
             vocabulary_.push_back(name);
+            weights_.push_back(std::pow(static_cast<double>(n + 1), -zipf));
         }
     }
 
@@ -101,8 +106,7 @@ public:
         default: {
             std::string text = " ";
             for (int n = Pick(1, 4); n > 0; --n) {
-                text += vocabulary_[static_cast<std::size_t>(
-                    Pick(0, static_cast<int>(vocabulary_.size()) - 1))];
+                text += vocabulary_[static_cast<std::size_t>(Name())];
                 text += ' ';
             }
             return text;
@@ -129,8 +133,18 @@ public:
     }
 
 private:
+    int Name()
+    {
+        if (zipf_ <= 0.0) {
+            return Pick(0, static_cast<int>(vocabulary_.size()) - 1);
+        }
+        return std::discrete_distribution<int>(weights_.begin(), weights_.end())(random_);
+    }
+
     std::mt19937 random_;
+    double zipf_;
     std::vector<std::string> vocabulary_;
+    std::vector<double> weights_;
 };
 
 TEST(LeastCommonBigramsTest, IsTheLeastCountWhoseRoundedScorePasses)
@@ -163,11 +177,17 @@ TEST(LeastCommonBigramsTest, IsTheLeastCountWhoseRoundedScorePasses)
     EXPECT_EQ(LeastCommonBigrams(10, 0.6), 3);
 }
 
+// Seeds 1-150 draw names evenly; 151-250 with the skew of real trackers.
+double ZipfOf(uint32_t seed)
+{
+    return seed <= 150 ? 0.0 : seed % 2 == 0 ? 0.9 : 1.2;
+}
+
 TEST(ScanIndexTest, FindsExactlyThePairsOfThePlainScanOnRandomTrackers)
 {
-    for (uint32_t seed = 1; seed <= 150; ++seed) {
+    for (uint32_t seed = 1; seed <= 250; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
-        RandomTracker tracker(seed);
+        RandomTracker tracker(seed, ZipfOf(seed));
         const int idRange = tracker.Pick(2, 60);
         const TaggedBugList own = tracker.List(tracker.Pick(0, 90), idRange);
         const TaggedBugList all = tracker.List(tracker.Pick(0, 120), idRange);
@@ -192,9 +212,9 @@ TEST(ScanIndexTest, FindsExactlyThePairsOfThePlainScanOnRandomTrackers)
 // the next one goes on at the pair after it.
 TEST(ScanIndexTest, BatchesResumeWhereTheLastOneEnded)
 {
-    for (uint32_t seed = 200; seed < 230; ++seed) {
+    for (uint32_t seed = 200; seed < 250; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
-        RandomTracker tracker(seed);
+        RandomTracker tracker(seed, seed < 230 ? 0.0 : ZipfOf(seed));
         const TaggedBugList own = tracker.List(tracker.Pick(1, 40), 20);
         const TaggedBugList all = tracker.List(tracker.Pick(1, 60), 20);
         const RecommendedPairs logged = tracker.Logged(30, 20);
@@ -215,6 +235,37 @@ TEST(ScanIndexTest, BatchesResumeWhereTheLastOneEnded)
             }
         }
         ExpectSame(joined, PlainScan(own, all, threshold, logged));
+    }
+}
+
+// A skewed tracker large enough that one text stands for hundreds of rows of
+// each list: own rows that share a set share its ordered hits, and sets of many
+// rows are ordered through the bit map. Batches end inside such a run of hits.
+TEST(ScanIndexTest, SkewedTrackerGivesThePlainScansPairsWholeAndInBatches)
+{
+    RandomTracker tracker(77, 1.2);
+    const TaggedBugList own = tracker.List(150, 3000);
+    const TaggedBugList all = tracker.List(3000, 3000);
+    const RecommendedPairs logged = tracker.Logged(3000, 3000);
+    const ScanIndex index(own, all);
+    for (const double threshold : {0.6, 0.35}) {
+        SCOPED_TRACE("threshold " + std::to_string(threshold));
+        const std::vector<ScanCandidate> plain = PlainScan(own, all, threshold, logged);
+        ASSERT_GT(plain.size(), 10000u);
+        ExpectSame(FastScan(index, threshold, logged, 2), plain);
+
+        std::vector<ScanCandidate> joined;
+        ScanPosition position;
+        for (int round = 0;; ++round) {
+            ASSERT_LT(round, 1000);
+            const ScanBatch batch = index.FindCandidates(threshold, logged, position, 997);
+            joined.insert(joined.end(), batch.candidates.begin(), batch.candidates.end());
+            position = batch.next;
+            if (batch.finished) {
+                break;
+            }
+        }
+        ExpectSame(joined, plain);
     }
 }
 
