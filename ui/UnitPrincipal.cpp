@@ -254,6 +254,10 @@ void TForm1::SetWithoutTray(bool withoutTray)
     StringGrid1->move(0, bar);
     setFixedSize(ClientWidth, ClientHeight + bar);
     if (shown) {
+        // A new native window: the old one still carries what the window
+        // manager last wrote on it, and a window that was once minimised and
+        // restored from the taskbar would come back iconic (openbox).
+        destroy();
         show();
     }
 }

@@ -7,6 +7,7 @@
 #include "platform/gui/ScreenPlacement.h"
 #include "ui/RecommendationListMenu.h"
 
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -62,6 +63,11 @@ TRecommendation::TRecommendation(QWidget* parent)
     setPalette(white);
     setAutoFillBackground(true);
     resize(ClientWidth, ClientHeight);
+    // Sizeable where the window manager floats a tool window anyway; fixed
+    // where that alone keeps a tiling compositor from filling the screen.
+    if (FloatsOnlyAtFixedSize(QGuiApplication::platformName())) {
+        setFixedSize(ClientWidth, ClientHeight);
+    }
     move(DesignedPlace);
 
     Label1 = MakeLabel(tr("Bug"), 8, 8, 19, 13);

@@ -55,3 +55,8 @@ QPoint PlaceOnScreen(const QRect& window)
     const QRect area = HoldingArea(window, areas);
     return area.isEmpty() ? window.topLeft() : KeptInside(window, area);
 }
+
+bool FloatsOnlyAtFixedSize(const QString& platformName)
+{
+    return platformName.startsWith(QLatin1String("wayland"));
+}

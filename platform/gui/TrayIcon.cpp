@@ -44,6 +44,16 @@ void ExemptFromModality(QWindow* trayWindow)
     }
 }
 
+// Whether Qt took the X11 tray path: only there does it make its own tray
+// window, at once when it shows the icon on a display that has a tray.
+bool QtUsesXEmbed()
+{
+    const QWidgetList widgets = QApplication::topLevelWidgets();
+    return std::any_of(widgets.cbegin(), widgets.cend(), [](const QWidget* widget) {
+        return widget->objectName() == QLatin1String(XEmbedTrayWindowName);
+    });
+}
+
 int NextIndex(int index, int count)
 {
     return ((index + 1) % count + count) % count;
@@ -114,6 +124,11 @@ bool TTrayIcon::TrayPresent() const
 void TTrayIcon::OnHostChanged()
 {
     MakeWhenHosted();
+    // Qt's tray window comes and goes with X11 trays; once seen, it tells
+    // for good which path Qt took.
+    if (tray_ != nullptr && QtUsesXEmbed()) {
+        madeFor_ = TrayHost::Kind::XEmbed;
+    }
     const bool present = tray_ != nullptr && visible_ && host_->Hosts(madeFor_);
     if (present != present_) {
         present_ = present;
@@ -126,7 +141,6 @@ void TTrayIcon::MakeWhenHosted()
     if (tray_ != nullptr || !visible_ || !host_->Available()) {
         return;
     }
-    madeFor_ = host_->Current();
     tray_ = new QSystemTrayIcon(this);
     tray_->setIcon(shownIcon_);
     tray_->setToolTip(hint_);
@@ -134,17 +148,26 @@ void TTrayIcon::MakeWhenHosted()
     // shows menus. On an X11 tray Qt would open it on the press; the event
     // filter below holds presses back and opens it on the release instead.
     tray_->setContextMenu(popupMenu_);
-    connect(
-        tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-            // A host that asks for a context menu (ContextMenu) rather
-            // than showing the exported one gets nothing from us: opening
-            // ours too would show two, and at a cursor position that
-            // means nothing on Wayland.
-            if (reason == QSystemTrayIcon::Trigger && madeFor_ == TrayHost::Kind::StatusNotifier) {
-                emit Activated();
-            }
-        });
+    connect(tray_, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+                // A host that asks for a context menu (ContextMenu) rather
+                // than showing the exported one gets nothing from us: opening
+                // ours too would show two, and at a cursor position that
+                // means nothing on Wayland.
+                // On the X11 path our event filter keeps every click from Qt,
+                // so a Trigger comes only from a D-Bus host.
+                if (reason == QSystemTrayIcon::Trigger && !QtUsesXEmbed()) {
+                    madeFor_ = TrayHost::Kind::StatusNotifier;
+                    emit Activated();
+                }
+            });
     tray_->setVisible(true);
+    // Qt asks the watcher itself, at once, when the icon is made; our own
+    // answers may come in another order (a panel offering both kinds often
+    // claims its X11 tray before its D-Bus host is registered). So the path
+    // is read from what Qt did: on the X11 path, with a tray there, it has
+    // made its tray window by now.
+    madeFor_ = QtUsesXEmbed() ? TrayHost::Kind::XEmbed : TrayHost::Kind::StatusNotifier;
 }
 
 void TTrayIcon::SetAnimate(bool animate)

@@ -85,6 +85,7 @@ private:
     TrayHost* host_ = nullptr;
     // Made once a host is there; Qt's path is fixed from then on.
     QSystemTrayIcon* tray_ = nullptr;
+    // The path Qt took, read from what it made (see MakeWhenHosted).
     TrayHost::Kind madeFor_ = TrayHost::Kind::None;
     bool present_ = false;
     QTimer animation_;

@@ -43,3 +43,13 @@ TEST(HoldingArea, IsTheScreenWithMostOfTheWindow)
 }
 
 } // namespace
+
+// sway floats a Wayland window without a parent only at a fixed size; on
+// X11, i3 and sway float a tool window by its type.
+TEST(FloatsOnlyAtFixedSize, OnWaylandOnly)
+{
+    EXPECT_TRUE(FloatsOnlyAtFixedSize(QStringLiteral("wayland")));
+    EXPECT_TRUE(FloatsOnlyAtFixedSize(QStringLiteral("wayland-egl")));
+    EXPECT_FALSE(FloatsOnlyAtFixedSize(QStringLiteral("xcb")));
+    EXPECT_FALSE(FloatsOnlyAtFixedSize(QStringLiteral("offscreen")));
+}
