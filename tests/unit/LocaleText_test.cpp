@@ -133,8 +133,8 @@ INSTANTIATE_TEST_SUITE_P(Values, RoundedPercentCases,
                              // Float noise goes; whole percents are rounded to the nearest.
                              RoundedCase{Single(0.8), 0.5, "80 %"},
                              RoundedCase{Single(4.0 / 7), 0.5, "57 %"},
-                             RoundedCase{0.5751, 0.5, "58 %"}, RoundedCase{Single(0.6), 0.6, "60 %"},
-                             RoundedCase{1.0, 0.5, "100 %"},
+                             RoundedCase{0.5751, 0.5, "58 %"},
+                             RoundedCase{Single(0.6), 0.6, "60 %"}, RoundedCase{1.0, 0.5, "100 %"},
                              // Only identical texts read 100 %.
                              RoundedCase{0.9999, 0.5, "99.9 %"}, RoundedCase{0.995, 0.5, "99.5 %"},
                              RoundedCase{0.99999, 0.5, "99.9 %"},
