@@ -75,7 +75,9 @@ void BugSummaries::Ended()
         return;
     }
     poll_.stop();
-    worker_.join();
+    if (worker_.joinable()) {
+        worker_.join();
+    }
     reading_ = false;
     std::vector<int32_t> arrivedIds;
     if (!failure_) {

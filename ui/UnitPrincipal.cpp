@@ -120,8 +120,12 @@ void TForm1::BuildSummaries()
             }
         },
         this);
-    // The connection is the tick's while it runs.
-    summaries_->mayRead = [this] { return !scanTick_->Running(); };
+    // The connection is the tick's while it runs; one that is not up is not
+    // made here, where a failure would go unseen.
+    summaries_->mayRead = [this] {
+        return !scanTick_->Running() && DataModule1 != nullptr &&
+               DataModule1->ZConnection1.Connected();
+    };
     summaries_->idle = [this] {
         if (std::exchange(tickWaiting_, false)) {
             RunHandler([this] { Timer1Timer(); });
@@ -208,6 +212,8 @@ void TForm1::BuildGrid()
     StringGrid1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     StringGrid1->setWordWrap(false);
     StringGrid1->setCornerButtonEnabled(false);
+    // A screen reader reads the grid as a table of rows and titled columns.
+    StringGrid1->setAccessibleName(QStringLiteral("Recommended bugs"));
 
     QHeaderView* rows = StringGrid1->verticalHeader();
     rows->hide();
