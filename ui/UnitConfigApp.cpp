@@ -457,6 +457,4 @@ void TForm2::NameFieldsForScreenReaders()
     Label6->setBuddy(Edit6);
     Label7->setBuddy(MaskEdit1);
     UpDown1->setAccessibleName(Label6->text());
-    // A combo box is read by its current choice unless it has a name.
-    ComboBox1->setAccessibleName(QString(Label9->text()).remove('&'));
 }

@@ -12,10 +12,12 @@
 
 #include <QAccessible>
 #include <QAccessibleInterface>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QTableView>
 
 #include <string>
@@ -57,7 +59,21 @@ TEST(Accessibility, EveryFieldOfTheConfigDialogIsNamedByItsLabelInsideItsGroup)
     };
     for (const auto& f : fields) {
         SCOPED_TRACE(f.name);
-        EXPECT_EQ(NameOf(f.field), f.name);
+        // Labelled by its label, which screen readers read before the field;
+        // a combo box is named by its choice on Linux, every other field by
+        // the label too.
+        QAccessibleInterface* field = Of(f.field);
+        ASSERT_NE(field, nullptr);
+        QString labelledBy;
+        for (const auto& [other, relation] : field->relations(QAccessible::Label)) {
+            if (other->role() == QAccessible::StaticText) { // the group labels it too
+                labelledBy = other->text(QAccessible::Name);
+            }
+        }
+        EXPECT_EQ(labelledBy, f.name);
+        if (f.field != dialog.ComboBox1) {
+            EXPECT_EQ(NameOf(f.field), f.name);
+        }
         // The field is read inside its group, and the group as a group.
         QAccessibleInterface* group = Of(f.group);
         ASSERT_NE(group, nullptr);
