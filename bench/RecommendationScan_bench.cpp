@@ -76,7 +76,7 @@ void BM_ScanNothingQualifies(benchmark::State& state)
     const TaggedBugList own = RandomList(OwnBugs, 1, random);
     const TaggedBugList all = RandomList(TaggedBugs, 1, random);
     SilentListener listener;
-    const HandlerLookup lookup = [](int32_t, std::string&, std::string&) {};
+    const HandlerLookup lookup = [](int32_t, std::string&, std::string&, std::string&) {};
     for (auto _ : state) {
         ScanForRecommendations(own, all, listener, lookup);
     }

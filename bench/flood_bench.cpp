@@ -71,9 +71,10 @@ void RunMode(bool notifications, int pairs, const QString& record)
 
     ScanTick tick(
         form,
-        [](int32_t bugId, std::string& name, std::string& email) {
+        [](int32_t bugId, std::string& name, std::string& email, std::string& summary) {
             name = "handler" + std::to_string(bugId);
             email = name + "@example.com";
+            summary = "Export of <issue " + std::to_string(bugId) + "> & its notes fails";
         },
         [pairs](TaggedBugList& own, TaggedBugList& all, const std::string&) {
             own.Append("1", " alpha beta ");

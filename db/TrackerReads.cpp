@@ -254,3 +254,25 @@ std::vector<RangeFingerprint> ReadFingerprints(TZReadOnlyQuery& query, TrackerTa
                });
     return fingerprints;
 }
+
+std::map<int32_t, std::string> ReadBugSummaries(TZReadOnlyQuery& query,
+                                                const std::vector<int32_t>& bugIds)
+{
+    std::map<int32_t, std::string> summaries;
+    if (bugIds.empty()) {
+        return summaries;
+    }
+    std::string statement = "SELECT id, summary FROM mantis_bug_table WHERE id IN (";
+    for (std::size_t i = 0; i < bugIds.size(); ++i) {
+        statement += (i == 0 ? "" : ",") + std::to_string(bugIds[i]);
+    }
+    statement += ")";
+    query.ClearSQL();
+    query.AddSQL(statement);
+    query.Open();
+    for (; !query.Eof(); query.Next()) {
+        summaries[query.FieldAsInteger(0)] = query.FieldAsString(1);
+    }
+    query.Close();
+    return summaries;
+}

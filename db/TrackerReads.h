@@ -4,6 +4,7 @@
 #include "platform/TZReadOnlyQuery.h"
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -103,3 +104,8 @@ std::vector<uint32_t> ReadUsers(TZReadOnlyQuery& query, const std::vector<RangeS
 
 // Every range's fingerprint of the table, by ascending range.
 std::vector<RangeFingerprint> ReadFingerprints(TZReadOnlyQuery& query, TrackerTable table);
+
+// The summaries of the given bugs, by id; a bug that is gone is not in the
+// result. One statement for them all, built from the ids as numbers.
+std::map<int32_t, std::string> ReadBugSummaries(TZReadOnlyQuery& query,
+                                                const std::vector<int32_t>& bugIds);

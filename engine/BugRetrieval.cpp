@@ -8,8 +8,9 @@
 
 namespace {
 
-// Both texts are kept exactly as the tracker has always been queried, runs of
-// spaces included.
+// Both texts are kept as the tracker has always been queried, runs of spaces
+// included; the handler's also reads the bug's summary, so that the notice
+// can say what the bug is about without one more round trip.
 const char* const TaggedBugsStatement =
     "SELECT bug.id, tag.name"
     "                 FROM    mantis_bug_table bug, mantis_user_table user,"
@@ -19,7 +20,7 @@ const char* const TaggedBugsStatement =
     "                         bug_tag.tag_id = tag.id";
 
 const char* const HandlerStatement =
-    "SELECT bug.id, user.username, user.email"
+    "SELECT bug.id, user.username, user.email, bug.summary"
     "                  FROM   mantis_bug_table bug, mantis_user_table user"
     "                  WHERE  bug.handler_id = user.id AND bug.id = :bug_id";
 
@@ -96,7 +97,8 @@ void LoadAllTaggedBugs(TaggedBugList& list)
     TrackerCopy(DataModule1->ZReadOnlyQuery1).Load(none, list, std::string());
 }
 
-void LookupHandler(int32_t bugId, std::string& handlerName, std::string& handlerEmail)
+void LookupHandler(int32_t bugId, std::string& handlerName, std::string& handlerEmail,
+                   std::string& summary)
 {
     TZReadOnlyQuery& query = DataModule1->ZReadOnlyQuery1;
     query.ClearSQL();
@@ -106,6 +108,7 @@ void LookupHandler(int32_t bugId, std::string& handlerName, std::string& handler
     if (!query.IsEmpty()) {
         handlerName = query.FieldAsString("username");
         handlerEmail = query.FieldAsString("email");
+        summary = query.FieldAsString("summary");
     }
     query.Close();
 }

@@ -27,9 +27,11 @@ void LoadUsersTaggedBugs(TaggedBugList& list, const std::string& userName, int32
 // not hang on the optimizer's plan.
 void LoadAllTaggedBugs(TaggedBugList& list);
 
-// Overwrites name and e-mail with those of the bug's handler; leaves both
-// untouched when the bug or its handler row is not found.
-void LookupHandler(int32_t bugId, std::string& handlerName, std::string& handlerEmail);
+// Overwrites name and e-mail with those of the bug's handler, and the summary
+// with the bug's own, read in the same statement; leaves all three untouched
+// when the bug or its handler row is not found.
+void LookupHandler(int32_t bugId, std::string& handlerName, std::string& handlerEmail,
+                   std::string& summary);
 
 // Cuts the rows of an open query (columns "id" and "name"), from the current
 // row to the end, into runs of equal id and appends one list row per run.

@@ -18,18 +18,19 @@ namespace {
 // could not be had (the pair is then not told: the next tick tries again).
 // A pair whose write failed (a full disk) is shown all the same.
 AppendResult Recommend(const ScanCandidate& pair, RecommendedPairs& logged, ScanListener& listener,
-                       const HandlerLookup& lookup, int& writeError)
+                       const HandlerLookup& lookup, double threshold, int& writeError)
 {
     listener.StartAnimation();
     // Fresh for every pair: a handler that is not found leaves the texts
     // empty rather than naming the handler of an earlier pair.
     std::string handlerName;
     std::string handlerEmail;
+    std::string summary;
     AppendResult appended = AppendResult::Unavailable;
     try {
         // The lookup may wait for the database for long: the log's lock is
         // not held meanwhile, so the log is asked once more while appending.
-        lookup(pair.otherBugId, handlerName, handlerEmail);
+        lookup(pair.otherBugId, handlerName, handlerEmail, summary);
         appended = AppendUnlessLogged(logged, pair.ownBugId, pair.otherBugId, pair.similarity,
                                       handlerName, handlerEmail, &writeError);
         if (appended == AppendResult::AlreadyLogged || appended == AppendResult::Unavailable) {
@@ -40,8 +41,9 @@ AppendResult Recommend(const ScanCandidate& pair, RecommendedPairs& logged, Scan
             logged.Insert(pair.ownBugId, pair.otherBugId); // one tick tells a pair once
         }
         // Logged before the notice, which may stay open for long.
-        listener.ShowNotice(handlerName, handlerEmail, std::to_string(pair.ownBugId),
-                            std::to_string(pair.otherBugId), PercentText(pair.similarity));
+        listener.ShowRecommendation({handlerName, handlerEmail, std::to_string(pair.ownBugId),
+                                     std::to_string(pair.otherBugId), PercentText(pair.similarity),
+                                     summary, pair.similarity, threshold});
     } catch (...) {
         // The failure goes on to the error display; the icon must not keep moving.
         listener.StopAnimation();
@@ -154,7 +156,8 @@ ScanSession::Step ScanSession::Tell(ScanListener& listener, const HandlerLookup&
             continue;
         }
         int writeError = 0;
-        const AppendResult appended = Recommend(pair, logged_, listener, lookup, writeError);
+        const AppendResult appended =
+            Recommend(pair, logged_, listener, lookup, threshold_, writeError);
         if (appended == AppendResult::Unavailable) {
             passedOver_ = true;
             continue;

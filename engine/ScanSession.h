@@ -17,10 +17,10 @@
 #include <utility>
 #include <vector>
 
-// Reads the name and e-mail of a bug's handler into the two texts; leaves them
-// as they are when nothing is found.
-using HandlerLookup =
-    std::function<void(int32_t bugId, std::string& handlerName, std::string& handlerEmail)>;
+// Reads the name and e-mail of a bug's handler, and the bug's summary, into
+// the three texts; leaves them as they are when nothing is found.
+using HandlerLookup = std::function<void(int32_t bugId, std::string& handlerName,
+                                         std::string& handlerEmail, std::string& summary)>;
 
 // A threshold that can judge a pair: `similarity >= threshold` tells none for
 // NaN, and a threshold of -infinity would tell every pair, +infinity none;

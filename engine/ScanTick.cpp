@@ -234,9 +234,9 @@ void ScanTick::Continue()
     try {
         step = session_->Tell(
             listener_,
-            [this](int32_t bugId, std::string& name, std::string& email) {
+            [this](int32_t bugId, std::string& name, std::string& email, std::string& summary) {
                 ++told_; // every pair told is looked up first
-                lookup_(bugId, name, email);
+                lookup_(bugId, name, email, summary);
             },
             TellSlice);
         if (step == ScanSession::Step::Pause && !stop_) {

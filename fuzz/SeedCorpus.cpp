@@ -115,7 +115,7 @@ int main(int argc, char** argv)
     Put(corpus / "parameter_markers", "own-bugs",
         select + " AND user.username = :username AND bug.status != :status ORDER BY bug.id");
     Put(corpus / "parameter_markers", "handler",
-        "SELECT bug.id, user.username, user.email"
+        "SELECT bug.id, user.username, user.email, bug.summary"
         "                  FROM   mantis_bug_table bug, mantis_user_table user"
         "                  WHERE  bug.handler_id = user.id AND bug.id = :bug_id");
     Put(corpus / "parameter_markers", "quoted",

@@ -4,6 +4,8 @@
 
 #include <QTextDocument>
 
+#include <algorithm>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -53,7 +55,15 @@ QVariant RecommendationListModel::data(const QModelIndex& index, int role) const
     }
     // Texts are made for the rows on screen only; the tooltip holds the whole
     // text of a cell its column is too narrow for.
-    const QString text = Text(records_[static_cast<std::size_t>(index.row())], index.column());
+    const RecommendationRecord& record = records_[static_cast<std::size_t>(index.row())];
+    if (role == Qt::ToolTipRole && index.column() == BugRecomm && summaryOf_) {
+        // What the recommended bug is about, once read.
+        if (const std::string* summary = summaryOf_(record.RecommendedBugId);
+            summary != nullptr && !summary->empty()) {
+            return Qt::convertFromPlainText(QString::fromStdString(*summary), Qt::WhiteSpacePre);
+        }
+    }
+    const QString text = Text(record, index.column());
     if (role == Qt::ToolTipRole && !text.isEmpty()) {
         // Qt takes a tooltip that looks like HTML for it: the tracker's texts
         // are shown as they are, whatever they hold.
@@ -70,6 +80,22 @@ QVariant RecommendationListModel::headerData(int section, Qt::Orientation orient
         return titles_[section];
     }
     return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+void RecommendationListModel::SummariesArrived(const std::vector<int32_t>& bugIds)
+{
+    const std::set<int32_t> ids(bugIds.begin(), bugIds.end());
+    int first = -1;
+    int last = -1;
+    for (std::size_t row = 0; row < records_.size(); ++row) {
+        if (ids.count(records_[row].RecommendedBugId) != 0) {
+            first = first < 0 ? static_cast<int>(row) : first;
+            last = static_cast<int>(row);
+        }
+    }
+    if (first >= 0) {
+        emit dataChanged(index(first, BugRecomm), index(last, BugRecomm), {Qt::ToolTipRole});
+    }
 }
 
 void RecommendationListModel::SetTitles(const QStringList& titles)

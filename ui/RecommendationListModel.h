@@ -6,6 +6,8 @@
 #include <QAbstractTableModel>
 
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <vector>
 
 // The log as the list window shows it: a row per record, oldest first. A
@@ -39,6 +41,12 @@ public:
 
     // The titles are written once, at start-up; until then they are empty.
     void SetTitles(const QStringList& titles);
+    // Where the recommended bugs' summaries come from (null while not read);
+    // a known one is the tooltip of the row's bug id.
+    using SummaryOf = std::function<const std::string*(int32_t bugId)>;
+    void SetSummaries(SummaryOf summaryOf) { summaryOf_ = std::move(summaryOf); }
+    // Summaries of these bugs have come: their rows' tooltips change.
+    void SummariesArrived(const std::vector<int32_t>& bugIds);
     // Reads what the log holds beyond the rows already shown.
     void Refresh();
     std::size_t RecordCount() const { return records_.size(); }
@@ -56,6 +64,7 @@ private:
     QString Text(const RecommendationRecord& record, int column) const;
 
     QStringList titles_;
+    SummaryOf summaryOf_;
     std::vector<RecommendationRecord> records_;
     // What was read: where the last whole record ends, and that record's
     // bytes, to notice a log replaced or rewritten; `torn_`: the last row is

@@ -1,5 +1,6 @@
 #include "ui/RecommendationNotifier.h"
 
+#include "platform/LocaleText.h"
 #include "platform/TrackerLinks.h"
 #include "platform/gui/DesktopNotifications.h"
 #include "platform/gui/ErrorDisplay.h"
@@ -130,16 +131,24 @@ void RecommendationNotifier::Send(const NoticeTexts& pair, const std::string& tr
     const QString who = pair.handlerEmail.empty()
                             ? Q(pair.handlerName)
                             : Q(pair.handlerName) + " (" + Q(pair.handlerEmail) + ")";
+    // Read at a glance: a whole percent where that does not mislead.
+    const QString percent = Q(RoundedPercentText(pair.similarity, pair.threshold));
     DesktopNotifications::Notification notification;
     notification.summary =
         QCoreApplication::translate("RecommendationNotifier", "Bug %1 resembles your bug %2 (%3)")
-            .arg(Q(pair.recommendedBugId), Q(pair.ownBugId), Q(pair.percentText));
-    QString body =
+            .arg(Q(pair.recommendedBugId), Q(pair.ownBugId), percent);
+    const QString sentence =
         QCoreApplication::translate("RecommendationNotifier",
                                     "Bug %1 is %2 similar to your bug %3. Be in touch with %4.")
-            .arg(Q(pair.recommendedBugId), Q(pair.percentText), Q(pair.ownBugId), who);
+            .arg(Q(pair.recommendedBugId), percent, Q(pair.ownBugId), who);
+    // What the bug is about first, in its own words, so that the user can tell
+    // whether it matters without opening it.
+    const QString about = pair.summary.empty() ? QString()
+                                               : QStringLiteral("\u201C") + Q(pair.summary) +
+                                                     QStringLiteral("\u201D\n");
     // Texts from the tracker: a server that reads markup must not take them for it.
-    notification.body = client_.Has("body-markup") ? body.toHtmlEscaped() : body;
+    notification.body =
+        client_.Has("body-markup") ? (about + sentence).toHtmlEscaped() : about + sentence;
     notification.appIcon = DesktopEntry;
     notification.hints.insert("desktop-entry", DesktopEntry);
 
@@ -153,6 +162,10 @@ void RecommendationNotifier::Send(const NoticeTexts& pair, const std::string& tr
         }
         notification.actions.emplace_back(
             "show", QCoreApplication::translate("RecommendationNotifier", "Show"));
+        // What servers run on a click on the notification itself (GNOME
+        // Shell offers nothing else); never shown as a button.
+        notification.actions.emplace_back(
+            "default", QCoreApplication::translate("RecommendationNotifier", "Show"));
     }
     if (sent_.size() >= RememberedNotifications) {
         sent_.erase(sent_.begin());
@@ -251,7 +264,7 @@ void RecommendationNotifier::ActionInvoked(uint64_t token, const QString& action
         }
     } else if (actionKey == "open" && openLink && !sent.bugUrl.isEmpty()) {
         openLink(sent.bugUrl);
-    } else if (actionKey == "show" && showNotice) {
+    } else if ((actionKey == "show" || actionKey == "default") && showNotice) {
         showNotice(sent.pair);
     }
 }

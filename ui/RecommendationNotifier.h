@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/ScanListener.h"
+
 #include <QObject>
 #include <QString>
 
@@ -12,21 +14,13 @@
 
 class DesktopNotifications;
 
-// One new recommendation as the notice shows it.
-struct NoticeTexts
-{
-    std::string handlerName;
-    std::string handlerEmail;
-    std::string ownBugId;
-    std::string recommendedBugId;
-    std::string percentText;
-};
-
 // Tells new recommendations through desktop notifications: the first three
 // pairs of a tick each in one of their own, the rest folded into one
 // "N more similar bugs" sent when the tick ends. Each notification offers to
 // open the bug's page (with a tracker address) and to show the notice; the
-// fold offers the list. Where the server cannot show actions, none are sent.
+// fold offers the list, and a click on a pair's notification itself (the
+// "default" action) shows its notice. Where the server cannot show actions,
+// none are sent.
 //
 // Nothing here waits for the server. Until it has said whether it is there,
 // the tick's pairs are held, in order, and sent (or told through the notice)

@@ -233,6 +233,7 @@ TForm2::TForm2(QWidget* parent)
     for (std::size_t i = 1; i < std::size(order); ++i) {
         setTabOrder(order[i - 1], order[i]);
     }
+    NameFieldsForScreenReaders();
 }
 
 TForm2::~TForm2()
@@ -479,4 +480,14 @@ void TForm2::keyPressEvent(QKeyEvent* event)
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+void TForm2::NameFieldsForScreenReaders()
+{
+    // Labels without a mnemonic name their fields too: Qt reads a field's
+    // name from the label whose buddy it is.
+    Label5->setBuddy(Edit5);
+    Label6->setBuddy(Edit6);
+    Label7->setBuddy(MaskEdit1);
+    UpDown1->setAccessibleName(Label6->text());
 }

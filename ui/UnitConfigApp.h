@@ -108,6 +108,8 @@ private:
     QLineEdit* MakeEdit(QWidget* box, int left, int top, int width);
     QLabel* MakeLabel(QWidget* box, const QString& text, int left, int top);
     QLabel* MakePicture(int number, int left, int top, int width, int height, bool stretched);
+    // What a screen reader says of each field: its label, made its buddy.
+    void NameFieldsForScreenReaders();
 
     void AccountTestEnded(const AccountTestReport& report);
 

@@ -1,7 +1,9 @@
 #include "ui/UnitPrincipal.h"
 
+#include "db/TrackerReads.h"
 #include "db/UnitData.h"
 #include "engine/BugRetrieval.h"
+#include "engine/BugSummaries.h"
 #include "engine/RecommendationScan.h"
 #include "engine/ScanTick.h"
 #include "engine/TrackerCopy.h"
@@ -35,12 +37,15 @@
 #include <QMenuBar>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
 #include <array>
+#include <map>
+#include <utility>
 
 TForm1* Form1 = nullptr;
 
@@ -84,8 +89,8 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, TrayWindowFlags)
     connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
     scanTick_ = new ScanTick(
         *this,
-        [this](int32_t bugId, std::string& name, std::string& email) {
-            LookupHandler(bugId, name, email);
+        [this](int32_t bugId, std::string& name, std::string& email, std::string& summary) {
+            LookupHandler(bugId, name, email, summary);
         },
         KeptTrackerLoader(),
         [] {
@@ -97,6 +102,71 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, TrayWindowFlags)
 
     BuildTray();
     BuildNotifications();
+    BuildSummaries();
+}
+
+void TForm1::BuildSummaries()
+{
+    summaries_ = new BugSummaries(
+        [](const std::vector<int32_t>& bugIds) {
+            if (DataModule1 == nullptr) {
+                return std::map<int32_t, std::string>();
+            }
+            return ReadBugSummaries(DataModule1->ZReadOnlyQuery1, bugIds);
+        },
+        [] {
+            if (DataModule1 != nullptr) {
+                DataModule1->ZConnection1.Interrupt();
+            }
+        },
+        this);
+    // The connection is the tick's while it runs; one that is not up is not
+    // made here, where a failure would go unseen.
+    summaries_->mayRead = [this] {
+        return !scanTick_->Running() && DataModule1 != nullptr &&
+               DataModule1->ZConnection1.Connected();
+    };
+    summaries_->idle = [this] {
+        if (std::exchange(tickWaiting_, false)) {
+            RunHandler([this] { Timer1Timer(); });
+        }
+    };
+    summaries_->arrived = [this](const std::vector<int32_t>& bugIds) {
+        listModel_->SummariesArrived(bugIds);
+    };
+    listModel_->SetSummaries([this](int32_t bugId) { return summaries_->Find(bugId); });
+
+    // Coalesced: a scroll or a refresh asks once, after the view has settled.
+    shownRowsChanged_ = new QTimer(this);
+    shownRowsChanged_->setSingleShot(true);
+    shownRowsChanged_->setInterval(0);
+    connect(shownRowsChanged_, &QTimer::timeout, this,
+            [this] { RunHandler([this] { WantShownSummaries(); }); });
+    const auto changed = [this] { shownRowsChanged_->start(); };
+    connect(StringGrid1->verticalScrollBar(), &QScrollBar::valueChanged, this, changed);
+    connect(shownList_, &QAbstractItemModel::rowsInserted, this, changed);
+    connect(shownList_, &QAbstractItemModel::modelReset, this, changed);
+    connect(shownList_, &QAbstractItemModel::layoutChanged, this, changed);
+}
+
+void TForm1::WantShownSummaries()
+{
+    if (!isVisible() || listModel_->RecordCount() == 0) {
+        return;
+    }
+    const int top = std::max(StringGrid1->rowAt(0), 0);
+    int bottom = StringGrid1->rowAt(StringGrid1->viewport()->height() - 1);
+    if (bottom < 0) {
+        bottom = shownList_->rowCount() - 1;
+    }
+    std::vector<int32_t> bugIds;
+    for (int row = top; row <= bottom; ++row) {
+        const QModelIndex source = shownList_->mapToSource(shownList_->index(row, 0));
+        if (const RecommendationRecord* record = listModel_->Record(source.row())) {
+            bugIds.push_back(record->RecommendedBugId);
+        }
+    }
+    summaries_->Want(bugIds);
 }
 
 void TForm1::BuildNotifications()
@@ -105,10 +175,7 @@ void TForm1::BuildNotifications()
     notifier_ = new RecommendationNotifier(*notifications_, this);
     notifier_->showList = [this] { View1Click(); };
     notifier_->openLink = [](const QString& url) { OpenLink(QUrl(url)); };
-    notifier_->showNotice = [this](const NoticeTexts& pair) {
-        ShowNoticeWindow(pair.handlerName, pair.handlerEmail, pair.ownBugId, pair.recommendedBugId,
-                         pair.percentText);
-    };
+    notifier_->showNotice = [this](const NoticeTexts& pair) { ShowNoticeWindow(pair); };
     animationRest_ = new QTimer(this);
     animationRest_->setSingleShot(true);
     animationRest_->setInterval(NotificationAnimationMs);
@@ -123,6 +190,7 @@ TForm1::~TForm1()
     // The worker may be waiting for the server: it ends before the
     // connection does.
     scanTick_->Stop();
+    summaries_->Stop();
     RunHandler([this] { FormDestroy(); });
     if (Form1 == this) {
         Form1 = nullptr;
@@ -144,6 +212,8 @@ void TForm1::BuildGrid()
     StringGrid1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     StringGrid1->setWordWrap(false);
     StringGrid1->setCornerButtonEnabled(false);
+    // A screen reader reads the grid as a table of rows and titled columns.
+    StringGrid1->setAccessibleName(tr("Recommended bugs"));
 
     QHeaderView* rows = StringGrid1->verticalHeader();
     rows->hide();
@@ -318,6 +388,7 @@ void TForm1::View1Click()
     raise();
     activateWindow();
     StringGrid1->scrollTo(StringGrid1->currentIndex());
+    shownRowsChanged_->start();
 }
 
 void TForm1::Options1Click()
@@ -335,6 +406,12 @@ void TForm1::Exit1Click()
 void TForm1::Timer1Timer()
 {
     Timer1->stop();
+    if (summaries_->Reading()) {
+        // The connection is used by one thread at a time: a short read of
+        // the list's summaries ends first.
+        tickWaiting_ = true;
+        return;
+    }
     scanTick_->Start(lista1, lista2, [this](std::exception_ptr failure) {
         // A failed tick is shown here, while the timer rests: were it armed, a
         // server that stays down would stack one more error box every minute.
@@ -346,6 +423,8 @@ void TForm1::Timer1Timer()
         if (!ApplicationEndRequested()) {
             Timer1->start();
         }
+        // Summaries asked for while the tick had the connection.
+        summaries_->Resume();
     });
 }
 
@@ -401,13 +480,22 @@ void TForm1::ShowNotice(const std::string& handlerName, const std::string& handl
                         const std::string& ownBugId, const std::string& recommendedBugId,
                         const std::string& percentText)
 {
+    ShowRecommendation({handlerName, handlerEmail, ownBugId, recommendedBugId, percentText});
+}
+
+void TForm1::ShowRecommendation(const NoticeTexts& notice)
+{
+    // Read with the handler: the list has it without asking again.
+    bool isNumber = false;
+    const int32_t id = QString::fromStdString(notice.recommendedBugId).toInt(&isNumber);
+    if (isNumber && !notice.summary.empty()) {
+        summaries_->Know(id, notice.summary);
+    }
     // Read for every pair, so a saved change applies from the next one.
     ProgramSettings settings;
     settings.Load();
     toldByNotification_ =
-        settings.DesktopNotifications() &&
-        notifier_->Tell({handlerName, handlerEmail, ownBugId, recommendedBugId, percentText},
-                        settings.TrackerAddress());
+        settings.DesktopNotifications() && notifier_->Tell(notice, settings.TrackerAddress());
     if (toldByNotification_ || Recommendation == nullptr) {
         return;
     }
@@ -424,39 +512,42 @@ void TForm1::ShowNotice(const std::string& handlerName, const std::string& handl
     while (!waitingNotices_.empty() && !ApplicationEndRequested()) {
         const NoticeTexts earlier = std::move(waitingNotices_.front());
         waitingNotices_.pop_front();
-        FillNotice(earlier.handlerName, earlier.handlerEmail, earlier.ownBugId,
-                   earlier.recommendedBugId, earlier.percentText);
+        FillNotice(earlier);
         Recommendation->exec();
     }
     if (ApplicationEndRequested()) {
         return; // Exit was chosen meanwhile: the scan stops after this pair
     }
-    FillNotice(handlerName, handlerEmail, ownBugId, recommendedBugId, percentText);
+    FillNotice(notice);
     Recommendation->exec();
 }
 
-void TForm1::FillNotice(const std::string& handlerName, const std::string& handlerEmail,
-                        const std::string& ownBugId, const std::string& recommendedBugId,
-                        const std::string& percentText)
+void TForm1::FillNotice(const NoticeTexts& notice)
 {
     ProgramSettings settings;
     settings.Load();
     Recommendation->SetTrackerAddress(settings.TrackerAddress());
-    Recommendation->SetHandlerName(handlerName);
-    Recommendation->SetHandlerEmail(handlerEmail);
-    Recommendation->SetOwnBugId(ownBugId);
-    Recommendation->SetRecommendedBugId(recommendedBugId);
-    Recommendation->SetPercentText(percentText);
+    Recommendation->SetHandlerName(notice.handlerName);
+    Recommendation->SetHandlerEmail(notice.handlerEmail);
+    Recommendation->SetOwnBugId(notice.ownBugId);
+    Recommendation->SetRecommendedBugId(notice.recommendedBugId);
+    Recommendation->SetPercentText(notice.percentText);
+    Recommendation->SetSummary(notice.summary);
 }
 
 void TForm1::ShowNoticeWindow(const std::string& handlerName, const std::string& handlerEmail,
                               const std::string& ownBugId, const std::string& recommendedBugId,
                               const std::string& percentText)
 {
+    ShowNoticeWindow({handlerName, handlerEmail, ownBugId, recommendedBugId, percentText});
+}
+
+void TForm1::ShowNoticeWindow(const NoticeTexts& notice)
+{
     if (Recommendation == nullptr) {
         return;
     }
-    waitingNotices_.push_back({handlerName, handlerEmail, ownBugId, recommendedBugId, percentText});
+    waitingNotices_.push_back(notice);
     ShowNextNotice();
 }
 
@@ -471,8 +562,7 @@ void TForm1::ShowNextNotice()
     WatchNotice();
     const NoticeTexts next = std::move(waitingNotices_.front());
     waitingNotices_.pop_front();
-    FillNotice(next.handlerName, next.handlerEmail, next.ownBugId, next.recommendedBugId,
-               next.percentText);
+    FillNotice(next);
     Recommendation->show();
     Recommendation->raise();
     Recommendation->activateWindow();
@@ -625,7 +715,14 @@ void TForm1::LoadTaggedBugs(TaggedBugList& list, bool onlyUsersBugs, int32_t exc
 
 void TForm1::LookupHandler(int32_t bugId, std::string& handlerName, std::string& handlerEmail)
 {
-    ::LookupHandler(bugId, handlerName, handlerEmail);
+    std::string summary;
+    ::LookupHandler(bugId, handlerName, handlerEmail, summary);
+}
+
+void TForm1::LookupHandler(int32_t bugId, std::string& handlerName, std::string& handlerEmail,
+                           std::string& summary)
+{
+    ::LookupHandler(bugId, handlerName, handlerEmail, summary);
 }
 
 void TForm1::CentreOnScreen()

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+class BugSummaries;
 class DesktopNotifications;
 class QAction;
 class QCloseEvent;
@@ -107,6 +108,7 @@ public:
     void ShowNotice(const std::string& handlerName, const std::string& handlerEmail,
                     const std::string& ownBugId, const std::string& recommendedBugId,
                     const std::string& percentText) override;
+    void ShowRecommendation(const NoticeTexts& notice) override;
     void RefreshList() override;
     bool Ending() const override;
     void TickBegins() override;
@@ -118,6 +120,7 @@ public:
     void ShowNoticeWindow(const std::string& handlerName, const std::string& handlerEmail,
                           const std::string& ownBugId, const std::string& recommendedBugId,
                           const std::string& percentText);
+    void ShowNoticeWindow(const NoticeTexts& notice);
     // How long the tray icon keeps moving after a pair told by a desktop
     // notification: about as long as a server shows one.
     static constexpr int NotificationAnimationMs = 5000;
@@ -129,6 +132,8 @@ public:
     void SetRow(int row);
     int Col() const;
     QString Cell(int column, int row) const;
+    // What the recommended bugs are about, read for the rows shown.
+    BugSummaries* Summaries() const { return summaries_; }
     // The rows' double-click and context menu.
     RecommendationListMenu* ListMenu() const { return listMenu_; }
 
@@ -139,6 +144,9 @@ public:
     std::vector<RecommendationRecord> ReadRecommendations();
     void LoadTaggedBugs(TaggedBugList& list, bool onlyUsersBugs, int32_t excludedStatus);
     void LookupHandler(int32_t bugId, std::string& handlerName, std::string& handlerEmail);
+    // The same with the bug's summary, read in the same statement.
+    void LookupHandler(int32_t bugId, std::string& handlerName, std::string& handlerEmail,
+                       std::string& summary);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -161,14 +169,19 @@ private:
     void BuildNotifications();
     void ShowNextNotice();
     void WatchNotice();
-    void FillNotice(const std::string& handlerName, const std::string& handlerEmail,
-                    const std::string& ownBugId, const std::string& recommendedBugId,
-                    const std::string& percentText);
+    void FillNotice(const NoticeTexts& notice);
     QTimer* trayWait_ = nullptr;
     bool watchingTray_ = false;
     bool withoutTray_ = false;
 
     void BuildGrid();
+    void BuildSummaries();
+    // Asks for the summaries of the rows on screen, once the view has settled.
+    void WantShownSummaries();
+    BugSummaries* summaries_ = nullptr;
+    QTimer* shownRowsChanged_ = nullptr;
+    // A tick came while a summary read had the connection: it starts when that ends.
+    bool tickWaiting_ = false;
     void BuildTray();
     void CentreOnScreen();
     void OnTrayPresence(bool present);

@@ -37,16 +37,19 @@ bool BugIdOf(const QString& text, int32_t& id)
     return ok && !text.isEmpty() && text == QString::number(id);
 }
 
+// A text shown as it is: Qt would take one that looks like HTML for markup.
+QString PlainTip(const QString& text)
+{
+    return text.isEmpty() ? QString() : Qt::convertFromPlainText(text, Qt::WhiteSpacePre);
+}
+
 void ShowText(QLineEdit* field, const std::string& text)
 {
     field->setText(QString::fromStdString(text));
     // Show the start: a text longer than the field is cut at its right edge;
-    // the tooltip shows it whole, as it is: Qt would take a text that looks
-    // like HTML for it.
+    // the tooltip shows it whole.
     field->setCursorPosition(0);
-    field->setToolTip(field->text().isEmpty()
-                          ? QString()
-                          : Qt::convertFromPlainText(field->text(), Qt::WhiteSpacePre));
+    field->setToolTip(PlainTip(field->text()));
 }
 
 } // namespace
@@ -72,7 +75,7 @@ TRecommendation::TRecommendation(QWidget* parent)
 
     Label1 = MakeLabel(tr("Bug"), 8, 8, 19, 13);
     Edit1 = MakeValueField(34, 8, 73, 12);
-    Label2 = MakeLabel(tr("is being recommended to you becase"), 112, 8, 176, 13);
+    Label2 = MakeLabel(tr("is being recommended to you because"), 112, 8, 176, 13);
     Label7 = MakeLabel(tr("it is"), 8, 32, 15, 13);
     Edit4 = MakeValueField(29, 32, 31, 12);
     Label4 = MakeLabel(tr("similar to bug"), 64, 32, 61, 13);
@@ -94,6 +97,16 @@ TRecommendation::TRecommendation(QWidget* parent)
     BitBtn1->setGeometry(119, 112, 75, 25);
     connect(BitBtn1, &QPushButton::clicked, this,
             [this] { RunHandler([this] { BitBtn1Click(); }); });
+
+    // What a screen reader says of each field, where a sighted user reads the
+    // words around it.
+    Edit1->setAccessibleName(tr("Recommended bug"));
+    Edit4->setAccessibleName(tr("Similarity"));
+    Edit5->setAccessibleName(tr("Your bug"));
+    Edit2->setAccessibleName(tr("Be in touch with"));
+    Edit3->setAccessibleName(tr("E-mail"));
+    Image1->setAccessibleName("Tagwise");
+    Describe();
 
     // The button first, so that it has the focus when a notice opens.
     setTabOrder(BitBtn1, Edit1);
@@ -180,29 +193,57 @@ bool TRecommendation::eventFilter(QObject* watched, QEvent* event)
 void TRecommendation::SetHandlerName(const std::string& text)
 {
     ShowText(Edit2, text);
+    Describe();
 }
 
 void TRecommendation::SetHandlerEmail(const std::string& text)
 {
     ShowText(Edit3, text);
     ShowLinks();
+    Describe();
 }
 
 void TRecommendation::SetOwnBugId(const std::string& text)
 {
     ShowText(Edit5, text);
     ShowLinks();
+    Describe();
 }
 
 void TRecommendation::SetRecommendedBugId(const std::string& text)
 {
     ShowText(Edit1, text);
     ShowLinks();
+    Describe();
 }
 
 void TRecommendation::SetPercentText(const std::string& text)
 {
     ShowText(Edit4, text);
+    Describe();
+}
+
+void TRecommendation::SetSummary(const std::string& text)
+{
+    summary_ = QString::fromStdString(text);
+    Describe();
+}
+
+void TRecommendation::Describe()
+{
+    // The window's lines as one sentence: a screen reader announces it when
+    // the notice opens, with the bug's summary as its description.
+    const QString sentence = Label1->text() + ' ' + Edit1->text() + ' ' + Label2->text() + ' ' +
+                             Label7->text() + ' ' + Edit4->text() + ' ' + Label4->text() + ' ' +
+                             Edit5->text() + ' ' + Label6->text() + ' ' + Label5->text() + ' ' +
+                             Edit2->text() + ' ' + Label3->text() + Edit3->text() + Label8->text() +
+                             ' ' + Label9->text();
+    setAccessibleName(sentence);
+    setAccessibleDescription(summary_);
+    setToolTip(PlainTip(summary_));
+    // On the bug's id, what the bug is about; without a summary, the id whole.
+    Edit1->setToolTip(PlainTip(summary_.isEmpty() ? Edit1->text() : summary_));
+    Edit1->setAccessibleDescription(summary_);
 }
 
 void TRecommendation::BitBtn1Click()

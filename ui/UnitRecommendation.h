@@ -25,6 +25,10 @@ public:
     void SetOwnBugId(const std::string& text);
     void SetRecommendedBugId(const std::string& text);
     void SetPercentText(const std::string& text);
+    // What the recommended bug is about, in its own words: shown as the
+    // window's tooltip and the bug id's, and read out by screen readers; the
+    // fixed lines stay as they are. Empty shows nothing extra.
+    void SetSummary(const std::string& text);
 
     // The tracker's web address (checked form, or empty): with one, the two
     // bug ids are links to their pages; the e-mail is a link to the mail
@@ -62,8 +66,11 @@ private:
     QLabel* MakeLabel(const QString& text, int left, int top, int width, int height);
     QLineEdit* MakeValueField(int left, int top, int width, int height);
     void ShowLinks();
+    // The sentence the window reads as, with its values, for screen readers.
+    void Describe();
 
     QString trackerAddress_;
+    QString summary_;
 };
 
 // The one notice window of the program; made at start-up.

@@ -16,6 +16,9 @@ UpDownControl::UpDownControl(QWidget* parent)
     }
     up_->setArrowType(Qt::UpArrow);
     down_->setArrowType(Qt::DownArrow);
+    // Arrows alone say nothing to a screen reader.
+    up_->setAccessibleName(tr("Up"));
+    down_->setAccessibleName(tr("Down"));
     connect(up_, &QToolButton::clicked, this, &UpDownControl::StepUp);
     connect(down_, &QToolButton::clicked, this, &UpDownControl::StepDown);
     setFocusPolicy(Qt::NoFocus);

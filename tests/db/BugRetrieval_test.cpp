@@ -257,26 +257,39 @@ struct Handler
     int32_t bug;
     std::string name;
     std::string email;
+    std::string summary;
 };
 
 TEST_F(BugRetrievalTest, LookupHandlerOverwritesOnlyWhenFound)
 {
+    const std::string before = "before";
     const std::vector<Handler> cases = {
-        {"assigned bug", 4, "alice", "alice.martin@example.com"},
-        {"closed bug", 22, "bob.dev", "Bob.Nguyen@Example.org"},
-        {"quote in the name", 27, "o'neil", "o'neil@example.com"},
-        {"handler row gone", 21, "before", "before@example.com"},
-        {"no handler", 1, "before", "before@example.com"},
-        {"no such bug", 999, "before", "before@example.com"},
-        {"negative id", -5, "before", "before@example.com"},
+        {"assigned bug", 4, "alice", "alice.martin@example.com",
+         "Date picker shows wrong first day of week"},
+        {"closed bug", 22, "bob.dev", "Bob.Nguyen@Example.org",
+         "Make issue ids zero-padded to 8 digits"},
+        {"quote in the name", 27, "o'neil", "o'neil@example.com", "Quote in the handler name"},
+        // Read as the bytes the tracker holds: markup is no markup here.
+        {"markup in the summary", 31, "alice", "alice.martin@example.com",
+         "<b>Crash</b> & \"burn\" in <script>alert('x')</script>"},
+        // Mantis cannot store a 4-byte character in utf8 and puts U+FFFD there.
+        {"replaced character", 32, "alice", "alice.martin@example.com",
+         "Export fails on \xEF\xBF\xBD in a tag"},
+        {"empty summary", 33, "alice", "alice.martin@example.com", ""},
+        {"handler row gone", 21, before, before, before},
+        {"no handler", 1, before, before, before},
+        {"no such bug", 999, before, before, before},
+        {"negative id", -5, before, before, before},
     };
     for (const Handler& handler : cases) {
         SCOPED_TRACE(handler.what);
-        std::string name = "before";
-        std::string email = "before@example.com";
-        LookupHandler(handler.bug, name, email);
+        std::string name = before;
+        std::string email = before;
+        std::string summary = before;
+        LookupHandler(handler.bug, name, email, summary);
         EXPECT_EQ(name, handler.name);
         EXPECT_EQ(email, handler.email);
+        EXPECT_EQ(summary, handler.summary);
         EXPECT_FALSE(module.ZReadOnlyQuery1.Active());
     }
 }

@@ -61,7 +61,8 @@ TEST_F(ServerRestartTest, RestartBetweenTwoQueriesIsSurvived)
     EXPECT_EQ(AllBugKeys(), before);
     std::string name;
     std::string email;
-    LookupHandler(4, name, email);
+    std::string summary;
+    LookupHandler(4, name, email, summary);
     EXPECT_EQ(name, "alice");
     EXPECT_TRUE(module.ZConnection1.Connected());
     // The silent reconnect is no new connection: the scan timer is not re-armed.

@@ -1,5 +1,6 @@
 #include "ModalDriver.h"
 #include "engine/ScanTick.h"
+#include "platform/LocaleText.h"
 #include "platform/gui/DesktopNotifications.h"
 #include "platform/gui/TrayIcon.h"
 #include "storage/Config.h"
@@ -120,7 +121,10 @@ protected:
 
 TEST_F(NotificationTest, WhatIsSentFollowsTheServersCapabilities)
 {
-    const NoticeTexts pair{"R&D <Bob>", "bob@example.com", "12", "34", "50%"};
+    NoticeTexts pair{"R&D <Bob>", "bob@example.com", "12", "34", "50%"};
+    pair.summary = "<b>Crash</b> & burn";
+    pair.similarity = 0.5;
+    pair.threshold = 0.5;
     const struct
     {
         QStringList capabilities;
@@ -130,16 +134,18 @@ TEST_F(NotificationTest, WhatIsSentFollowsTheServersCapabilities)
     } cases[] = {
         {{"actions", "body-markup"},
          "https://tracker.example.com/",
-         "Bug 34 is 50% similar to your bug 12. Be in touch with R&amp;D &lt;Bob&gt; "
-         "(bob@example.com).",
-         "open=Open bug|show=Show"},
+         "\u201C&lt;b&gt;Crash&lt;/b&gt; &amp; burn\u201D\nBug 34 is 50 % similar to your bug 12. "
+         "Be in touch with R&amp;D &lt;Bob&gt; (bob@example.com).",
+         "open=Open bug|show=Show|default=Show"},
         {{"actions"},
          "",
-         "Bug 34 is 50% similar to your bug 12. Be in touch with R&D <Bob> (bob@example.com).",
-         "show=Show"},
+         "\u201C<b>Crash</b> & burn\u201D\nBug 34 is 50 % similar to your bug 12. Be in touch "
+         "with R&D <Bob> (bob@example.com).",
+         "show=Show|default=Show"},
         {{},
          "https://tracker.example.com/",
-         "Bug 34 is 50% similar to your bug 12. Be in touch with R&D <Bob> (bob@example.com).",
+         "\u201C<b>Crash</b> & burn\u201D\nBug 34 is 50 % similar to your bug 12. Be in touch "
+         "with R&D <Bob> (bob@example.com).",
          ""},
     };
     for (const auto& c : cases) {
@@ -152,10 +158,45 @@ TEST_F(NotificationTest, WhatIsSentFollowsTheServersCapabilities)
         ASSERT_TRUE(WaitFor([&] { return Recorded().size() == 1; }));
         const QStringList sent = Recorded()[0];
         ASSERT_EQ(sent.size(), 5);
-        EXPECT_EQ(sent[1], "Bug 34 resembles your bug 12 (50%)") << "the summary is plain text";
-        EXPECT_EQ(sent[2].toStdString(), c.body);
+        EXPECT_EQ(sent[1], "Bug 34 resembles your bug 12 (50 %)") << "the summary is plain text";
+        EXPECT_EQ(QString(sent[2]).replace("\\n", "\n"), QString::fromUtf8(c.body));
         EXPECT_EQ(sent[3].toStdString(), c.actions);
         EXPECT_EQ(sent[4], "tagwise");
+    }
+}
+
+// The figure is read at a glance, and never says more or less than the pair
+// is: no float noise, "100 %" only for identical tags, never below the
+// threshold the pair met. A bug without a summary has the sentence alone.
+TEST_F(NotificationTest, TheSimilarityReadsAsAWholePercentWhereThatDoesNotMislead)
+{
+    const struct
+    {
+        double similarity;
+        double threshold;
+        const char* percent;
+    } cases[] = {
+        {0.800000011920929, 0.7, "80 %"},  {0.9999, 0.5, "99.9 %"},           {1.0, 0.5, "100 %"},
+        {0.6000000238418579, 0.6, "60 %"}, {0.5714285969734192, 0.5, "57 %"},
+    };
+    StartServer({});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.percent);
+        DesktopNotifications client;
+        RecommendationNotifier notifier(client);
+        notifier.TickBegins();
+        NoticeTexts pair{"bob", "", "12", "34", PercentText(c.similarity)};
+        pair.similarity = c.similarity;
+        pair.threshold = c.threshold;
+        const std::size_t before = Recorded().size();
+        ASSERT_TRUE(notifier.Tell(pair, ""));
+        ASSERT_TRUE(WaitFor([&] { return Recorded().size() == before + 1; }));
+        const QStringList sent = Recorded().back();
+        ASSERT_EQ(sent.size(), 5);
+        EXPECT_EQ(sent[1].toStdString(),
+                  std::string("Bug 34 resembles your bug 12 (") + c.percent + ")");
+        EXPECT_EQ(sent[2].toStdString(), std::string("Bug 34 is ") + c.percent +
+                                             " similar to your bug 12. Be in touch with bob.");
     }
 }
 
@@ -171,14 +212,20 @@ TEST_F(NotificationTest, ActionsOpenTheBugAndShowTheNotice)
     notifier.TickBegins();
     ASSERT_TRUE(notifier.Tell({"bob", "bob@example.com", "12", "34", "50%"},
                               "https://tracker.example.com/mantis/"));
-    ASSERT_TRUE(WaitFor([&] { return Recorded().size() == 1; }));
+    ASSERT_TRUE(notifier.Tell({"bob", "bob@example.com", "12", "56", "50%"},
+                              "https://tracker.example.com/mantis/"));
+    ASSERT_TRUE(WaitFor([&] { return Recorded().size() == 2; }));
 
     Invoke(1, "open");
     Invoke(1, "show");
+    // A click on the notification itself, as GNOME Shell reports it.
+    Invoke(2, "default");
     Invoke(7, "show"); // not ours: nothing
-    ASSERT_TRUE(WaitFor([&] { return !shown.empty(); }));
+    Invoke(7, "default");
+    ASSERT_TRUE(WaitFor([&] { return shown.size() == 2; }));
+    WaitFor([] { return false; }, 200);
     EXPECT_EQ(opened, std::vector<QString>{"https://tracker.example.com/mantis/view.php?id=34"});
-    EXPECT_EQ(shown, std::vector<std::string>{"34"});
+    EXPECT_EQ(shown, (std::vector<std::string>{"34", "56"}));
 }
 
 // The bus may hand over a server's ActionInvoked before its answer to the
@@ -270,7 +317,7 @@ protected:
         notices_.clear();
         ScanTick tick(
             *Form1,
-            [&](int32_t bugId, std::string& name, std::string& email) {
+            [&](int32_t bugId, std::string& name, std::string& email, std::string&) {
                 name = "handler" + std::to_string(bugId);
                 email = name + "@example.com";
                 if (lookedUp) {
@@ -321,8 +368,8 @@ TEST_F(FloodTest, InNotificationModeThreePairsAndOneFoldAreSentAndTheFoldOpensTh
     ExpectEveryPairLoggedOnce();
     ASSERT_TRUE(WaitFor([&] { return Recorded().size() == 4; }));
     const std::vector<QStringList> sent = Recorded();
-    EXPECT_EQ(sent[0][1], "Bug 2 resembles your bug 1 (100%)");
-    EXPECT_EQ(sent[2][1], "Bug 4 resembles your bug 1 (100%)");
+    EXPECT_EQ(sent[0][1], "Bug 2 resembles your bug 1 (100 %)");
+    EXPECT_EQ(sent[2][1], "Bug 4 resembles your bug 1 (100 %)");
     EXPECT_EQ(sent[3][1], "497 more similar bugs");
     EXPECT_EQ(sent[3][3], "list=Show list");
     EXPECT_TRUE(Form1->TrayIcon1->Animate()) << "moves on for a while after a notification";
@@ -461,8 +508,8 @@ TEST_F(FloodTest, ASlowServerDoesNotHoldTheWindows)
     EXPECT_LT(worstLate, 100);
     const std::vector<QStringList> sent = Recorded();
     ASSERT_EQ(sent.size(), 4u);
-    EXPECT_EQ(sent[0][1], "Bug 2 resembles your bug 1 (100%)");
-    EXPECT_EQ(sent[2][1], "Bug 4 resembles your bug 1 (100%)");
+    EXPECT_EQ(sent[0][1], "Bug 2 resembles your bug 1 (100 %)");
+    EXPECT_EQ(sent[2][1], "Bug 4 resembles your bug 1 (100 %)");
     EXPECT_EQ(sent[3][1], "2 more similar bugs");
 }
 

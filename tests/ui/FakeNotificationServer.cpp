@@ -77,7 +77,10 @@ public slots:
         }
         QFile file(record_);
         if (file.open(QIODevice::Append)) {
-            file.write((QString::number(id) + '\t' + summary + '\t' + body + '\t' +
+            // One line per call: a line break of the body is written as \n.
+            QString oneLine = body;
+            oneLine.replace('\n', QStringLiteral("\\n"));
+            file.write((QString::number(id) + '\t' + summary + '\t' + oneLine + '\t' +
                         pairs.join('|') + '\t' + hints.value("desktop-entry").toString() + '\n')
                            .toUtf8());
         }

@@ -5,6 +5,7 @@
 #include "ShownToolTip.h"
 #include "UrlCapture.h"
 #include "db/UnitData.h"
+#include "engine/BugSummaries.h"
 #include "engine/ScanTick.h"
 #include "platform/FolderInstance.h"
 #include "platform/LinkSecurity.h"
@@ -16,6 +17,7 @@
 #include "ui/UnitConfigApp.h"
 #include "ui/UnitRecommendation.h"
 #include "unit/MessageCapture.h"
+#include "unit/WaitFor.h"
 
 #include <QAction>
 #include <QApplication>
@@ -41,6 +43,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -217,6 +221,56 @@ TEST_F(Form1Test, TooltipsShowTheTrackersTextsAsTheyAre)
         EXPECT_EQ(ShownToolTip(notice.Edit2->toolTip()), QString::fromUtf8(c.name));
         EXPECT_EQ(ShownToolTip(notice.Edit3->toolTip()), QString::fromUtf8(c.email));
     }
+}
+
+// The row's bug id tells what that bug is about: read for the rows on screen
+// (not the whole log), once for the run, and shown as it is.
+TEST_F(Form1Test, TheBugIdsTooltipIsItsSummaryReadForTheRowsShown)
+{
+    // Ids 101 to 200, newest at the bottom; 150 is gone from the tracker.
+    for (int32_t id = 101; id <= 200; ++id) {
+        Form1->AppendRecommendation(1, id, 0.5, "carol", "carol@example.org");
+    }
+    std::vector<std::vector<int32_t>> statements;
+    Form1->Summaries()->mayRead = [] { return true; }; // as on a connected link
+    Form1->Summaries()->SetThreadStarter([](std::function<void()> body) {
+        body(); // the read ends before the thread would have started
+        return std::thread();
+    });
+    Form1->Summaries()->SetReader([&](const std::vector<int32_t>& ids) {
+        statements.push_back(ids);
+        std::map<int32_t, std::string> found;
+        for (const int32_t id : ids) {
+            if (id != 150) {
+                found[id] = "<b>Bug</b> " + std::to_string(id) + " & co";
+            }
+        }
+        return found;
+    });
+    const QAbstractItemModel* list = Form1->StringGrid1->model();
+    const auto tip = [&](int row) {
+        return ShownToolTip(list->index(row - 1, 1).data(Qt::ToolTipRole).toString());
+    };
+
+    Form1->View1Click();
+    ASSERT_TRUE(WaitFor([&] { return !statements.empty() && tip(100) != "200"; }));
+    EXPECT_EQ(tip(100), "<b>Bug</b> 200 & co");
+    ASSERT_EQ(statements.size(), 1u);
+    EXPECT_LT(statements[0].size(), 20u) << "only the rows on screen";
+    EXPECT_EQ(statements[0].back(), 200);
+    EXPECT_EQ(tip(1), "101") << "not read: the id itself, as before";
+
+    // Scrolled to the top: those rows are read; back at the bottom, nothing again.
+    Form1->SetRow(1);
+    ASSERT_TRUE(WaitFor([&] { return tip(1) != "101"; }));
+    EXPECT_EQ(tip(1), "<b>Bug</b> 101 & co");
+    Form1->SetRow(50);
+    ASSERT_TRUE(WaitFor([&] { return tip(50) != "150" || statements.size() == 3; }));
+    EXPECT_EQ(tip(50), "150") << "a bug that is gone shows nothing extra";
+    const std::size_t reads = statements.size();
+    Form1->SetRow(100);
+    WaitFor([] { return false; }, 100);
+    EXPECT_EQ(statements.size(), reads) << "kept for the run";
 }
 
 TEST_F(Form1Test, ViewShowsTheListAndAddsNewRecordsAtTheBottom)

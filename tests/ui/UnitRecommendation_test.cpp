@@ -68,7 +68,7 @@ TEST(TRecommendation, ReadsAsOneSentence)
     TRecommendation notice;
     Fill(notice, "jsmith", "jsmith@example.org", "12", "34", "50%");
 
-    EXPECT_EQ(LineText(notice, 8), "Bug 34 is being recommended to you becase");
+    EXPECT_EQ(LineText(notice, 8), "Bug 34 is being recommended to you because");
     EXPECT_EQ(LineText(notice, 32), "it is 50% similar to bug 12 assigned to you.");
     EXPECT_EQ(LineText(notice, 56), "Be in touch with jsmith ( jsmith@example.org )");
     EXPECT_EQ(LineText(notice, 80), "in order to have your bug solved faster!");
@@ -83,7 +83,7 @@ TEST(TRecommendation, EachNoticeShowsOnlyItsOwnTexts)
     EXPECT_EQ(notice.Edit2->text(), "");
     EXPECT_EQ(notice.Edit3->text(), "");
     EXPECT_EQ(LineText(notice, 56), "Be in touch with ( )") << "the parentheses stay";
-    EXPECT_EQ(LineText(notice, 8), "Bug -8 is being recommended to you becase");
+    EXPECT_EQ(LineText(notice, 8), "Bug -8 is being recommended to you because");
     EXPECT_EQ(LineText(notice, 32), "it is 100% similar to bug 7 assigned to you.");
 }
 
@@ -148,6 +148,36 @@ TEST(TRecommendation, EachFieldHasItsWholeTextAsTooltip)
     Fill(notice, "", "", "7", "8", "50%");
     EXPECT_EQ(notice.Edit2->toolTip(), "") << "no tooltip left from the notice before";
     EXPECT_EQ(notice.Edit3->toolTip(), "");
+}
+
+// What the other bug is about shows without changing the window's lines: as
+// the window's tooltip and the bug id's, and as what a screen reader reads
+// after the sentence the window makes. Markup in it is shown as it is.
+TEST(TRecommendation, TheSummaryIsTheTooltipAndTheDescriptionAndTheLinesStay)
+{
+    TRecommendation notice;
+    Fill(notice, "jsmith", "jsmith@example.org", "12", "34", "50%");
+    const std::string summary = "<b>Crash</b> & \"burn\" \xEF\xBF\xBD";
+    notice.SetSummary(summary);
+
+    const QString expected = QString::fromStdString(summary);
+    EXPECT_EQ(ShownToolTip(notice.toolTip()), expected);
+    EXPECT_EQ(ShownToolTip(notice.Edit1->toolTip()), expected);
+    EXPECT_EQ(notice.accessibleDescription(), expected);
+    EXPECT_EQ(notice.accessibleName(),
+              "Bug 34 is being recommended to you because it is 50% similar to bug 12 assigned "
+              "to you. Be in touch with jsmith (jsmith@example.org) in order to have your bug "
+              "solved faster!");
+    EXPECT_EQ(LineText(notice, 8), "Bug 34 is being recommended to you because");
+    EXPECT_EQ(notice.Edit1->text(), "34");
+
+    // The next notice, of a bug that is gone: nothing extra, nothing left over.
+    Fill(notice, "ann", "", "7", "8", "60%");
+    notice.SetSummary("");
+    EXPECT_EQ(notice.toolTip(), "");
+    EXPECT_EQ(notice.accessibleDescription(), "");
+    EXPECT_EQ(ShownToolTip(notice.Edit1->toolTip()), "8");
+    EXPECT_TRUE(notice.accessibleName().startsWith("Bug 8 is being recommended"));
 }
 
 // The offscreen platform's one screen is 800 x 800: the designed place,
@@ -224,7 +254,7 @@ TEST(TRecommendation, IdsLinkToTheirPagesOnlyWithAnAddressAndTheEmailToTheMailPr
               (std::vector<QString>{"https://tracker.example.com/mantis/view.php?id=34",
                                     "https://tracker.example.com/mantis/view.php?id=12",
                                     "mailto:bob@example.com"}));
-    EXPECT_EQ(LineText(notice, 8), "Bug 34 is being recommended to you becase")
+    EXPECT_EQ(LineText(notice, 8), "Bug 34 is being recommended to you because")
         << "texts unchanged";
 
     // A selection made by dragging is for copying, not a click on the link.

@@ -119,7 +119,8 @@ protected:
 
     // Handlers the fake lookup knows; others are not found.
     std::map<int32_t, std::pair<std::string, std::string>> handlers;
-    HandlerLookup lookup = [this](int32_t bugId, std::string& name, std::string& email) {
+    HandlerLookup lookup = [this](int32_t bugId, std::string& name, std::string& email,
+                                  std::string&) {
         listener.Record(std::string("lookup ") + std::to_string(bugId));
         if (bugId == failingBug) {
             throw DatabaseError("Lost connection to server during query", 2013);
@@ -161,6 +162,42 @@ TEST_F(RecommendationScanTest, NewPairIsLoggedThenToldWhileTheIconMoves)
     EXPECT_EQ(log[0].HandlerName, "carol");
     EXPECT_EQ(log[0].HandlerEmail, "carol@example.net");
     EXPECT_TRUE(messages.empty());
+}
+
+// The summary read with the handler reaches the telling with the pair's
+// similarity and its threshold, and is never written to the log.
+TEST_F(RecommendationScanTest, TheSummaryComesWithTheHandlerAndStaysOutOfTheLog)
+{
+    SaveThreshold(0.5);
+    struct Told : RecordingListener
+    {
+        void ShowRecommendation(const NoticeTexts& notice) override
+        {
+            told.push_back(notice);
+            RecordingListener::ShowRecommendation(notice);
+        }
+        std::vector<NoticeTexts> told;
+    } told;
+    const HandlerLookup withSummary = [](int32_t bugId, std::string& name, std::string& email,
+                                         std::string& summary) {
+        name = "carol";
+        email = "carol@example.net";
+        summary = "Bug " + std::to_string(bugId) + " <b>&</b>";
+    };
+    ScanForRecommendations(List({{"1", Abc}}), List({{"2", Ab}}), told, withSummary);
+
+    ASSERT_EQ(told.told.size(), 1u);
+    EXPECT_EQ(told.told[0].summary, "Bug 2 <b>&</b>");
+    EXPECT_EQ(told.told[0].similarity, 0.5714285969734192);
+    EXPECT_EQ(told.told[0].threshold, 0.5);
+    EXPECT_EQ(told.notices.size(), 1u) << "a listener of the five texts still hears the pair";
+
+    // The record's layout is as it always was: 28 bytes and the three texts.
+    const std::vector<RecommendationRecord> log = ReadRecommendations();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(std::filesystem::file_size("bugs_recomm.bug"),
+              28 + std::string("carol").size() + std::string("carol@example.net").size() +
+                  log[0].DateText.size());
 }
 
 struct Boundary

@@ -190,7 +190,7 @@ protected:
     RecordingListener listener_;
     TaggedBugList lista1_;
     TaggedBugList lista2_;
-    HandlerLookup lookup_ = [](int32_t, std::string& name, std::string& email) {
+    HandlerLookup lookup_ = [](int32_t, std::string& name, std::string& email, std::string&) {
         name = "carol";
         email = "carol@example.org";
     };
@@ -329,7 +329,7 @@ class OtherWriter : public ScanTickTest, public testing::WithParamInterface<Othe
 TEST_P(OtherWriter, PairsItLoggedAreNotToldAgain)
 {
     const OtherWriterCase& c = GetParam();
-    HandlerLookup lookup = [&c](int32_t bug, std::string& name, std::string& email) {
+    HandlerLookup lookup = [&c](int32_t bug, std::string& name, std::string& email, std::string&) {
         if (c.duringLookup && bug == c.lookupOf) {
             LogInAnotherProcess(c.logged);
         }
@@ -744,7 +744,7 @@ TEST_P(FailingWrite, EachPairIsToldOnceAndTheReasonOnce)
     }
     std::vector<std::string> others = {"2"};
     // A name longer than a page: no record fits in room left in the log's last page.
-    HandlerLookup lookup = [](int32_t, std::string& name, std::string& email) {
+    HandlerLookup lookup = [](int32_t, std::string& name, std::string& email, std::string&) {
         name = std::string(5000, 'n');
         email = "carol@example.org";
     };

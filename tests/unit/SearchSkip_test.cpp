@@ -88,7 +88,7 @@ public:
     bool failLoad_ = false;
     std::function<void()> whileLoading_;
     ScanTick tick_{listener_,
-                   [](int32_t, std::string& name, std::string& email) {
+                   [](int32_t, std::string& name, std::string& email, std::string&) {
                        name = "carol";
                        email = "carol@example.org";
                    },
