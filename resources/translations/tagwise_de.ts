@@ -398,6 +398,10 @@ Empfehlungen werden weiterhin angezeigt, jede einmal, solange das Programm läuf
         <source>Connection error!</source>
         <translation>Verbindungsfehler!</translation>
     </message>
+    <message>
+        <source>Recommended bugs</source>
+        <translation>Empfohlene Bugs</translation>
+    </message>
 </context>
 <context>
     <name>TForm2</name>
@@ -597,10 +601,6 @@ Empfehlungen werden weiterhin angezeigt, jede einmal, solange das Programm läuf
         <translation>Bug</translation>
     </message>
     <message>
-        <source>is being recommended to you becase</source>
-        <translation>wird Ihnen empfohlen, denn er</translation>
-    </message>
-    <message>
         <source>it is</source>
         <translation>ist</translation>
     </message>
@@ -623,6 +623,37 @@ Empfehlungen werden weiterhin angezeigt, jede einmal, solange das Programm läuf
     <message>
         <source>&amp;OK</source>
         <translation>&amp;OK</translation>
+    </message>
+    <message>
+        <source>is being recommended to you because</source>
+        <translation>wird Ihnen empfohlen, denn er</translation>
+    </message>
+    <message>
+        <source>Recommended bug</source>
+        <translation>Empfohlener Bug</translation>
+    </message>
+    <message>
+        <source>Similarity</source>
+        <translation>Ähnlichkeit</translation>
+    </message>
+    <message>
+        <source>Your bug</source>
+        <translation>Ihr Bug</translation>
+    </message>
+    <message>
+        <source>E-mail</source>
+        <translation>E-Mail</translation>
+    </message>
+</context>
+<context>
+    <name>UpDownControl</name>
+    <message>
+        <source>Up</source>
+        <translation>Erhöhen</translation>
+    </message>
+    <message>
+        <source>Down</source>
+        <translation>Verringern</translation>
     </message>
 </context>
 <context>

@@ -398,6 +398,10 @@ As recomendações continuam sendo mostradas, cada uma uma vez enquanto o progra
         <source>Connection error!</source>
         <translation>Erro de conexão!</translation>
     </message>
+    <message>
+        <source>Recommended bugs</source>
+        <translation>Bugs recomendados</translation>
+    </message>
 </context>
 <context>
     <name>TForm2</name>
@@ -597,10 +601,6 @@ As recomendações continuam sendo mostradas, cada uma uma vez enquanto o progra
         <translation>Bug</translation>
     </message>
     <message>
-        <source>is being recommended to you becase</source>
-        <translation>está sendo recomendado a você porque</translation>
-    </message>
-    <message>
         <source>it is</source>
         <translation>é</translation>
     </message>
@@ -623,6 +623,37 @@ As recomendações continuam sendo mostradas, cada uma uma vez enquanto o progra
     <message>
         <source>&amp;OK</source>
         <translation>&amp;OK</translation>
+    </message>
+    <message>
+        <source>is being recommended to you because</source>
+        <translation>está sendo recomendado a você porque</translation>
+    </message>
+    <message>
+        <source>Recommended bug</source>
+        <translation>Bug recomendado</translation>
+    </message>
+    <message>
+        <source>Similarity</source>
+        <translation>Semelhança</translation>
+    </message>
+    <message>
+        <source>Your bug</source>
+        <translation>Seu bug</translation>
+    </message>
+    <message>
+        <source>E-mail</source>
+        <translation>E-mail</translation>
+    </message>
+</context>
+<context>
+    <name>UpDownControl</name>
+    <message>
+        <source>Up</source>
+        <translation>Aumentar</translation>
+    </message>
+    <message>
+        <source>Down</source>
+        <translation>Diminuir</translation>
     </message>
 </context>
 <context>
