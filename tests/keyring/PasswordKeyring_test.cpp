@@ -84,8 +84,10 @@ protected:
                                "</policy></busconfig>");
         // Never stopped (nor deleted, which would stop it) while this process
         // runs: GLib's shared connection ends the process with SIGTERM when its
-        // bus goes away. It is killed when the process has ended.
-        auto* bus = new QProcess;
+        // bus goes away. It is killed when the process has ended; held by a
+        // static so that the leak check sees it kept on purpose.
+        static QProcess* bus = nullptr;
+        bus = new QProcess;
         bus->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
         ASSERT_TRUE(StartBusDaemon(
             *bus, {QString::fromStdString("--config-file=" + config), "--nofork", "--nopidfile"}));
