@@ -34,20 +34,4 @@ void Call(const QDBusMessage& call, QObject* context,
                      });
 }
 
-void ReadProperty(const QString& service, const QString& path, const QString& interface,
-                  const QString& property, QObject* context,
-                  std::function<void(const QVariant& value)> done)
-{
-    QDBusMessage get = QDBusMessage::createMethodCall(
-        service, path, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
-    get << interface << property;
-    Call(get, context, [done = std::move(done)](const QDBusMessage& reply) {
-        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
-            done(QVariant());
-            return;
-        }
-        done(qvariant_cast<QDBusVariant>(reply.arguments().constFirst()).variant());
-    });
-}
-
 } // namespace SessionBus

@@ -25,10 +25,4 @@ QDBusConnection Connection();
 void Call(const QDBusMessage& call, QObject* context,
           std::function<void(const QDBusMessage& reply)> done);
 
-// Reads one property (org.freedesktop.DBus.Properties.Get); `done` gets the
-// value, or an invalid QVariant when it could not be read.
-void ReadProperty(const QString& service, const QString& path, const QString& interface,
-                  const QString& property, QObject* context,
-                  std::function<void(const QVariant& value)> done);
-
 } // namespace SessionBus
