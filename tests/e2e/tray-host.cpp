@@ -14,6 +14,9 @@
 //   tray-host activate   the host's primary activation (a left click)
 //   tray-host add-host   a host registers with a watcher that had none
 //
+// The client commands take the last item registered, or with --pid PID the
+// item of that process: a desktop's tray holds several.
+//
 // Every client call is bounded; a client exits 1 with a reason on stderr
 // when there is no item or no answer. Add a service: one function that
 // registers it, and its name in `services`.
@@ -253,18 +256,28 @@ struct Item
     QString path;
 };
 
-// The one item registered with the watcher.
+// The item the client commands are about: of this process, or (0) the last.
+uint itemPid = 0;
+
+// The item registered with the watcher: the last, or that of itemPid.
 Item RegisteredItem()
 {
     const QStringList items = Property(WatcherService, WatcherPath, WatcherService,
                                        QStringLiteral("RegisteredStatusNotifierItems"))
                                   .toStringList();
-    if (items.isEmpty()) {
-        Fail(QStringLiteral("no item is registered"));
+    for (qsizetype i = items.size() - 1; i >= 0; --i) {
+        const qsizetype slash = items[i].indexOf(QLatin1Char('/'));
+        const Item item{items[i].left(slash), items[i].mid(slash)};
+        if (itemPid == 0 ||
+            QDBusConnection::sessionBus().interface()->servicePid(item.service).value() ==
+                itemPid) {
+            return item;
+        }
     }
-    const QString& item = items.constLast();
-    const qsizetype slash = item.indexOf(QLatin1Char('/'));
-    return {item.left(slash), item.mid(slash)};
+    if (itemPid != 0) {
+        Fail(QStringLiteral("no item of process %1 is registered").arg(itemPid));
+    }
+    Fail(QStringLiteral("no item is registered"));
 }
 
 struct Pixmap
@@ -426,6 +439,11 @@ int main(int argc, char* argv[])
 {
     QCoreApplication application(argc, argv);
     QStringList arguments = application.arguments().mid(1);
+    const qsizetype pidOption = arguments.indexOf(QStringLiteral("--pid"));
+    if (pidOption >= 0 && pidOption + 1 < arguments.size()) {
+        itemPid = arguments[pidOption + 1].toUInt();
+        arguments.remove(pidOption, 2);
+    }
     const QString command = arguments.isEmpty() ? QString() : arguments.takeFirst();
     if (command == QLatin1String("serve") && !arguments.isEmpty()) {
         return Serve(arguments);
@@ -453,8 +471,8 @@ int main(int argc, char* argv[])
         CallOrFail(add);
         return 0;
     }
-    std::fprintf(stderr, "usage: tray-host serve SERVICE... [--log FILE] | item | menu | "
-                         "click LABEL | activate | add-host\n");
+    std::fprintf(stderr, "usage: tray-host serve SERVICE... [--log FILE] | [--pid PID] item | "
+                         "menu | click LABEL | activate | add-host\n");
     return 2;
 }
 
