@@ -580,14 +580,29 @@ TEST_F(TrackerCopyTest, ATransactionCommittedLongAfterItsWriteIsSeenAtTheNextTic
 
     RootSession open(server);
     open.Exec("USE " + database);
-    // Both writes early in one second of the server's clock.
-    for (int wait = 0; wait < 100 && std::stoi(root.Value("SELECT MICROSECOND(NOW(6))")) > 200000;
-         ++wait) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // Both writes in one second of the server's clock, early in it. On a busy
+    // machine they may still fall into two: then both are undone and tried again.
+    bool oneSecond = false;
+    for (int attempt = 0; attempt < 5 && !oneSecond; ++attempt) {
+        for (int wait = 0;
+             wait < 100 && std::stoi(root.Value("SELECT MICROSECOND(NOW(6))")) > 200000; ++wait) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        const std::string before = root.Value("SELECT UNIX_TIMESTAMP()");
+        open.Exec("START TRANSACTION");
+        open.Exec("INSERT INTO mantis_bug_tag_table (bug_id, tag_id) VALUES (4, 15)");
+        root.Exec("INSERT INTO mantis_bug_tag_table (bug_id, tag_id) VALUES (4, 16)");
+        oneSecond = root.Value("SELECT UNIX_TIMESTAMP()") == before;
+        if (!oneSecond) {
+            open.Exec("ROLLBACK");
+            root.Exec("DELETE FROM mantis_bug_tag_table WHERE bug_id = 4 AND tag_id = 16");
+            std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+            ASSERT_EQ(LoadAndCompare(copy), "");
+            std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+            ASSERT_EQ(LoadAndCompare(copy), "");
+        }
     }
-    open.Exec("START TRANSACTION");
-    open.Exec("INSERT INTO mantis_bug_tag_table (bug_id, tag_id) VALUES (4, 15)");
-    root.Exec("INSERT INTO mantis_bug_tag_table (bug_id, tag_id) VALUES (4, 16)");
+    ASSERT_TRUE(oneSecond) << "the two writes never fell into one second";
     std::this_thread::sleep_for(std::chrono::milliseconds(2100));
     EXPECT_EQ(LoadAndCompare(copy), "");
     EXPECT_EQ(copy.LastWork().tablesChecked, 1) << "the committed write was not checked";
