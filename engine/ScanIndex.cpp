@@ -2,6 +2,7 @@
 
 #include "engine/DiceBounds.h"
 #include "engine/WorkerThreads.h"
+#include "platform/HeapMemory.h"
 
 #include <QCoreApplication>
 #include <algorithm>
@@ -459,9 +460,10 @@ void ScanIndex::OrderHits(const std::vector<Hit>& hits, int32_t ownSize, std::si
 {
     out.clear();
     out.reserve(rows);
-    // Few rows: sorted. Many (a set shared by a large share of the tracker):
-    // placed by row into a bit map and read back in order, with no sort.
-    if (rows * 16 < otherIds_.size()) {
+    // Few rows: sorted. More: placed by row into a bit map and read back in
+    // order, with no sort; reading the map costs a word per 64 tracker rows,
+    // less than sorting once the rows are a sixty-fourth of them.
+    if (rows * 64 < otherIds_.size()) {
         for (const Hit& hit : hits) {
             const float similarity = DiceOf(hit.common, ownSize + setSize_[hit.set]);
             for (uint32_t k = rowOffsets_[hit.set]; k < rowOffsets_[hit.set + 1]; ++k) {
@@ -623,6 +625,9 @@ ScanBatch ScanIndex::FindCandidates(double threshold, const RecommendedPairs& lo
                 batch.candidates.size() + std::min(expected, limit - batch.candidates.size());
             if (needed > batch.candidates.capacity()) {
                 batch.candidates.reserve(std::max(needed, batch.candidates.capacity() * 3 / 2));
+                AdviseLargePages(batch.candidates.data() + batch.candidates.size(),
+                                 (batch.candidates.capacity() - batch.candidates.size()) *
+                                     sizeof(ScanCandidate));
             }
         }
         ordered.assign(windowSets.size(), {});
@@ -643,13 +648,29 @@ ScanBatch ScanIndex::FindCandidates(double threshold, const RecommendedPairs& lo
                 OrderHits(windowHits[slot], ownSize(ownSet), rowsHit[slot], *hits, dense);
             }
             const int firstOther = own == from.ownRow ? from.otherRow : 1;
-            for (const RowHit& hit : *hits) {
-                const int other = hit.row;
+            const RowHit* hit = hits->data();
+            const RowHit* const hitsEnd = hit + hits->size();
+            if (firstOther > 1) {
+                hit = std::lower_bound(hit, hitsEnd, firstOther,
+                                       [](const RowHit& a, int wanted) { return a.row < wanted; });
+            }
+            // The log's slots of the pairs a little ahead are fetched while
+            // these are judged: one by one, each would wait for memory.
+            constexpr std::ptrdiff_t Ahead = 16;
+            for (const RowHit* next = hit; next < std::min(hitsEnd, hit + Ahead); ++next) {
+                logged.Prefetch(ownId, otherIds_[static_cast<std::size_t>(next->row - 1)]);
+            }
+            for (; hit < hitsEnd; ++hit) {
+                if (hitsEnd - hit > Ahead) {
+                    logged.Prefetch(ownId,
+                                    otherIds_[static_cast<std::size_t>(hit[Ahead].row - 1)]);
+                }
+                const int other = hit->row;
                 const int32_t otherId = otherIds_[static_cast<std::size_t>(other - 1)];
-                if (other < firstOther || otherId == ownId || logged.Contains(ownId, otherId)) {
+                if (otherId == ownId || logged.Contains(ownId, otherId)) {
                     continue;
                 }
-                batch.candidates.push_back({own, other, ownId, otherId, hit.similarity});
+                batch.candidates.push_back({own, other, ownId, otherId, hit->similarity});
                 if (batch.candidates.size() == limit) {
                     batch.next = {own, other + 1};
                     break;
