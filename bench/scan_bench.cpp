@@ -244,10 +244,11 @@ int main(int argc, char** argv)
         referenceRowMs.empty() ? 0.0 : referenceRows / referenceRowMs.size() * ownList.Count();
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("scan own=%d tracker=%d threshold=%d%% zipf=%g fast_ms=%.1f fast_cpu_ms=%.1f reference_ms=%.0f "
+    std::printf("scan own=%d tracker=%d threshold=%d%% zipf=%g fast_ms=%.1f fast_cpu_ms=%.1f "
+                "reference_ms=%.0f "
                 "ratio=%.0fx same_results=%s peak_mb=%.0f\n",
-                options.own, options.tracker, options.threshold, options.zipf, fast, fastCpu, reference,
-                fast > 0 ? reference / fast : 0.0, SameResults() ? "yes" : "no",
+                options.own, options.tracker, options.threshold, options.zipf, fast, fastCpu,
+                reference, fast > 0 ? reference / fast : 0.0, SameResults() ? "yes" : "no",
                 static_cast<double>(usage.ru_maxrss) / 1024.0);
     return 0;
 }
