@@ -438,7 +438,10 @@ void ScanIndex::OrderHits(const std::vector<Hit>& hits, int32_t ownSize, std::si
                           std::vector<RowHit>& out, DenseRows& dense) const
 {
     out.clear();
-    out.reserve(rows);
+    if (rows > out.capacity()) {
+        out.reserve(rows);
+        AdviseLargePages(out.data(), out.capacity() * sizeof(RowHit));
+    }
     // Few rows: sorted. More: placed by row into a bit map and read back in
     // order, with no sort; reading the map costs a word per 64 tracker rows,
     // less than sorting once the rows are a sixty-fourth of them.
