@@ -55,6 +55,7 @@ Options options;
 TaggedBugList ownList;
 TaggedBugList allList;
 std::vector<double> fastMs;
+std::vector<double> fastCpuMs;
 std::vector<ScanCandidate> fastCandidates;
 std::vector<double> referenceRowMs;
 std::vector<ScanCandidate> referenceCandidates;
@@ -92,6 +93,16 @@ void ParseOptions(int& argc, char** argv)
     argc = kept;
 }
 
+// User and system time of every thread of the process: steadier than the
+// clock on a machine that others share.
+double CpuMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
+}
+
 void BM_FastComparison(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -99,6 +110,7 @@ void BM_FastComparison(benchmark::State& state)
         auto ms = [](Clock::time_point from, Clock::time_point to) {
             return std::chrono::duration<double, std::milli>(to - from).count();
         };
+        const double cpuStart = CpuMs();
         const auto start = Clock::now();
         const RecommendedPairs logged = RecommendedPairs::ReadLog();
         const auto read = Clock::now();
@@ -106,7 +118,10 @@ void BM_FastComparison(benchmark::State& state)
         const auto built = Clock::now();
         ScanBatch batch = index.FindCandidates(Threshold(), logged, {}, SIZE_MAX);
         const auto end = Clock::now();
+        const double cpu = CpuMs() - cpuStart;
         fastMs.push_back(ms(start, end));
+        fastCpuMs.push_back(cpu);
+        state.counters["cpu_ms"] = cpu;
         state.counters["log_ms"] = ms(start, read);
         state.counters["index_ms"] = ms(read, built);
         state.counters["search_ms"] = ms(built, end);
@@ -220,6 +235,7 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
 
     const double fast = Median(fastMs);
+    const double fastCpu = Median(fastCpuMs);
     double referenceRows = 0.0;
     for (const double ms : referenceRowMs) {
         referenceRows += ms;
@@ -228,10 +244,11 @@ int main(int argc, char** argv)
         referenceRowMs.empty() ? 0.0 : referenceRows / referenceRowMs.size() * ownList.Count();
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("scan own=%d tracker=%d threshold=%d%% zipf=%g fast_ms=%.1f reference_ms=%.0f "
+    std::printf("scan own=%d tracker=%d threshold=%d%% zipf=%g fast_ms=%.1f fast_cpu_ms=%.1f "
+                "reference_ms=%.0f "
                 "ratio=%.0fx same_results=%s peak_mb=%.0f\n",
-                options.own, options.tracker, options.threshold, options.zipf, fast, reference,
-                fast > 0 ? reference / fast : 0.0, SameResults() ? "yes" : "no",
+                options.own, options.tracker, options.threshold, options.zipf, fast, fastCpu,
+                reference, fast > 0 ? reference / fast : 0.0, SameResults() ? "yes" : "no",
                 static_cast<double>(usage.ru_maxrss) / 1024.0);
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "engine/DiceBounds.h"
 #include "engine/WorkerThreads.h"
+#include "platform/HeapMemory.h"
 
 #include <QCoreApplication>
 #include <algorithm>
@@ -18,9 +19,6 @@
 namespace {
 
 constexpr unsigned Lanes = 64;
-// Counters of one byte per lane, eight lanes to a word. A count never exceeds
-// the own set's size; up to 127 the byte's top bit stays free for comparing.
-constexpr int32_t ByteCountLimit = 127;
 // Own rows searched together, and the hits a window may hold before it is
 // searched again in smaller pieces (at a very low threshold nearly every pair
 // is a hit).
@@ -211,22 +209,15 @@ private:
     std::vector<uint16_t> codes_;
 };
 
-// Byte b of a lane mask spread to eight counters of one byte: 1 where a bit is set.
-constexpr std::array<uint64_t, 256> SpreadTable()
+// Lane by lane, sum + a + b as the new sum bit and a carry bit (a full adder
+// on 64 lanes at once). A lane's count never exceeds its set's size, which
+// the planes hold, so no carry is ever lost above the top plane.
+inline void AddTwo(uint64_t& sum, uint64_t a, uint64_t b, uint64_t& carry)
 {
-    std::array<uint64_t, 256> table{};
-    for (unsigned bits = 0; bits < 256; ++bits) {
-        for (unsigned bit = 0; bit < 8; ++bit) {
-            if ((bits >> bit) & 1) {
-                table[bits] |= uint64_t{1} << (8 * bit);
-            }
-        }
-    }
-    return table;
+    const uint64_t half = sum ^ a;
+    carry = (sum & a) | (half & b);
+    sum = half ^ b;
 }
-constexpr std::array<uint64_t, 256> Spread = SpreadTable();
-
-constexpr uint64_t TopBits = 0x8080808080808080ull;
 
 } // namespace
 
@@ -237,13 +228,11 @@ struct ScanIndex::Block
     int32_t largest = 0;
     std::vector<uint64_t> masks; // per dense bigram: the lanes holding it
     // Per tracker size that some lane can pass with: the lanes, and each
-    // lane's least passing count (as bytes: eight lanes to a word; or as bit
-    // planes when a lane's size exceeds what a byte counter holds).
+    // lane's least passing count, as bit planes like the counters.
     struct SizeRule
     {
         std::size_t size;
         uint64_t admissible = 0;
-        std::array<uint64_t, 8> needBytes{};
         std::array<uint64_t, 17> needPlanes{};
     };
     std::vector<SizeRule> rules;
@@ -341,7 +330,6 @@ bool ScanIndex::HasComparablePair() const
 bool ScanIndex::SearchBlock(const Block& block, const std::atomic<bool>* stop, unsigned threads,
                             std::vector<std::vector<Hit>*>& laneHits) const
 {
-    const bool byteCounters = block.largest <= ByteCountLimit;
     const uint64_t* masks = block.masks.data();
     const uint16_t* codes = denseCodes_.data();
     const uint32_t* offsets = denseOffsets_.data();
@@ -349,38 +337,30 @@ bool ScanIndex::SearchBlock(const Block& block, const std::atomic<bool>* stop, u
     // Sets [begin, end) of one size rule, hits into `out` per lane.
     auto searchSets = [&](const Block::SizeRule& rule, uint32_t begin, uint32_t end,
                           std::vector<Hit>* out) {
-        if (byteCounters) {
-            for (uint32_t set = begin; set < end; ++set) {
-                uint64_t count[8] = {};
-                for (uint32_t k = offsets[set]; k < offsets[set + 1]; ++k) {
-                    const uint64_t mask = masks[codes[k]];
-                    for (int word = 0; word < 8; ++word) {
-                        count[word] += Spread[(mask >> (8 * word)) & 0xFF];
-                    }
-                }
-                // count >= need in each byte: both are below 128, so the top
-                // bit of (count + 128 - need) tells, with no borrow between bytes.
-                uint64_t pass = 0;
-                for (int word = 0; word < 8; ++word) {
-                    const uint64_t reached =
-                        ((count[word] | TopBits) - rule.needBytes[word]) & TopBits;
-                    // The eight top bits gathered into one byte.
-                    pass |= (((reached >> 7) * 0x0102040810204080ull) >> 56) << (8 * word);
-                }
-                for (pass &= rule.admissible; pass != 0; pass &= pass - 1) {
-                    const int lane = std::countr_zero(pass);
-                    const auto common =
-                        static_cast<int32_t>((count[lane / 8] >> (8 * (lane % 8))) & 0xFF);
-                    out[lane].push_back({set, common});
-                }
-            }
-            return;
-        }
-        // Large own sets: bit-sliced counters, a ripple carry through the planes.
+        // Bit-sliced counters: plane p holds bit p of every lane's count.
         const int planes = block.planes;
         for (uint32_t set = begin; set < end; ++set) {
             uint64_t count[17] = {};
-            for (uint32_t k = offsets[set]; k < offsets[set + 1]; ++k) {
+            // Four masks at a time through carry-save adders into the two
+            // lowest planes; only what carries into the fours ripples on.
+            uint32_t k = offsets[set];
+            const uint32_t last = offsets[set + 1];
+            for (; k + 4 <= last; k += 4) {
+                uint64_t twosA = 0;
+                uint64_t twosB = 0;
+                AddTwo(count[0], masks[codes[k]], masks[codes[k + 1]], twosA);
+                AddTwo(count[0], masks[codes[k + 2]], masks[codes[k + 3]], twosB);
+                uint64_t carry = 0;
+                AddTwo(count[1], twosA, twosB, carry);
+                // Through every plane: a test for the carry's end would be
+                // mispredicted about as often as it saves work.
+                for (int p = 2; p < planes; ++p) {
+                    const uint64_t next = count[p] & carry;
+                    count[p] ^= carry;
+                    carry = next;
+                }
+            }
+            for (; k < last; ++k) {
                 uint64_t carry = masks[codes[k]];
                 for (int p = 0; carry != 0 && p < planes; ++p) {
                     const uint64_t next = count[p] & carry;
@@ -458,10 +438,14 @@ void ScanIndex::OrderHits(const std::vector<Hit>& hits, int32_t ownSize, std::si
                           std::vector<RowHit>& out, DenseRows& dense) const
 {
     out.clear();
-    out.reserve(rows);
-    // Few rows: sorted. Many (a set shared by a large share of the tracker):
-    // placed by row into a bit map and read back in order, with no sort.
-    if (rows * 16 < otherIds_.size()) {
+    if (rows > out.capacity()) {
+        out.reserve(rows);
+        AdviseLargePages(out.data(), out.capacity() * sizeof(RowHit));
+    }
+    // Few rows: sorted. More: placed by row into a bit map and read back in
+    // order, with no sort; reading the map costs a word per 64 tracker rows,
+    // less than sorting once the rows are a sixty-fourth of them.
+    if (rows * 64 < otherIds_.size()) {
         for (const Hit& hit : hits) {
             const float similarity = DiceOf(hit.common, ownSize + setSize_[hit.set]);
             for (uint32_t k = rowOffsets_[hit.set]; k < rowOffsets_[hit.set + 1]; ++k) {
@@ -569,8 +553,6 @@ ScanBatch ScanIndex::FindCandidates(double threshold, const RecommendedPairs& lo
                         continue;
                     }
                     rule.admissible |= uint64_t{1} << lane;
-                    rule.needBytes[lane / 8] |= static_cast<uint64_t>(std::min(m, ByteCountLimit))
-                                                << (8 * (lane % 8));
                     for (int p = 0; p < block.planes; ++p) {
                         if ((m >> p) & 1) {
                             rule.needPlanes[static_cast<std::size_t>(p)] |= uint64_t{1} << lane;
@@ -623,6 +605,9 @@ ScanBatch ScanIndex::FindCandidates(double threshold, const RecommendedPairs& lo
                 batch.candidates.size() + std::min(expected, limit - batch.candidates.size());
             if (needed > batch.candidates.capacity()) {
                 batch.candidates.reserve(std::max(needed, batch.candidates.capacity() * 3 / 2));
+                AdviseLargePages(batch.candidates.data() + batch.candidates.size(),
+                                 (batch.candidates.capacity() - batch.candidates.size()) *
+                                     sizeof(ScanCandidate));
             }
         }
         ordered.assign(windowSets.size(), {});
@@ -643,13 +628,28 @@ ScanBatch ScanIndex::FindCandidates(double threshold, const RecommendedPairs& lo
                 OrderHits(windowHits[slot], ownSize(ownSet), rowsHit[slot], *hits, dense);
             }
             const int firstOther = own == from.ownRow ? from.otherRow : 1;
-            for (const RowHit& hit : *hits) {
-                const int other = hit.row;
+            const RowHit* hit = hits->data();
+            const RowHit* const hitsEnd = hit + hits->size();
+            if (firstOther > 1) {
+                hit = std::lower_bound(hit, hitsEnd, firstOther,
+                                       [](const RowHit& a, int wanted) { return a.row < wanted; });
+            }
+            // The log's slots of the pairs a little ahead are fetched while
+            // these are judged: one by one, each would wait for memory.
+            constexpr std::ptrdiff_t Ahead = 16;
+            for (const RowHit* next = hit; next < std::min(hitsEnd, hit + Ahead); ++next) {
+                logged.Prefetch(ownId, otherIds_[static_cast<std::size_t>(next->row - 1)]);
+            }
+            for (; hit < hitsEnd; ++hit) {
+                if (hitsEnd - hit > Ahead) {
+                    logged.Prefetch(ownId, otherIds_[static_cast<std::size_t>(hit[Ahead].row - 1)]);
+                }
+                const int other = hit->row;
                 const int32_t otherId = otherIds_[static_cast<std::size_t>(other - 1)];
-                if (other < firstOther || otherId == ownId || logged.Contains(ownId, otherId)) {
+                if (otherId == ownId || logged.Contains(ownId, otherId)) {
                     continue;
                 }
-                batch.candidates.push_back({own, other, ownId, otherId, hit.similarity});
+                batch.candidates.push_back({own, other, ownId, otherId, hit->similarity});
                 if (batch.candidates.size() == limit) {
                     batch.next = {own, other + 1};
                     break;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 // The heap of a program that runs for months and works once a minute: between
 // ticks it should hold no more than the data kept.
 
@@ -12,3 +14,9 @@ void UseOneHeapArena();
 
 // Gives the heap's free pages back to the system.
 void ReleaseFreeMemory();
+
+// Asks for large pages under a big block about to be filled: its first
+// touches then fault once per 2 MB instead of once per 4 KB, which is most of
+// the cost of writing millions of results. Blocks too small for that, and
+// systems without such pages, are left as they are.
+void AdviseLargePages(void* data, std::size_t bytes);

@@ -6,41 +6,57 @@
 #include <cerrno>
 #include <utility>
 
-std::size_t RecommendedPairs::Home(uint64_t key) const
-{
-    key ^= key >> 33;
-    key *= 0xFF51AFD7ED558CCDull;
-    key ^= key >> 33;
-    return static_cast<std::size_t>(key) & (keys_.size() - 1);
-}
-
 bool RecommendedPairs::Contains(int32_t ownBugId, int32_t recommendedBugId) const
 {
-    if (size_ == 0) {
+    const uint64_t key = Key(ownBugId, recommendedBugId);
+    if (key == Free) {
+        return holdsFreeKey_;
+    }
+    if (keys_.empty()) {
         return false;
     }
-    const uint64_t key = Key(ownBugId, recommendedBugId);
-    for (std::size_t slot = Home(key); used_[slot]; slot = (slot + 1) & (keys_.size() - 1)) {
-        if (keys_[slot] == key) {
+    for (std::size_t slot = Home(key);; slot = (slot + 1) & (keys_.size() - 1)) {
+        const uint64_t held = keys_[slot];
+        if (held == key) {
             return true;
         }
+        if (held == Free) {
+            return false;
+        }
     }
-    return false;
 }
 
 void RecommendedPairs::Insert(int32_t ownBugId, int32_t recommendedBugId)
 {
-    Reserve(size_ + 1);
     const uint64_t key = Key(ownBugId, recommendedBugId);
+    if (key == Free) {
+        size_ += holdsFreeKey_ ? 0 : 1;
+        holdsFreeKey_ = true;
+        return;
+    }
+    Reserve(size_ + 1);
     std::size_t slot = Home(key);
-    for (; used_[slot]; slot = (slot + 1) & (keys_.size() - 1)) {
+    for (; keys_[slot] != Free; slot = (slot + 1) & (keys_.size() - 1)) {
         if (keys_[slot] == key) {
             return;
         }
     }
     keys_[slot] = key;
-    used_[slot] = true;
     ++size_;
+}
+
+void RecommendedPairs::InsertAll(const std::vector<uint64_t>& keys)
+{
+    Reserve(size_ + keys.size());
+    // Each insert goes to a slot far from the last: the slots of those a
+    // little ahead are fetched meanwhile.
+    constexpr std::size_t Ahead = 16;
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+        if (k + Ahead < keys.size() && keys[k + Ahead] != Free) {
+            __builtin_prefetch(&keys_[Home(keys[k + Ahead])], 1);
+        }
+        Insert(static_cast<int32_t>(keys[k] >> 32), static_cast<int32_t>(keys[k]));
+    }
 }
 
 void RecommendedPairs::Reserve(std::size_t pairs)
@@ -53,12 +69,14 @@ void RecommendedPairs::Reserve(std::size_t pairs)
     if (capacity == keys_.size()) {
         return;
     }
-    std::vector<uint64_t> keys = std::exchange(keys_, std::vector<uint64_t>(capacity));
-    std::vector<bool> used = std::exchange(used_, std::vector<bool>(capacity, false));
-    size_ = 0;
-    for (std::size_t slot = 0; slot < keys.size(); ++slot) {
-        if (used[slot]) {
-            Insert(static_cast<int32_t>(keys[slot] >> 32), static_cast<int32_t>(keys[slot]));
+    const std::vector<uint64_t> keys = std::exchange(keys_, std::vector<uint64_t>(capacity, Free));
+    for (const uint64_t key : keys) {
+        if (key != Free) {
+            std::size_t slot = Home(key);
+            while (keys_[slot] != Free) {
+                slot = (slot + 1) & (keys_.size() - 1);
+            }
+            keys_[slot] = key;
         }
     }
 }
@@ -107,6 +125,8 @@ bool RecommendedPairs::CatchUpOpen(ExclusiveFile& file)
         return false;
     }
     LogReader reader(file);
+    std::vector<uint64_t> read;
+    read.reserve(static_cast<std::size_t>((size - from) / 28) + 1);
     int64_t lastStart = -1;
     int64_t lastEnd = from;
     for (;;) {
@@ -118,7 +138,7 @@ bool RecommendedPairs::CatchUpOpen(ExclusiveFile& file)
         }
         // A record cut short counts with its ids as read (missing bytes as
         // zero), as WasRecommended takes it; it is read again next time.
-        Insert(own, reader.ReadInt32());
+        read.push_back(Key(own, reader.ReadInt32()));
         reader.SkipRecordRest();
         const int64_t end = from + static_cast<int64_t>(reader.Consumed());
         if (end > size) {
@@ -127,6 +147,7 @@ bool RecommendedPairs::CatchUpOpen(ExclusiveFile& file)
         lastStart = start;
         lastEnd = end;
     }
+    InsertAll(read);
     if (lastStart >= 0) {
         const LogPosition next = PositionAfter(file, lastStart, lastEnd);
         if (!next.known) {

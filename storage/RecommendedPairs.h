@@ -43,6 +43,14 @@ public:
     const LogPosition& Position() const { return position_; }
 
     bool Contains(int32_t ownBugId, int32_t recommendedBugId) const;
+    // Brings the pair's slot toward the cache, for a caller about to ask
+    // Contains of many pairs in a row: their slots are far apart.
+    void Prefetch(int32_t ownBugId, int32_t recommendedBugId) const
+    {
+        if (!keys_.empty()) {
+            __builtin_prefetch(&keys_[Home(Key(ownBugId, recommendedBugId))]);
+        }
+    }
     void Insert(int32_t ownBugId, int32_t recommendedBugId);
     std::size_t Size() const { return size_; }
 
@@ -55,11 +63,21 @@ private:
         return (static_cast<uint64_t>(static_cast<uint32_t>(ownBugId)) << 32) |
                static_cast<uint32_t>(recommendedBugId);
     }
-    std::size_t Home(uint64_t key) const;
+    std::size_t Home(uint64_t key) const
+    {
+        key ^= key >> 33;
+        key *= 0xFF51AFD7ED558CCDull;
+        key ^= key >> 33;
+        return static_cast<std::size_t>(key) & (keys_.size() - 1);
+    }
     void Reserve(std::size_t pairs);
+    void InsertAll(const std::vector<uint64_t>& keys);
 
+    // A free slot holds Free, so that a probe reads one array; the one pair
+    // whose key is Free, (-1, -1), is kept aside.
+    static constexpr uint64_t Free = ~uint64_t{0};
     std::vector<uint64_t> keys_;
-    std::vector<bool> used_;
+    bool holdsFreeKey_ = false;
     std::size_t size_ = 0;
     LogPosition position_;
 };
