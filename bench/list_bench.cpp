@@ -64,21 +64,25 @@ std::unique_ptr<TForm1> OpenedForm()
 }
 
 // First, while the heap is still fresh: what View adds to the resident
-// memory, the form's own widgets included.
+// memory of a built form (the list, its view and its first paint).
 void BM_ViewOpensTheList(benchmark::State& state)
 {
     WriteLog();
+    double first = -1;
     double added = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        ReleaseFreeMemory();
-        const double before = ResidentBytes();
         auto form = std::make_unique<TForm1>();
         form->SetGridHeaders();
+        ReleaseFreeMemory();
+        const double before = ResidentBytes();
         state.ResumeTiming();
         form->View1Click();
         QApplication::processEvents(); // the first paint
         state.PauseTiming();
+        if (first < 0) {
+            first = ResidentBytes() - before;
+        }
         added = std::max(added, ResidentBytes() - before);
         if (form->RowCount() != Records() + 1) {
             state.SkipWithError("not every record listed");
@@ -86,6 +90,9 @@ void BM_ViewOpensTheList(benchmark::State& state)
         form.reset();
         state.ResumeTiming();
     }
+    // The first opening, and the most any opening added (the heap's free
+    // pieces left by the ones before can add to it).
+    state.counters["resident_first_MB"] = first / (1024.0 * 1024.0);
     state.counters["resident_MB"] = added / (1024.0 * 1024.0);
 }
 BENCHMARK(BM_ViewOpensTheList)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -23,6 +23,10 @@ LogOffsets OffsetsOfOpen(ExclusiveFile& file, int64_t offset, const LogPosition&
     if (offset >= size || file.Seek(offset, SEEK_SET) != offset) {
         return result;
     }
+    // Room for as many records as the bytes can hold at the least (28 bytes
+    // a record): reserved, not touched, so the memory that stays resident is
+    // 8 bytes for each record found, without the copies of a growing array.
+    result.starts.reserve(static_cast<std::size_t>((size - offset) / 28 + 1));
     // Read as ReadRecommendations reads, stepping over the texts: a
     // record's end is where its last text would end.
     LogReader reader(file);

@@ -218,7 +218,6 @@ void RecommendationListModel::Refresh()
         }
         beginResetModel();
         starts_ = std::move(log.starts);
-        starts_.shrink_to_fit();
         pages_.clear();
         read_ = true;
         position_ = log.position;

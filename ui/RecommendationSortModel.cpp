@@ -115,36 +115,55 @@ std::vector<uint32_t> TextRanks(const RecommendationListModel& source, int colum
     return keys;
 }
 
-std::vector<uint64_t> NumberKeys(const RecommendationListModel& source, int column)
+// Each record's id or similarity as a 32-bit rank that orders as they do.
+std::vector<uint32_t> NumberKeys(const RecommendationListModel& source, int column)
 {
-    std::vector<uint64_t> keys;
-    keys.reserve(source.RecordCount());
+    std::vector<uint64_t> values;
+    values.reserve(source.RecordCount());
     const bool read = source.ForEachRecord(NoLogText, [&](const RecommendationRecord& record) {
         switch (column) {
         case RecommendationListModel::YourBug:
-            keys.push_back(IdKey(record.OwnBugId));
+            values.push_back(IdKey(record.OwnBugId));
             break;
         case RecommendationListModel::BugRecomm:
-            keys.push_back(IdKey(record.RecommendedBugId));
+            values.push_back(IdKey(record.RecommendedBugId));
             break;
         default:
-            keys.push_back(SimilarityKey(record.Similarity));
+            values.push_back(SimilarityKey(record.Similarity));
             break;
         }
     });
-    if (!read || keys.size() != source.RecordCount()) {
-        keys.assign(source.RecordCount(), 0);
+    std::vector<uint32_t> keys(source.RecordCount(), 0);
+    if (!read || values.size() != keys.size()) {
+        return keys;
+    }
+    if (column != RecommendationListModel::Percent) {
+        std::copy(values.begin(), values.end(), keys.begin()); // ids fit in 32 bits
+        return keys;
+    }
+    // Similarities: their rank among the distinct ones, which are few.
+    std::vector<uint64_t> distinct = values;
+    std::sort(distinct.begin(), distinct.end());
+    distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+    for (std::size_t row = 0; row < values.size(); ++row) {
+        keys[row] = static_cast<uint32_t>(
+            std::lower_bound(distinct.begin(), distinct.end(), values[row]) - distinct.begin());
     }
     return keys;
 }
 
-template <typename Key> void SortByKeys(std::vector<int32_t>& rows, const std::vector<Key>& keys)
+// The rows by key, log order among equal keys: key and row packed in one
+// number, so the sort compares plain numbers.
+void SortByKeys(std::vector<int32_t>& rows, const std::vector<uint32_t>& keys)
 {
-    std::sort(rows.begin(), rows.end(), [&keys](int32_t a, int32_t b) {
-        const Key ka = keys[static_cast<std::size_t>(a)];
-        const Key kb = keys[static_cast<std::size_t>(b)];
-        return ka != kb ? ka < kb : a < b;
-    });
+    std::vector<uint64_t> packed(keys.size());
+    for (std::size_t row = 0; row < keys.size(); ++row) {
+        packed[row] = (uint64_t{keys[row]} << 32) | row;
+    }
+    std::sort(packed.begin(), packed.end());
+    for (std::size_t at = 0; at < packed.size(); ++at) {
+        rows[at] = static_cast<int32_t>(packed[at] & 0xFFFFFFFFu);
+    }
 }
 
 } // namespace
@@ -241,9 +260,14 @@ void RecommendationSortModel::sort(int column, Qt::SortOrder order)
     for (const QModelIndex& index : shown) {
         sources.push_back(mapToSource(index));
     }
+    // The other way round by the same column: the same order turned round.
+    const bool turned = Sorted() && column == column_ && order != order_;
     column_ = column;
     order_ = order;
-    if (Sorted()) {
+    if (turned) {
+        std::reverse(rows_.begin(), rows_.end());
+        IndexShownRows(0);
+    } else if (Sorted()) {
         rows_ = SortedRows();
         IndexShownRows(0);
     } else {
