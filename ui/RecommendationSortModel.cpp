@@ -1,5 +1,6 @@
 #include "ui/RecommendationSortModel.h"
 
+#include "platform/HeapMemory.h"
 #include "storage/LogOffsets.h"
 #include "ui/RecommendationListModel.h"
 
@@ -40,7 +41,7 @@ uint64_t SimilarityKey(double similarity)
     return (bits >> 63) != 0 ? ~bits : bits | (uint64_t{1} << 63);
 }
 
-uint64_t IdKey(int32_t id)
+uint32_t IdKey(int32_t id)
 {
     return static_cast<uint32_t>(id) ^ 0x80000000u;
 }
@@ -115,39 +116,41 @@ std::vector<uint32_t> TextRanks(const RecommendationListModel& source, int colum
     return keys;
 }
 
-// Each record's id or similarity as a 32-bit rank that orders as they do.
+// Each record's id, or its similarity's rank among the distinct ones (which
+// are few), as a 32-bit key that orders as they do.
 std::vector<uint32_t> NumberKeys(const RecommendationListModel& source, int column)
 {
-    std::vector<uint64_t> values;
-    values.reserve(source.RecordCount());
+    std::vector<uint32_t> keys;
+    std::vector<uint64_t> similarities;
+    const bool percent = column == RecommendationListModel::Percent;
+    if (percent) {
+        similarities.reserve(source.RecordCount());
+    } else {
+        keys.reserve(source.RecordCount());
+    }
     const bool read = source.ForEachRecord(NoLogText, [&](const RecommendationRecord& record) {
-        switch (column) {
-        case RecommendationListModel::YourBug:
-            values.push_back(IdKey(record.OwnBugId));
-            break;
-        case RecommendationListModel::BugRecomm:
-            values.push_back(IdKey(record.RecommendedBugId));
-            break;
-        default:
-            values.push_back(SimilarityKey(record.Similarity));
-            break;
+        if (percent) {
+            similarities.push_back(SimilarityKey(record.Similarity));
+        } else {
+            keys.push_back(IdKey(column == RecommendationListModel::YourBug
+                                     ? record.OwnBugId
+                                     : record.RecommendedBugId));
         }
     });
-    std::vector<uint32_t> keys(source.RecordCount(), 0);
-    if (!read || values.size() != keys.size()) {
+    if (!read || (percent ? similarities.size() : keys.size()) != source.RecordCount()) {
+        return std::vector<uint32_t>(source.RecordCount(), 0);
+    }
+    if (!percent) {
         return keys;
     }
-    if (column != RecommendationListModel::Percent) {
-        std::copy(values.begin(), values.end(), keys.begin()); // ids fit in 32 bits
-        return keys;
-    }
-    // Similarities: their rank among the distinct ones, which are few.
-    std::vector<uint64_t> distinct = values;
+    std::vector<uint64_t> distinct = similarities;
     std::sort(distinct.begin(), distinct.end());
     distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
-    for (std::size_t row = 0; row < values.size(); ++row) {
+    keys.resize(similarities.size());
+    for (std::size_t row = 0; row < similarities.size(); ++row) {
         keys[row] = static_cast<uint32_t>(
-            std::lower_bound(distinct.begin(), distinct.end(), values[row]) - distinct.begin());
+            std::lower_bound(distinct.begin(), distinct.end(), similarities[row]) -
+            distinct.begin());
     }
     return keys;
 }
@@ -270,6 +273,11 @@ void RecommendationSortModel::sort(int column, Qt::SortOrder order)
     } else if (Sorted()) {
         rows_ = SortedRows();
         IndexShownRows(0);
+        if (column != RecommendationListModel::Date) {
+            // The column's values are gone again: their pages go back to
+            // the system rather than stay with the program for months.
+            ReleaseFreeMemory();
+        }
     } else {
         rows_ = {};
         shownAt_ = {};
