@@ -12,13 +12,14 @@ struct RecommendationRecord;
 // numbers, names and e-mails as text, and dates by their place in the log
 // (date texts are never parsed: their format is the locale's of the day they
 // were written). Unsorted, the rows are in log order. Equal keys keep log
-// order; descending is ascending turned round.
+// order; descending is ascending turned round (equal keys newest first).
 //
 // A sort reads the log once for the column's values only (ids, similarities,
 // or for names and e-mails each distinct text once and a rank per record),
 // keeps the order of the rows (4 bytes a row, and 4 for the way back) and
 // drops the values. A record appended while sorted is put in its place by a
-// binary search that reads the records it passes.
+// binary search that reads the records it passes; many at once (another
+// program appended them) sort the list anew.
 class RecommendationSortModel : public QAbstractProxyModel
 {
 public:
