@@ -111,6 +111,18 @@ public:
         return std::bit_cast<double>(value);
     }
 
+    // A counted text up to its first zero byte, as the readers yield it.
+    std::string ReadText()
+    {
+        std::string text;
+        ReadInto(text, ReadLength());
+        const auto zero = text.find('\0');
+        if (zero != std::string::npos) {
+            text.resize(zero);
+        }
+        return text;
+    }
+
     // A text's length; a negative (damaged) length counts as 0 so that the
     // readers only ever move forward.
     std::size_t ReadLength()

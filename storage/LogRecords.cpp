@@ -8,20 +8,6 @@
 
 namespace {
 
-// The text up to its first zero byte, as the stored form is read back.
-std::string CutAtZero(std::string text)
-{
-    const auto zero = text.find('\0');
-    if (zero != std::string::npos) {
-        text.resize(zero);
-    }
-    return text;
-}
-
-} // namespace
-
-namespace {
-
 LogRecords ReadOpen(ExclusiveFile& file, int64_t offset, const LogPosition& at)
 {
     LogRecords result;
@@ -41,11 +27,6 @@ LogRecords ReadOpen(ExclusiveFile& file, int64_t offset, const LogPosition& at)
         return result;
     }
     LogReader reader(file);
-    auto readText = [&reader] {
-        std::string text;
-        reader.ReadInto(text, reader.ReadLength());
-        return CutAtZero(std::move(text));
-    };
     int64_t lastStart = -1;
     for (;;) {
         const int64_t start = offset + static_cast<int64_t>(reader.Consumed());
@@ -57,9 +38,9 @@ LogRecords ReadOpen(ExclusiveFile& file, int64_t offset, const LogPosition& at)
         }
         record.RecommendedBugId = reader.ReadInt32();
         record.Similarity = reader.ReadDouble();
-        record.HandlerName = readText();
-        record.HandlerEmail = readText();
-        record.DateText = readText();
+        record.HandlerName = reader.ReadText();
+        record.HandlerEmail = reader.ReadText();
+        record.DateText = reader.ReadText();
         result.records.push_back(std::move(record));
         const int64_t end = offset + static_cast<int64_t>(reader.Consumed());
         if (end > result.size) {

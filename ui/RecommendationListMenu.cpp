@@ -61,19 +61,19 @@ RecommendationListMenu::RecommendationListMenu(QTableView* view, RecommendationS
 
 void RecommendationListMenu::OpenRecommendedBug(const QModelIndex& index) const
 {
-    const RecommendationRecord* record = records_->Record(shown_->mapToSource(index).row());
-    if (record != nullptr) {
+    const auto record = records_->Record(shown_->mapToSource(index).row());
+    if (record) {
         OpenLink(BugPageUrl(TrackerAddress(), record->RecommendedBugId));
     }
 }
 
 QMenu* RecommendationListMenu::MenuFor(const QModelIndex& index) const
 {
-    const RecommendationRecord* found = records_->Record(shown_->mapToSource(index).row());
-    if (found == nullptr) {
+    const auto found = records_->Record(shown_->mapToSource(index).row());
+    if (!found) {
         return nullptr;
     }
-    const RecommendationRecord record = *found; // the log may grow while the menu is open
+    const RecommendationRecord& record = *found; // read once, kept while the menu is open
     const QString address = TrackerAddress();
     auto* menu = new QMenu(view_);
 

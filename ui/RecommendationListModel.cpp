@@ -1,13 +1,21 @@
 #include "ui/RecommendationListModel.h"
 
 #include "platform/LocaleText.h"
+#include "storage/LogOffsets.h"
 
 #include <QTextDocument>
+#include <QTimer>
 
 #include <algorithm>
-#include <set>
 #include <string>
 #include <utility>
+
+namespace {
+
+// How long a log held by another is left alone before its rows are tried again.
+constexpr std::chrono::milliseconds LockedRetry{500};
+
+} // namespace
 
 RecommendationListModel::RecommendationListModel(QObject* parent) : QAbstractTableModel(parent)
 {
@@ -19,7 +27,7 @@ int RecommendationListModel::rowCount(const QModelIndex& parent) const
     if (parent.isValid()) {
         return 0;
     }
-    return records_.empty() ? 1 : static_cast<int>(records_.size());
+    return starts_.empty() ? 1 : static_cast<int>(starts_.size());
 }
 
 int RecommendationListModel::columnCount(const QModelIndex& parent) const
@@ -50,20 +58,23 @@ QString RecommendationListModel::Text(const RecommendationRecord& record, int co
 QVariant RecommendationListModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole) ||
-        index.row() >= static_cast<int>(records_.size())) {
+        index.row() >= static_cast<int>(starts_.size())) {
         return {};
     }
     // Texts are made for the rows on screen only; the tooltip holds the whole
     // text of a cell its column is too narrow for.
-    const RecommendationRecord& record = records_[static_cast<std::size_t>(index.row())];
+    const RecommendationRecord* record = Cached(static_cast<std::size_t>(index.row()));
+    if (record == nullptr) {
+        return role == Qt::DisplayRole ? QVariant(QString()) : QVariant();
+    }
     if (role == Qt::ToolTipRole && index.column() == BugRecomm && summaryOf_) {
         // What the recommended bug is about, once read.
-        if (const std::string* summary = summaryOf_(record.RecommendedBugId);
+        if (const std::string* summary = summaryOf_(record->RecommendedBugId);
             summary != nullptr && !summary->empty()) {
             return Qt::convertFromPlainText(QString::fromStdString(*summary), Qt::WhiteSpacePre);
         }
     }
-    const QString text = Text(record, index.column());
+    const QString text = Text(*record, index.column());
     if (role == Qt::ToolTipRole && !text.isEmpty()) {
         // Qt takes a tooltip that looks like HTML for it: the tracker's texts
         // are shown as they are, whatever they hold.
@@ -84,17 +95,10 @@ QVariant RecommendationListModel::headerData(int section, Qt::Orientation orient
 
 void RecommendationListModel::SummariesArrived(const std::vector<int32_t>& bugIds)
 {
-    const std::set<int32_t> ids(bugIds.begin(), bugIds.end());
-    int first = -1;
-    int last = -1;
-    for (std::size_t row = 0; row < records_.size(); ++row) {
-        if (ids.count(records_[row].RecommendedBugId) != 0) {
-            first = first < 0 ? static_cast<int>(row) : first;
-            last = static_cast<int>(row);
-        }
-    }
-    if (first >= 0) {
-        emit dataChanged(index(first, BugRecomm), index(last, BugRecomm), {Qt::ToolTipRole});
+    // Which rows show these bugs is not known without reading them all; the
+    // view repaints only the rows it shows.
+    if (!bugIds.empty() && !starts_.empty()) {
+        emit dataChanged(index(0, BugRecomm), index(rowCount() - 1, BugRecomm), {Qt::ToolTipRole});
     }
 }
 
@@ -106,63 +110,132 @@ void RecommendationListModel::SetTitles(const QStringList& titles)
     emit headerDataChanged(Qt::Horizontal, 0, ColumnCount - 1);
 }
 
+std::optional<RecommendationRecord> RecommendationListModel::Record(int row) const
+{
+    if (row < 0 || row >= static_cast<int>(starts_.size())) {
+        return std::nullopt;
+    }
+    const RecommendationRecord* record = Cached(static_cast<std::size_t>(row));
+    return record != nullptr ? std::optional(*record) : std::nullopt;
+}
+
+bool RecommendationListModel::ForEachRecord(
+    unsigned texts, const std::function<void(const RecommendationRecord&)>& each) const
+{
+    return !starts_.empty() && ReadRecordsAt(position_, starts_.front(), starts_.size(), texts,
+                                             each) == LogReading::Read;
+}
+
+const RecommendationRecord* RecommendationListModel::Cached(std::size_t row) const
+{
+    const std::size_t first = row - row % PageRecords;
+    // A page read while the log held fewer records is read again.
+    auto page = std::find_if(pages_.begin(), pages_.end(), [first, row](const Page& p) {
+        return p.first == first && row - first < p.records.size();
+    });
+    const Page* found = page != pages_.end() ? &*page : LoadPage(first);
+    if (found == nullptr || row - first >= found->records.size()) {
+        return nullptr;
+    }
+    const_cast<Page*>(found)->used = ++uses_;
+    return &found->records[row - first];
+}
+
+const RecommendationListModel::Page* RecommendationListModel::LoadPage(std::size_t first) const
+{
+    if (std::chrono::steady_clock::now() < lockedUntil_) {
+        return nullptr;
+    }
+    Page page;
+    page.first = first;
+    const std::size_t count = std::min(PageRecords, starts_.size() - first);
+    page.records.reserve(count);
+    const LogReading read = ReadRecordsAt(
+        position_, starts_[first], count, AllLogTexts,
+        [&page](const RecommendationRecord& record) { page.records.push_back(record); });
+    if (read == LogReading::Locked) {
+        // Held by a writer or another reader: the rows are asked for again
+        // once it is likely free, rather than waiting at every cell.
+        lockedUntil_ = std::chrono::steady_clock::now() + LockedRetry;
+        if (!std::exchange(retryPlanned_, true)) {
+            auto* self = const_cast<RecommendationListModel*>(this);
+            QTimer::singleShot(LockedRetry, self, [self] {
+                self->retryPlanned_ = false;
+                if (!self->starts_.empty()) {
+                    emit self->dataChanged(self->index(0, 0),
+                                           self->index(self->rowCount() - 1, ColumnCount - 1));
+                }
+            });
+        }
+        return nullptr;
+    }
+    if (read != LogReading::Read) {
+        return nullptr;
+    }
+    std::erase_if(pages_, [first](const Page& p) { return p.first == first; });
+    if (pages_.size() < KeptPages) {
+        pages_.push_back(std::move(page));
+        return &pages_.back();
+    }
+    auto oldest = std::min_element(pages_.begin(), pages_.end(),
+                                   [](const Page& a, const Page& b) { return a.used < b.used; });
+    *oldest = std::move(page);
+    return &*oldest;
+}
+
+void RecommendationListModel::DropPagesFrom(std::size_t row)
+{
+    std::erase_if(pages_, [row](const Page& page) { return page.first + PageRecords > row; });
+}
+
 void RecommendationListModel::Refresh()
 {
-    LogRecords log = ReadRecommendationsSince(read_ ? position_ : LogPosition{});
+    LogOffsets log = ReadRecordOffsetsSince(read_ ? position_ : LogPosition{});
     if (!log.opened) {
         return; // a log that yields nothing leaves the rows as they are
     }
     if (read_ && log.continued) {
-        AppendNew(std::move(log));
-        return;
-    }
-    // The first reading, or the log was replaced, cut back or rewritten.
-    if (log.records.empty()) {
-        return;
-    }
-    beginResetModel();
-    records_ = std::move(log.records);
-    endResetModel();
-    read_ = true;
-    position_ = log.position;
-    torn_ = log.torn;
-}
-
-void RecommendationListModel::AppendNew(LogRecords&& log)
-{
-    if (torn_) {
-        if (log.records.empty()) {
-            return; // the record cut short is gone: the rows stay
-        }
-        // The record cut short, read again (whole by now, or still cut).
-        const int last = static_cast<int>(records_.size()) - 1;
-        records_[static_cast<std::size_t>(last)] = std::move(log.records.front());
-        emit dataChanged(index(last, 0), index(last, ColumnCount - 1));
-        log.records.erase(log.records.begin());
-    }
-    position_ = log.position;
-    torn_ = log.torn;
-    Append(std::move(log.records));
-}
-
-void RecommendationListModel::Append(std::vector<RecommendationRecord>&& records)
-{
-    if (records.empty()) {
-        return;
-    }
-    if (records_.empty()) {
-        // The empty row becomes the first record.
-        records_.push_back(std::move(records.front()));
-        emit dataChanged(index(0, 0), index(0, ColumnCount - 1));
-        records.erase(records.begin());
-        if (records.empty()) {
+        position_ = log.position;
+        const bool wasTorn = std::exchange(torn_, log.torn);
+        if (wasTorn && log.starts.empty()) {
+            // The record cut short is gone: the rows stay, read from the
+            // same place as before.
+            torn_ = true;
             return;
         }
+        if (wasTorn) {
+            // The record cut short, read again (whole by now, or still cut).
+            const int last = static_cast<int>(starts_.size()) - 1;
+            DropPagesFrom(static_cast<std::size_t>(last));
+            emit dataChanged(index(last, 0), index(last, ColumnCount - 1));
+            log.starts.erase(log.starts.begin());
+        }
+        AppendNew(std::move(log.starts));
+    } else {
+        // The first reading, or the log was replaced, cut back or rewritten.
+        if (log.starts.empty()) {
+            return;
+        }
+        beginResetModel();
+        starts_ = std::move(log.starts);
+        pages_.clear();
+        read_ = true;
+        position_ = log.position;
+        torn_ = log.torn;
+        endResetModel();
     }
-    const int first = static_cast<int>(records_.size());
-    beginInsertRows(QModelIndex(), first, first + static_cast<int>(records.size()) - 1);
-    for (RecommendationRecord& record : records) {
-        records_.push_back(std::move(record));
+    // The newest rows are the ones shown next; kept at hand also while the
+    // log cannot be read.
+    Cached(starts_.size() - 1);
+}
+
+void RecommendationListModel::AppendNew(std::vector<int64_t>&& starts)
+{
+    if (starts.empty()) {
+        return;
     }
+    const int first = static_cast<int>(starts_.size());
+    beginInsertRows(QModelIndex(), first, first + static_cast<int>(starts.size()) - 1);
+    starts_.insert(starts_.end(), starts.begin(), starts.end());
     endInsertRows();
 }

@@ -1,22 +1,28 @@
 #pragma once
 
-#include "storage/LogRecords.h"
+#include "storage/LogPosition.h"
 #include "storage/RecommendationLog.h"
 
 #include <QAbstractTableModel>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
-// The log as the list window shows it: a row per record, oldest first. A
-// refresh reads only what was appended since the last one, so a log of
-// hundreds of thousands of records costs its one first reading.
+// The log as the list window shows it: a row per record, oldest first. It
+// keeps only where each record begins in the log (8 bytes a record) and reads
+// the rows that are shown, a page of records at a time, into a small cache;
+// each reading opens, locks and closes the log as its other readers do. A
+// refresh reads only what was appended since the last one.
 //
 // As the grid always has: with no record there is one empty row, and a log
 // that yields no records (missing, unopenable, empty) leaves the rows as they
 // are. A log that was replaced or cut back is read again from its start.
+// Rows that are no longer in the log they were found in (replaced between two
+// refreshes) and not cached show empty until the next refresh.
 class RecommendationListModel : public QAbstractTableModel
 {
 public:
@@ -30,6 +36,10 @@ public:
         Date,
         ColumnCount
     };
+
+    // Records read together, and how many such pages are kept.
+    static constexpr std::size_t PageRecords = 64;
+    static constexpr std::size_t KeptPages = 16;
 
     explicit RecommendationListModel(QObject* parent = nullptr);
 
@@ -45,27 +55,44 @@ public:
     // a known one is the tooltip of the row's bug id.
     using SummaryOf = std::function<const std::string*(int32_t bugId)>;
     void SetSummaries(SummaryOf summaryOf) { summaryOf_ = std::move(summaryOf); }
-    // Summaries of these bugs have come: their rows' tooltips change.
+    // Summaries of these bugs have come: the tooltips of the recommended
+    // bugs' column change.
     void SummariesArrived(const std::vector<int32_t>& bugIds);
     // Reads what the log holds beyond the rows already shown.
     void Refresh();
-    std::size_t RecordCount() const { return records_.size(); }
-    // The record shown in `row`, or null for the empty row.
-    const RecommendationRecord* Record(int row) const
-    {
-        return row >= 0 && row < static_cast<int>(records_.size())
-                   ? &records_[static_cast<std::size_t>(row)]
-                   : nullptr;
-    }
+    std::size_t RecordCount() const { return starts_.size(); }
+    // The record shown in `row`; none for the empty row, or when it cannot
+    // be read.
+    std::optional<RecommendationRecord> Record(int row) const;
+    // Every record in row order, in one pass over the log, with the fixed
+    // fields and the texts `texts` (LogTexts) filled; false when the log
+    // could not be read. For a sort, which keeps one column's values only.
+    bool ForEachRecord(unsigned texts,
+                       const std::function<void(const RecommendationRecord&)>& each) const;
 
 private:
-    void AppendNew(LogRecords&& log);
-    void Append(std::vector<RecommendationRecord>&& records);
+    struct Page
+    {
+        std::size_t first = 0; // row of records.front()
+        std::vector<RecommendationRecord> records;
+        uint64_t used = 0;
+    };
+
+    void AppendNew(std::vector<int64_t>&& starts);
+    const RecommendationRecord* Cached(std::size_t row) const;
+    const Page* LoadPage(std::size_t first) const;
+    void DropPagesFrom(std::size_t row);
     QString Text(const RecommendationRecord& record, int column) const;
 
     QStringList titles_;
     SummaryOf summaryOf_;
-    std::vector<RecommendationRecord> records_;
+    // Where each row's record begins in the log.
+    std::vector<int64_t> starts_;
+    mutable std::vector<Page> pages_;
+    mutable uint64_t uses_ = 0;
+    // A log held by another: tried again a moment later, not at every cell.
+    mutable std::chrono::steady_clock::time_point lockedUntil_{};
+    mutable bool retryPlanned_ = false;
     // What was read: where the last whole record ends, and that record's
     // bytes, to notice a log replaced or rewritten; `torn_`: the last row is
     // a record cut short, to be read again.

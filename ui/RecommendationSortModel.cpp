@@ -1,12 +1,199 @@
 #include "ui/RecommendationSortModel.h"
 
+#include "platform/HeapMemory.h"
+#include "storage/LogOffsets.h"
 #include "ui/RecommendationListModel.h"
 
+#include <algorithm>
+#include <bit>
+#include <numeric>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+namespace {
+
+// Names and e-mails as people read them: "alice" before "Bob".
+int CompareTexts(const QString& a, const QString& foldedA, const QString& b, const QString& foldedB)
+{
+    const int order = QString::localeAwareCompare(foldedA, foldedB);
+    return order != 0 ? order : QString::localeAwareCompare(a, b);
+}
+
+int CompareTexts(const std::string& a, const std::string& b)
+{
+    const QString textA = QString::fromStdString(a);
+    const QString textB = QString::fromStdString(b);
+    return CompareTexts(textA, textA.toCaseFolded(), textB, textB.toCaseFolded());
+}
+
+// A similarity as a number that orders as the similarities do; a damaged
+// record's NaN first rather than breaking the order.
+uint64_t SimilarityKey(double similarity)
+{
+    if (similarity != similarity) {
+        return 0;
+    }
+    if (similarity == 0) {
+        similarity = 0.0; // -0 and 0 are equal
+    }
+    const auto bits = std::bit_cast<uint64_t>(similarity);
+    return (bits >> 63) != 0 ? ~bits : bits | (uint64_t{1} << 63);
+}
+
+uint32_t IdKey(int32_t id)
+{
+    return static_cast<uint32_t>(id) ^ 0x80000000u;
+}
+
+// The order of two records by `column`: <0, 0 or >0.
+int CompareRecords(const std::optional<RecommendationRecord>& a,
+                   const std::optional<RecommendationRecord>& b, int column)
+{
+    if (!a || !b) {
+        return static_cast<int>(a.has_value()) - static_cast<int>(b.has_value());
+    }
+    const auto spaceship = [](uint64_t x, uint64_t y) { return x < y ? -1 : (y < x ? 1 : 0); };
+    switch (column) {
+    case RecommendationListModel::YourBug:
+        return spaceship(IdKey(a->OwnBugId), IdKey(b->OwnBugId));
+    case RecommendationListModel::BugRecomm:
+        return spaceship(IdKey(a->RecommendedBugId), IdKey(b->RecommendedBugId));
+    case RecommendationListModel::Percent:
+        return spaceship(SimilarityKey(a->Similarity), SimilarityKey(b->Similarity));
+    case RecommendationListModel::Username:
+        return CompareTexts(a->HandlerName, b->HandlerName);
+    case RecommendationListModel::EMail:
+        return CompareTexts(a->HandlerEmail, b->HandlerEmail);
+    default:
+        return 0;
+    }
+}
+
+// Each record's text as a rank among the distinct texts, equal texts (to
+// the comparison) sharing one: each distinct text is compared, not each record.
+std::vector<uint32_t> TextRanks(const RecommendationListModel& source, int column)
+{
+    const bool name = column == RecommendationListModel::Username;
+    std::unordered_map<std::string, uint32_t> ids;
+    std::vector<const std::string*> distinct;
+    std::vector<uint32_t> keys;
+    keys.reserve(source.RecordCount());
+    const bool read = source.ForEachRecord(
+        name ? HandlerNameText : HandlerEmailText, [&](const RecommendationRecord& record) {
+            const std::string& text = name ? record.HandlerName : record.HandlerEmail;
+            const auto [at, added] = ids.try_emplace(text, static_cast<uint32_t>(distinct.size()));
+            if (added) {
+                distinct.push_back(&at->first);
+            }
+            keys.push_back(at->second);
+        });
+    if (!read || keys.size() != source.RecordCount()) {
+        return std::vector<uint32_t>(source.RecordCount(), 0);
+    }
+    std::vector<QString> texts;
+    std::vector<QString> folded;
+    texts.reserve(distinct.size());
+    folded.reserve(distinct.size());
+    for (const std::string* text : distinct) {
+        texts.push_back(QString::fromStdString(*text));
+        folded.push_back(texts.back().toCaseFolded());
+    }
+    const auto compare = [&](uint32_t a, uint32_t b) {
+        return CompareTexts(texts[a], folded[a], texts[b], folded[b]);
+    };
+    std::vector<uint32_t> byText(distinct.size());
+    std::iota(byText.begin(), byText.end(), 0u);
+    std::sort(byText.begin(), byText.end(),
+              [&](uint32_t a, uint32_t b) { return compare(a, b) < 0; });
+    std::vector<uint32_t> rank(distinct.size(), 0);
+    for (std::size_t i = 1; i < byText.size(); ++i) {
+        rank[byText[i]] = rank[byText[i - 1]] + (compare(byText[i - 1], byText[i]) != 0 ? 1 : 0);
+    }
+    for (uint32_t& key : keys) {
+        key = rank[key];
+    }
+    return keys;
+}
+
+// Each record's id, or its similarity's rank among the distinct ones (which
+// are few), as a 32-bit key that orders as they do.
+std::vector<uint32_t> NumberKeys(const RecommendationListModel& source, int column)
+{
+    std::vector<uint32_t> keys;
+    std::vector<uint64_t> similarities;
+    const bool percent = column == RecommendationListModel::Percent;
+    if (percent) {
+        similarities.reserve(source.RecordCount());
+    } else {
+        keys.reserve(source.RecordCount());
+    }
+    const bool read = source.ForEachRecord(NoLogText, [&](const RecommendationRecord& record) {
+        if (percent) {
+            similarities.push_back(SimilarityKey(record.Similarity));
+        } else {
+            keys.push_back(IdKey(column == RecommendationListModel::YourBug
+                                     ? record.OwnBugId
+                                     : record.RecommendedBugId));
+        }
+    });
+    if (!read || (percent ? similarities.size() : keys.size()) != source.RecordCount()) {
+        return std::vector<uint32_t>(source.RecordCount(), 0);
+    }
+    if (!percent) {
+        return keys;
+    }
+    std::vector<uint64_t> distinct = similarities;
+    std::sort(distinct.begin(), distinct.end());
+    distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+    keys.resize(similarities.size());
+    for (std::size_t row = 0; row < similarities.size(); ++row) {
+        keys[row] = static_cast<uint32_t>(
+            std::lower_bound(distinct.begin(), distinct.end(), similarities[row]) -
+            distinct.begin());
+    }
+    return keys;
+}
+
+// The rows by key, log order among equal keys: key and row packed in one
+// number, so the sort compares plain numbers.
+void SortByKeys(std::vector<int32_t>& rows, const std::vector<uint32_t>& keys)
+{
+    std::vector<uint64_t> packed(keys.size());
+    for (std::size_t row = 0; row < keys.size(); ++row) {
+        packed[row] = (uint64_t{keys[row]} << 32) | row;
+    }
+    std::sort(packed.begin(), packed.end());
+    for (std::size_t at = 0; at < packed.size(); ++at) {
+        rows[at] = static_cast<int32_t>(packed[at] & 0xFFFFFFFFu);
+    }
+}
+
+} // namespace
+
 RecommendationSortModel::RecommendationSortModel(RecommendationListModel* source, QObject* parent)
-    : QSortFilterProxyModel(parent), source_(source)
+    : QAbstractProxyModel(parent), source_(source)
 {
     setSourceModel(source);
-    setSortLocaleAware(true);
+    connect(source, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); });
+    connect(source, &QAbstractItemModel::modelReset, this, [this] {
+        if (Sorted()) {
+            rows_ = SortedRows();
+            IndexShownRows(0);
+        }
+        endResetModel();
+    });
+    connect(source, &QAbstractItemModel::rowsAboutToBeInserted, this,
+            [this](const QModelIndex&, int first, int last) {
+                if (!Sorted()) {
+                    beginInsertRows(QModelIndex(), first, last);
+                }
+            });
+    connect(source, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex&, int first, int last) { RowsInserted(first, last); });
+    connect(source, &QAbstractItemModel::dataChanged, this, &RecommendationSortModel::DataChanged);
+    connect(source, &QAbstractItemModel::headerDataChanged, this,
+            &QAbstractItemModel::headerDataChanged);
 }
 
 void RecommendationSortModel::Unsort()
@@ -14,42 +201,217 @@ void RecommendationSortModel::Unsort()
     sort(-1);
 }
 
-bool RecommendationSortModel::lessThan(const QModelIndex& left, const QModelIndex& right) const
+QModelIndex RecommendationSortModel::index(int row, int column, const QModelIndex& parent) const
 {
-    const RecommendationRecord* a = source_->Record(left.row());
-    const RecommendationRecord* b = source_->Record(right.row());
-    if (a == nullptr || b == nullptr) {
-        return a == nullptr && b != nullptr;
+    if (parent.isValid() || row < 0 || row >= rowCount() || column < 0 || column >= columnCount()) {
+        return {};
     }
-    const auto inLogOrder = [&] { return left.row() < right.row(); };
-    switch (left.column()) {
-    case RecommendationListModel::YourBug:
-        return a->OwnBugId != b->OwnBugId ? a->OwnBugId < b->OwnBugId : inLogOrder();
-    case RecommendationListModel::BugRecomm:
-        return a->RecommendedBugId != b->RecommendedBugId
-                   ? a->RecommendedBugId < b->RecommendedBugId
-                   : inLogOrder();
-    case RecommendationListModel::Percent:
-        // A damaged record's NaN sorts first rather than breaking the order.
-        if (a->Similarity < b->Similarity ||
-            (a->Similarity != a->Similarity && b->Similarity == b->Similarity)) {
-            return true;
+    return createIndex(row, column);
+}
+
+QModelIndex RecommendationSortModel::parent(const QModelIndex&) const
+{
+    return {};
+}
+
+int RecommendationSortModel::rowCount(const QModelIndex& parent) const
+{
+    if (parent.isValid()) {
+        return 0;
+    }
+    return Sorted() ? static_cast<int>(rows_.size()) : source_->rowCount();
+}
+
+int RecommendationSortModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : source_->columnCount();
+}
+
+QModelIndex RecommendationSortModel::mapToSource(const QModelIndex& proxyIndex) const
+{
+    if (!proxyIndex.isValid() || proxyIndex.model() != this) {
+        return {};
+    }
+    const auto row = static_cast<std::size_t>(proxyIndex.row());
+    if (!Sorted()) {
+        return source_->index(proxyIndex.row(), proxyIndex.column());
+    }
+    return row < rows_.size() ? source_->index(rows_[row], proxyIndex.column()) : QModelIndex();
+}
+
+QModelIndex RecommendationSortModel::mapFromSource(const QModelIndex& sourceIndex) const
+{
+    if (!sourceIndex.isValid()) {
+        return {};
+    }
+    const auto row = static_cast<std::size_t>(sourceIndex.row());
+    if (!Sorted()) {
+        return index(sourceIndex.row(), sourceIndex.column());
+    }
+    return row < shownAt_.size() ? index(shownAt_[row], sourceIndex.column()) : QModelIndex();
+}
+
+void RecommendationSortModel::sort(int column, Qt::SortOrder order)
+{
+    if (column >= columnCount()) {
+        column = -1;
+    }
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList shown = persistentIndexList();
+    QModelIndexList sources;
+    sources.reserve(shown.size());
+    for (const QModelIndex& index : shown) {
+        sources.push_back(mapToSource(index));
+    }
+    // The other way round by the same column: the same order turned round.
+    const bool turned = Sorted() && column == column_ && order != order_;
+    column_ = column;
+    order_ = order;
+    if (turned) {
+        std::reverse(rows_.begin(), rows_.end());
+        IndexShownRows(0);
+    } else if (Sorted()) {
+        rows_ = SortedRows();
+        IndexShownRows(0);
+        if (column != RecommendationListModel::Date) {
+            // The column's values are gone again: their pages go back to
+            // the system rather than stay with the program for months.
+            ReleaseFreeMemory();
         }
-        if (b->Similarity < a->Similarity || b->Similarity != b->Similarity) {
-            return false;
-        }
-        return inLogOrder();
+    } else {
+        rows_ = {};
+        shownAt_ = {};
+    }
+    QModelIndexList moved;
+    moved.reserve(shown.size());
+    for (const QModelIndex& source : sources) {
+        moved.push_back(mapFromSource(source));
+    }
+    changePersistentIndexList(shown, moved);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+std::vector<int32_t> RecommendationSortModel::SortedRows() const
+{
+    const std::size_t records = source_->RecordCount();
+    if (records == 0) {
+        return {0}; // the one empty row
+    }
+    std::vector<int32_t> rows(records);
+    std::iota(rows.begin(), rows.end(), 0);
+    switch (column_) {
     case RecommendationListModel::Date:
-        return inLogOrder();
-    default: {
-        // Names and e-mails as people read them: "alice" before "Bob".
-        const QString a = left.data().toString();
-        const QString b = right.data().toString();
-        int order = QString::localeAwareCompare(a.toCaseFolded(), b.toCaseFolded());
-        if (order == 0) {
-            order = QString::localeAwareCompare(a, b);
+        break; // log order
+    case RecommendationListModel::Username:
+    case RecommendationListModel::EMail:
+        SortByKeys(rows, TextRanks(*source_, column_));
+        break;
+    default:
+        SortByKeys(rows, NumberKeys(*source_, column_));
+        break;
+    }
+    if (order_ == Qt::DescendingOrder) {
+        std::reverse(rows.begin(), rows.end());
+    }
+    return rows;
+}
+
+bool RecommendationSortModel::Before(int32_t a, int32_t b) const
+{
+    int order = 0;
+    if (column_ != RecommendationListModel::Date) {
+        order = CompareRecords(source_->Record(a), source_->Record(b), column_);
+    }
+    if (order == 0) {
+        order = a < b ? -1 : (b < a ? 1 : 0);
+    }
+    return order_ == Qt::AscendingOrder ? order < 0 : order > 0;
+}
+
+void RecommendationSortModel::IndexShownRows(std::size_t from)
+{
+    shownAt_.resize(rows_.size());
+    for (std::size_t at = from; at < rows_.size(); ++at) {
+        shownAt_[static_cast<std::size_t>(rows_[at])] = static_cast<int32_t>(at);
+    }
+}
+
+void RecommendationSortModel::RowsInserted(int first, int last)
+{
+    if (!Sorted()) {
+        endInsertRows();
+        return;
+    }
+    // Many at once (another program appended): sorted anew.
+    if (last - first >= 32) {
+        beginResetModel();
+        rows_ = SortedRows();
+        IndexShownRows(0);
+        endResetModel();
+        return;
+    }
+    for (int row = first; row <= last; ++row) {
+        const auto at = static_cast<std::size_t>(
+            std::partition_point(rows_.begin(), rows_.end(),
+                                 [&](int32_t shown) { return Before(shown, row); }) -
+            rows_.begin());
+        beginInsertRows(QModelIndex(), static_cast<int>(at), static_cast<int>(at));
+        rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(at), row);
+        IndexShownRows(at);
+        endInsertRows();
+    }
+}
+
+void RecommendationSortModel::DataChanged(const QModelIndex& topLeft,
+                                          const QModelIndex& bottomRight, const QList<int>& roles)
+{
+    if (!Sorted()) {
+        emit dataChanged(mapFromSource(topLeft), mapFromSource(bottomRight), roles);
+        return;
+    }
+    const int first = topLeft.row();
+    const int last = bottomRight.row();
+    if (last - first >= 8) {
+        // Tooltips of many rows: the view repaints the rows it shows.
+        emit dataChanged(index(0, topLeft.column()), index(rowCount() - 1, bottomRight.column()),
+                         roles);
+        return;
+    }
+    for (int row = first; row <= last; ++row) {
+        // A record read again (it was cut short) may sort elsewhere now.
+        if (roles.isEmpty() || roles.contains(Qt::DisplayRole)) {
+            Reposition(row);
         }
-        return order != 0 ? order < 0 : inLogOrder();
+        const QModelIndex shown = mapFromSource(source_->index(row, topLeft.column()));
+        emit dataChanged(shown, shown.siblingAtColumn(bottomRight.column()), roles);
     }
+}
+
+void RecommendationSortModel::Reposition(int32_t sourceRow)
+{
+    if (static_cast<std::size_t>(sourceRow) >= shownAt_.size()) {
+        return;
     }
+    const auto from = static_cast<std::size_t>(shownAt_[static_cast<std::size_t>(sourceRow)]);
+    // Where it belongs among the other rows.
+    std::size_t low = 0;
+    std::size_t high = rows_.size() - 1;
+    while (low < high) {
+        const std::size_t middle = low + (high - low) / 2;
+        if (Before(rows_[middle < from ? middle : middle + 1], sourceRow)) {
+            low = middle + 1;
+        } else {
+            high = middle;
+        }
+    }
+    if (low == from) {
+        return;
+    }
+    const int destination = static_cast<int>(low < from ? low : low + 1);
+    beginMoveRows(QModelIndex(), static_cast<int>(from), static_cast<int>(from), QModelIndex(),
+                  destination);
+    rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(from));
+    rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(low), sourceRow);
+    IndexShownRows(std::min(from, low));
+    endMoveRows();
 }

@@ -1,24 +1,58 @@
 #pragma once
 
-#include <QSortFilterProxyModel>
+#include <QAbstractProxyModel>
+
+#include <cstdint>
+#include <vector>
 
 class RecommendationListModel;
+struct RecommendationRecord;
 
 // The list as the user sorts it, by any column: ids and the similarity as
 // numbers, names and e-mails as text, and dates by their place in the log
 // (date texts are never parsed: their format is the locale's of the day they
-// were written). Unsorted, the rows are in log order. Equal keys keep log order.
-class RecommendationSortModel : public QSortFilterProxyModel
+// were written). Unsorted, the rows are in log order. Equal keys keep log
+// order; descending is ascending turned round (equal keys newest first).
+//
+// A sort reads the log once for the column's values only (ids, similarities,
+// or for names and e-mails each distinct text once and a rank per record),
+// keeps the order of the rows (4 bytes a row, and 4 for the way back) and
+// drops the values. A record appended while sorted is put in its place by a
+// binary search that reads the records it passes; many at once (another
+// program appended them) sort the list anew.
+class RecommendationSortModel : public QAbstractProxyModel
 {
 public:
     explicit RecommendationSortModel(RecommendationListModel* source, QObject* parent = nullptr);
 
     // Back to log order (no column sorted).
     void Unsort();
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    int SortColumn() const { return column_; }
 
-protected:
-    bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
+    QModelIndex index(int row, int column,
+                      const QModelIndex& parent = QModelIndex()) const override;
+    QModelIndex parent(const QModelIndex& child) const override;
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QModelIndex mapToSource(const QModelIndex& proxyIndex) const override;
+    QModelIndex mapFromSource(const QModelIndex& sourceIndex) const override;
 
 private:
+    bool Sorted() const { return column_ >= 0; }
+    // The source rows in the order of `column_` and `order_`.
+    std::vector<int32_t> SortedRows() const;
+    // Whether source row `a` is shown before source row `b`.
+    bool Before(int32_t a, int32_t b) const;
+    void IndexShownRows(std::size_t from);
+    void RowsInserted(int first, int last);
+    void DataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                     const QList<int>& roles);
+    void Reposition(int32_t sourceRow);
+
     RecommendationListModel* source_;
+    int column_ = -1;
+    Qt::SortOrder order_ = Qt::AscendingOrder;
+    std::vector<int32_t> rows_;    // while sorted: the source row shown in each row
+    std::vector<int32_t> shownAt_; // while sorted: where each source row is shown
 };

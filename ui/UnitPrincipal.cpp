@@ -162,7 +162,7 @@ void TForm1::WantShownSummaries()
     std::vector<int32_t> bugIds;
     for (int row = top; row <= bottom; ++row) {
         const QModelIndex source = shownList_->mapToSource(shownList_->index(row, 0));
-        if (const RecommendationRecord* record = listModel_->Record(source.row())) {
+        if (const auto record = listModel_->Record(source.row())) {
             bugIds.push_back(record->RecommendedBugId);
         }
     }

@@ -1,8 +1,12 @@
+#include "platform/ExclusiveFile.h"
 #include "storage/RecommendationLog.h"
 #include "ui/RecommendationListModel.h"
 #include "unit/TempFolder.h"
 
 #include <QAbstractItemModelTester>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -143,6 +147,39 @@ TEST_F(ListModelTest, RowsFollowTheLogThroughRandomAppendsAndRefreshes)
         }
     }
     EXPECT_EQ(seen.resets, 1);
+}
+
+// Rows are read when shown. While another holds the log, a row not read yet
+// shows empty, is not asked of the log at every cell, and is read once the
+// log is free again.
+TEST_F(ListModelTest, RowsOfALogHeldByAnotherAreReadOnceItIsFree)
+{
+    const int records = 3 * static_cast<int>(RecommendationListModel::PageRecords);
+    for (int n = 0; n < records; ++n) {
+        AppendRecommendation(n, n + 1, 0.5, "h" + std::to_string(n), "e");
+    }
+    model.Refresh();
+    ASSERT_EQ(model.rowCount(), records);
+    ExclusiveFile other;
+    ASSERT_TRUE(other.Open("bugs_recomm.bug", ExclusiveFile::Mode::ReadOnly));
+    // A row of the middle page, which nothing has shown yet.
+    const int middle = static_cast<int>(RecommendationListModel::PageRecords) + 1;
+    EXPECT_EQ(model.index(middle, 3).data().toString(), "");
+    EXPECT_FALSE(model.Record(middle).has_value());
+    // The newest rows were read by the refresh.
+    EXPECT_EQ(model.index(records - 1, 3).data().toString().toStdString(),
+              "h" + std::to_string(records - 1));
+    other.Close();
+
+    const int changedBefore = seen.changed;
+    QElapsedTimer waited;
+    waited.start();
+    while (seen.changed == changedBefore && waited.elapsed() < 5000) {
+        QCoreApplication::processEvents();
+        QThread::msleep(10);
+    }
+    EXPECT_GT(seen.changed, changedBefore);
+    EXPECT_EQ(Rows(model), LogRows());
 }
 
 } // namespace
