@@ -7,7 +7,7 @@
 //       writes the four tables as tab-separated files for LOAD DATA (--zipf:
 //       the skew of the tags' use, see SyntheticTracker.h)
 //   tick_bench --run --own 1000 --tracker 200000 --threshold 60 [--ticks 3]
-//       [--quiet-ticks 30] [--log-records 337918] [--log-copy FILE]
+//       [--quiet-ticks 30] [--log-records 337918] [--log-copy FILE] [--edit other|own]
 //       with PORT, DATABASE, RO_USER, RO_PASSWORD (and SOCKET, for the
 //       server's figures) in the environment
 //
@@ -75,6 +75,7 @@ struct Options
     TagNameLengths lengths;
     double zipf = 0.0;
     uint32_t seed = 1;
+    bool editOwn = false; // the edited tick changes one of the user's bugs
 };
 
 Options Parse(int argc, char** argv)
@@ -88,6 +89,8 @@ Options Parse(int argc, char** argv)
             ++k;
         } else if (flag == "--run") {
             options.run = true;
+        } else if (flag == "--edit") {
+            options.editOwn = std::string(value) == "own", ++k;
         } else if (flag == "--own") {
             options.own = std::atoi(value), ++k;
         } else if (flag == "--tracker") {
@@ -343,11 +346,17 @@ int Run(const Options& options, int argc, char** argv)
     }
     std::optional<Figures> edited;
     if (root) {
-        // One bug's tags change: a tag of one of the tracker's bugs is added.
-        root->Exec("INSERT IGNORE INTO " + env("DATABASE") +
-                   ".mantis_bug_tag_table (bug_id, tag_id) SELECT MIN(bug_id), 1 FROM " +
-                   env("DATABASE") + ".mantis_bug_tag_table");
-        edited = runTick("edited", options.quietTicks + 2);
+        // One bug's tags change: a tag is added to one of another
+        // developer's bugs, or to one of the user's own open bugs (--edit own).
+        const std::string db = env("DATABASE");
+        const std::string whose = options.editOwn ? "b.handler_id = 1 AND b.status <> 90"
+                                                  : "b.handler_id <> 1";
+        root->Exec("INSERT IGNORE INTO " + db +
+                   ".mantis_bug_tag_table (bug_id, tag_id) SELECT MIN(t.bug_id), (SELECT "
+                   "MAX(id) FROM " +
+                   db + ".mantis_tag_table) FROM " + db + ".mantis_bug_tag_table t JOIN " + db +
+                   ".mantis_bug_table b ON b.id = t.bug_id WHERE " + whose);
+        edited = runTick(options.editOwn ? "edited-own" : "edited", options.quietTicks + 2);
         if (!edited) {
             return 1;
         }
