@@ -349,8 +349,8 @@ int Run(const Options& options, int argc, char** argv)
         // One bug's tags change: a tag is added to one of another
         // developer's bugs, or to one of the user's own open bugs (--edit own).
         const std::string db = env("DATABASE");
-        const std::string whose = options.editOwn ? "b.handler_id = 1 AND b.status <> 90"
-                                                  : "b.handler_id <> 1";
+        const std::string whose =
+            options.editOwn ? "b.handler_id = 1 AND b.status <> 90" : "b.handler_id <> 1";
         root->Exec("INSERT IGNORE INTO " + db +
                    ".mantis_bug_tag_table (bug_id, tag_id) SELECT MIN(t.bug_id), (SELECT "
                    "MAX(id) FROM " +

@@ -86,4 +86,3 @@ std::vector<RowSets> BuildAllRowSets(const TaggedBugList& list)
     workers.Join();
     return sets;
 }
-

@@ -123,4 +123,3 @@ private:
     std::vector<uint32_t> offsets_{0};
     std::vector<uint16_t> codes_;
 };
-

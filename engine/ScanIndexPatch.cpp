@@ -120,7 +120,8 @@ bool ScanIndex::Patch(const TaggedBugList& own, const TaggedBugList& all,
                    std::equal(codes, codes + size, fullCodes_.begin() + fullOffsets_[full]);
         };
         uint32_t set = UINT32_MAX;
-        const auto sized = std::lower_bound(sizes_.begin(), sizes_.end(), static_cast<int32_t>(size));
+        const auto sized =
+            std::lower_bound(sizes_.begin(), sizes_.end(), static_cast<int32_t>(size));
         if (sized != sizes_.end() && *sized == static_cast<int32_t>(size)) {
             const auto group = static_cast<std::size_t>(sized - sizes_.begin());
             for (uint32_t s = sizeBegins_[group]; s < sizeBegins_[group + 1]; ++s) {
@@ -147,7 +148,9 @@ bool ScanIndex::Patch(const TaggedBugList& own, const TaggedBugList& all,
     // Renumber by size: the sets of before that still have rows keep their
     // order, new ones go last among their size; empty ones go.
     const std::size_t setCount = oldSets + newSets.size();
-    auto fullOf = [&](uint32_t set) { return set < oldSets ? fullOfSet_[set] : newSets[set - oldSets]; };
+    auto fullOf = [&](uint32_t set) {
+        return set < oldSets ? fullOfSet_[set] : newSets[set - oldSets];
+    };
     auto sizeOf = [&](uint32_t set) {
         const uint32_t full = fullOf(set);
         return static_cast<int32_t>(fullOffsets_[full + 1] - fullOffsets_[full]);
@@ -339,8 +342,9 @@ ScanBatch ScanIndex::FindCandidatesOf(const std::vector<int32_t>& bugIds, double
         const uint16_t* codes = fullCodes_.data() + fullOffsets_[full];
         const uint16_t* codesEnd = fullCodes_.data() + fullOffsets_[full + 1];
         for (uint32_t ownSet = 0; ownSet < ownSets; ++ownSet) {
-            const int32_t common = Shared(ownCodes_.data() + ownOffsets_[ownSet],
-                                          ownCodes_.data() + ownOffsets_[ownSet + 1], codes, codesEnd);
+            const int32_t common =
+                Shared(ownCodes_.data() + ownOffsets_[ownSet],
+                       ownCodes_.data() + ownOffsets_[ownSet + 1], codes, codesEnd);
             const int32_t a = ownSize(ownSet);
             if (!passes(a, setSize_[set], common)) {
                 continue;
@@ -423,7 +427,8 @@ ScanIndex::Contents ScanIndex::Describe() const
     std::vector<std::vector<uint16_t>> full(sets);
     for (std::size_t set = 0; ok && set < sets; ++set) {
         const uint32_t f = fullOfSet_[set];
-        full[set].assign(fullCodes_.begin() + fullOffsets_[f], fullCodes_.begin() + fullOffsets_[f + 1]);
+        full[set].assign(fullCodes_.begin() + fullOffsets_[f],
+                         fullCodes_.begin() + fullOffsets_[f + 1]);
         ok = static_cast<int32_t>(full[set].size()) == setSize_[set];
         for (uint32_t r = rowOffsets_[set]; ok && r < rowOffsets_[set + 1]; ++r) {
             const int row = rowsOfSet_[r];

@@ -110,6 +110,7 @@ public:
     const ScanIndex& Index() const { return index_; }
     // The index, for a later tick; the session is done with then.
     ScanIndex TakeIndex() { return std::move(index_); }
+    RecommendedPairs TakeLoggedPairs() { return std::move(logged_); }
     ScanPosition Position() const { return position_; }
 
     // Candidates one search hands over at most: each is a notice the user

@@ -158,8 +158,18 @@ void ScanTick::Start(TaggedBugList& lista1, TaggedBugList& lista2, Finished fini
                     skip_.OnlyChangedCanQualify(changes.from, threshold, logWait);
                 ScanIndex index = kept_ ? std::move(*kept_) : ScanIndex(own_, all_);
                 kept_.reset();
-                session_ = readAhead ? readAhead->Session(std::move(index))
-                                     : std::make_unique<ScanSession>(std::move(index), logWait);
+                std::unique_ptr<RecommendedPairs> pairs = std::move(keptPairs_);
+                if (readAhead) {
+                    session_ = readAhead->Session(std::move(index));
+                } else if (onlyChanged && pairs != nullptr) {
+                    // The log holds what the remembered tick read of it, and
+                    // more: only what was appended since is read.
+                    const LogReadResult read = pairs->CatchUp(logWait);
+                    session_ =
+                        std::make_unique<ScanSession>(std::move(index), std::move(*pairs), read);
+                } else {
+                    session_ = std::make_unique<ScanSession>(std::move(index), logWait);
+                }
                 if (onlyChanged) {
                     session_->SearchOnlyPairsOf(changes.bugIds, skip_.JudgedAt());
                 }
@@ -347,10 +357,16 @@ void ScanTick::End(std::exception_ptr failure)
                             (!session_->HasComparablePair() || session_->JudgedEveryCandidate()));
     if (failure || stop_ || !loaded_ || told_ > 0 || listener_.Ending() || !judgedAll) {
         skip_.Forget();
+        keptPairs_.reset();
     } else if (!skipped_) {
         skip_.Remember(lists_,
                        session_ ? std::max(threshold_, session_->HighestThreshold()) : threshold_,
                        session_ ? session_->LoggedPairs().Position() : LogPosition{});
+        // The log's pairs as the remembered tick read them, for catching up.
+        keptPairs_.reset();
+        if (session_ != nullptr && session_->LogRead().Ok()) {
+            keptPairs_ = std::make_unique<RecommendedPairs>(session_->TakeLoggedPairs());
+        }
     }
     running_ = false;
     // The index stays for the next tick, which patches it when the lists
@@ -385,6 +401,7 @@ void ScanTick::Stop()
     running_ = false;
     session_.reset();
     kept_.reset();
+    keptPairs_.reset();
     skip_.Forget();
     finished_ = nullptr;
 }

@@ -134,4 +134,6 @@ private:
     // between ticks, as only the worker and End touch it, never both at once.
     std::unique_ptr<ScanIndex> kept_;
     uint64_t keptFor_ = 0;
+    // The log's pairs the remembered tick read (SearchSkip), while it is.
+    std::unique_ptr<RecommendedPairs> keptPairs_;
 };

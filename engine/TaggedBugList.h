@@ -21,8 +21,8 @@ public:
     using Row = std::pair<std::string, std::string>;
     struct Changes
     {
-        uint64_t from = 0;            // the Source patched from; 0: built anew
-        std::vector<int32_t> bugIds;  // ascending; every other id's rows are as they were
+        uint64_t from = 0;           // the Source patched from; 0: built anew
+        std::vector<int32_t> bugIds; // ascending; every other id's rows are as they were
     };
 
     TaggedBugList() = default;

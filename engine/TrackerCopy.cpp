@@ -10,8 +10,8 @@
 #include <QCoreApplication>
 #include <algorithm>
 #include <atomic>
-#include <cstdint>
 #include <charconv>
+#include <cstdint>
 #include <iterator>
 #include <memory>
 #include <utility>
@@ -327,8 +327,8 @@ void TrackerCopy::NoteChanges(const std::vector<uint32_t>& oldOwnIds)
     }
 }
 
-bool TrackerCopy::RowOf(const BugRow& bug, PairIt pairs, PairIt pairsEnd,
-                        std::string& text, bool& owned) const
+bool TrackerCopy::RowOf(const BugRow& bug, PairIt pairs, PairIt pairsEnd, std::string& text,
+                        bool& owned) const
 {
     if (!Contains(users_, bug.handler)) {
         return false;
@@ -336,8 +336,9 @@ bool TrackerCopy::RowOf(const BugRow& bug, PairIt pairs, PairIt pairsEnd,
     text.assign(1, ' ');
     bool tagged = false;
     for (PairIt pair = pairs; pair != pairsEnd; ++pair) {
-        auto tag = std::lower_bound(tags_.begin(), tags_.end(), pair->tag,
-                                    [](const TagRow& row, uint32_t wanted) { return row.id < wanted; });
+        auto tag =
+            std::lower_bound(tags_.begin(), tags_.end(), pair->tag,
+                             [](const TagRow& row, uint32_t wanted) { return row.id < wanted; });
         for (; tag != tags_.end() && tag->id == pair->tag; ++tag) {
             text += tag->name;
             text += ' ';
@@ -462,8 +463,9 @@ std::vector<int32_t> TrackerCopy::PatchLists(TaggedBugList& own, TaggedBugList& 
                 ids.push_back(IdOfKey(row->first));
             }
         }
-        auto pair = std::lower_bound(bugTags_.begin(), bugTags_.end(), first,
-                                     [](const BugTagRow& row, uint32_t id) { return row.bug < id; });
+        auto pair =
+            std::lower_bound(bugTags_.begin(), bugTags_.end(), first,
+                             [](const BugTagRow& row, uint32_t id) { return row.bug < id; });
         for (; pair != bugTags_.end() && pair->bug <= last; ++pair) {
             ids.push_back(pair->bug);
         }
@@ -478,16 +480,17 @@ std::vector<int32_t> TrackerCopy::PatchLists(TaggedBugList& own, TaggedBugList& 
     std::vector<TaggedBugList::Row> freshAll;
     std::string text;
     for (const uint32_t id : ids) {
-        const auto bug = std::lower_bound(bugs_.begin(), bugs_.end(), id,
-                                          [](const BugRow& row, uint32_t wanted) { return row.id < wanted; });
+        const auto bug =
+            std::lower_bound(bugs_.begin(), bugs_.end(), id,
+                             [](const BugRow& row, uint32_t wanted) { return row.id < wanted; });
         if (bug == bugs_.end() || bug->id != id) {
             continue;
         }
-        const auto pairs = std::equal_range(bugTags_.begin(), bugTags_.end(), BugTagRow{id, 0},
-                                            [](const BugTagRow& a, const BugTagRow& b) { return a.bug < b.bug; });
+        const auto pairs =
+            std::equal_range(bugTags_.begin(), bugTags_.end(), BugTagRow{id, 0},
+                             [](const BugTagRow& a, const BugTagRow& b) { return a.bug < b.bug; });
         bool owned = false;
-        if (pairs.first != pairs.second &&
-            RowOf(*bug, pairs.first, pairs.second, text, owned)) {
+        if (pairs.first != pairs.second && RowOf(*bug, pairs.first, pairs.second, text, owned)) {
             if (owned) {
                 freshOwn.emplace_back(std::to_string(id), text);
             }

@@ -99,8 +99,7 @@ public:
             bug->second.tags.clear();
             break;
         case 4: // a tag renamed: every bug of it changes
-            names_[static_cast<std::size_t>(Pick(0, static_cast<int>(names_.size()) - 1))] =
-                Name();
+            names_[static_cast<std::size_t>(Pick(0, static_cast<int>(names_.size()) - 1))] = Name();
             break;
         case 5: // another handler: into or out of the own list
             bug->second.mine = !bug->second.mine;
