@@ -408,7 +408,8 @@ bool Patch(std::vector<TaggedBugList::Row>& rows, const std::vector<uint32_t>& i
         const bool has = next != fresh.end() && IdOfKey(next->first) == id;
         if (had && has) {
             if (row->second != next->second) {
-                row->second = std::move(next->second);
+                // Copied: a merge below takes the fresh row again.
+                row->second = next->second;
                 changed.push_back(static_cast<int32_t>(id));
             }
         } else if (had != has) {

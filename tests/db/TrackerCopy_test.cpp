@@ -36,18 +36,16 @@ std::string Text(long long number)
 // The ids whose rows differ between two makings of a list.
 std::set<int32_t> ChangedIds(const TaggedBugList& before, const TaggedBugList& after)
 {
-    std::map<int32_t, std::string> rows;
+    std::map<int32_t, std::pair<std::string, std::string>> rows;
     for (int row = 1; row <= before.Count(); ++row) {
-        rows[std::stoi(before.Key(row))] += "-" + before.Value(row);
+        rows[std::stoi(before.Key(row))].first += "|" + before.Value(row);
     }
     for (int row = 1; row <= after.Count(); ++row) {
-        rows[std::stoi(after.Key(row))] += "+" + after.Value(row);
+        rows[std::stoi(after.Key(row))].second += "|" + after.Value(row);
     }
     std::set<int32_t> ids;
-    for (const auto& [id, text] : rows) {
-        const std::size_t plus = text.find('+');
-        if (plus == std::string::npos || plus == 0 ||
-            text.substr(1, plus - 1) != text.substr(plus + 1)) {
+    for (const auto& [id, texts] : rows) {
+        if (texts.first != texts.second) {
             ids.insert(id);
         }
     }
