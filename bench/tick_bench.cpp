@@ -15,12 +15,11 @@
 // (load_ms, compare_ms), then whole ticks as the program runs them, with the
 // tracker copy kept from tick to tick: the first, --quiet-ticks with nothing
 // changed (periodic exact checks included), and one after one bug's tags
-// changed. Per tick it prints what the server did for the program's account
-// (userstat: busy and CPU time, rows read and sent, bytes sent), the
-// desktop's CPU time for the whole tick and for the load alone, and the
-// resident memory after it. Meanwhile a 10 ms timer on the calling thread
-// measures how late it fires: worst_ui_block_ms is the longest the thread
-// that owns the windows was kept from its events.
+// changed (and two more such ticks, see --edit). Per tick it prints what the server did for the
+// program's account (userstat: busy and CPU time, rows read and sent, bytes sent), the desktop's
+// CPU time for the whole tick and for the load alone, and the resident memory after it. Meanwhile a
+// 10 ms timer on the calling thread measures how late it fires: worst_ui_block_ms is the longest
+// the thread that owns the windows was kept from its events.
 
 #include "BenchLog.h"
 #include "ServerFigures.h"
@@ -347,16 +346,29 @@ int Run(const Options& options, int argc, char** argv)
     std::optional<Figures> edited;
     if (root) {
         // One bug's tags change: a tag is added to one of another
-        // developer's bugs, or to one of the user's own open bugs (--edit own).
+        // developer's bugs, or to one of the user's own open bugs. The first
+        // edited tick is of the kind --edit names, then one of each kind
+        // follows (the first check of a table after a full load computes
+        // the copy's own fingerprints of it once).
         const std::string db = env("DATABASE");
-        const std::string whose =
-            options.editOwn ? "b.handler_id = 1 AND b.status <> 90" : "b.handler_id <> 1";
-        root->Exec("INSERT IGNORE INTO " + db +
-                   ".mantis_bug_tag_table (bug_id, tag_id) SELECT MIN(t.bug_id), (SELECT "
-                   "MAX(id) FROM " +
-                   db + ".mantis_tag_table) FROM " + db + ".mantis_bug_tag_table t JOIN " + db +
-                   ".mantis_bug_table b ON b.id = t.bug_id WHERE " + whose);
-        edited = runTick(options.editOwn ? "edited-own" : "edited", options.quietTicks + 2);
+        int tag = 0;
+        auto edit = [&](bool own) {
+            const std::string whose =
+                own ? "b.handler_id = 1 AND b.status <> 90" : "b.handler_id <> 1";
+            root->Exec("INSERT IGNORE INTO " + db +
+                       ".mantis_bug_tag_table (bug_id, tag_id) SELECT MIN(t.bug_id), (SELECT "
+                       "MAX(id) - " +
+                       std::to_string(tag++) + " FROM " + db + ".mantis_tag_table) FROM " + db +
+                       ".mantis_bug_tag_table t JOIN " + db +
+                       ".mantis_bug_table b ON b.id = t.bug_id WHERE " + whose);
+            return runTick(own ? "edited-own" : "edited-other", options.quietTicks + 1 + tag);
+        };
+        edited = edit(options.editOwn);
+        for (const bool own : {!options.editOwn, options.editOwn}) {
+            if (edited && !edit(own)) {
+                return 1;
+            }
+        }
         if (!edited) {
             return 1;
         }

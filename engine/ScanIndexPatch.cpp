@@ -300,33 +300,50 @@ ScanBatch ScanIndex::FindCandidatesOf(const std::vector<int32_t>& bugIds, double
             }
         }
         std::array<int32_t, 64> count{};
-        for (uint32_t set = 0; set < setSize_.size(); ++set) {
-            count.fill(0);
-            uint64_t any = 0;
-            for (uint32_t k = denseOffsets_[set]; k < denseOffsets_[set + 1]; ++k) {
-                const uint64_t mask = masks[denseCodes_[k]];
-                any |= mask;
-                for (uint64_t bits = mask; bits != 0; bits &= bits - 1) {
-                    ++count[static_cast<std::size_t>(std::countr_zero(bits))];
+        const uint64_t every = lanes == 64 ? ~uint64_t{0} : (uint64_t{1} << lanes) - 1;
+        for (std::size_t group = 0; group < sizes_.size(); ++group) {
+            // The lanes that can pass with sets of this size; none, none visited.
+            const int32_t b = sizes_[group];
+            uint64_t admissible = 0;
+            for (std::size_t lane = 0; lane < lanes; ++lane) {
+                const int32_t a = ownSize(changedOwnSets[first + lane]);
+                const int32_t m = least[static_cast<std::size_t>(a + b)];
+                if (m != Unreachable && m <= std::min(a, b)) {
+                    admissible |= uint64_t{1} << lane;
                 }
             }
-            // A pair with nothing in common passes only at a threshold of 0
-            // or below; those are checked like any other.
-            const uint64_t all = lanes == 64 ? ~uint64_t{0} : (uint64_t{1} << lanes) - 1;
-            for (uint64_t bits = least[0] <= 0 ? all : any; bits != 0; bits &= bits - 1) {
-                const auto lane = static_cast<std::size_t>(std::countr_zero(bits));
-                const uint32_t ownSet = changedOwnSets[first + lane];
-                const int32_t a = ownSize(ownSet);
-                if (!passes(a, setSize_[set], count[lane])) {
-                    continue;
+            if (admissible == 0) {
+                continue;
+            }
+            for (uint32_t set = sizeBegins_[group]; set < sizeBegins_[group + 1]; ++set) {
+                uint64_t any = 0;
+                for (uint32_t k = denseOffsets_[set]; k < denseOffsets_[set + 1]; ++k) {
+                    const uint64_t mask = masks[denseCodes_[k]] & admissible;
+                    any |= mask;
+                    for (uint64_t bits = mask; bits != 0; bits &= bits - 1) {
+                        ++count[static_cast<std::size_t>(std::countr_zero(bits))];
+                    }
                 }
-                const float similarity = DiceOf(count[lane], a + setSize_[set]);
-                for (const int own : ownRowsOf[ownSet]) {
-                    if (!Among(bugIds, ownIds_[static_cast<std::size_t>(own - 1)])) {
+                // A pair with nothing in common passes only at a threshold of
+                // 0 or below; those are checked like any other.
+                const uint64_t check = least[0] <= 0 ? admissible & every : any;
+                for (uint64_t bits = check; bits != 0; bits &= bits - 1) {
+                    const auto lane = static_cast<std::size_t>(std::countr_zero(bits));
+                    const uint32_t ownSet = changedOwnSets[first + lane];
+                    const int32_t a = ownSize(ownSet);
+                    const int32_t common = count[lane];
+                    count[lane] = 0;
+                    if (!passes(a, b, common)) {
                         continue;
                     }
-                    for (uint32_t r = rowOffsets_[set]; r < rowOffsets_[set + 1]; ++r) {
-                        found.push_back({own, rowsOfSet_[r], similarity});
+                    const float similarity = DiceOf(common, a + b);
+                    for (const int own : ownRowsOf[ownSet]) {
+                        if (!Among(bugIds, ownIds_[static_cast<std::size_t>(own - 1)])) {
+                            continue;
+                        }
+                        for (uint32_t r = rowOffsets_[set]; r < rowOffsets_[set + 1]; ++r) {
+                            found.push_back({own, rowsOfSet_[r], similarity});
+                        }
                     }
                 }
             }
