@@ -1,9 +1,11 @@
 // The scan index of a 200,000-bug tracker (1,000 own bugs) built anew, against
 // patched for one bug whose tags changed, with the search of that bug's pairs
-// at threshold 60 % that follows such a patch.
+// at threshold 60 % that follows such a patch (also with the heap's free
+// pages given back before each, as between ticks).
 #include "SyntheticTracker.h"
 
 #include "engine/ScanIndex.h"
+#include "platform/HeapMemory.h"
 #include "storage/RecommendedPairs.h"
 
 #include <benchmark/benchmark.h>
@@ -70,6 +72,12 @@ void PatchAndSearch(benchmark::State& state)
     const RecommendedPairs logged;
     int making = 0;
     for (auto _ : state) {
+        // As between ticks: the heap gives its free pages back.
+        if (state.range(1) != 0) {
+            state.PauseTiming();
+            ReleaseFreeMemory();
+            state.ResumeTiming();
+        }
         making = 1 - making;
         if (!index.Patch(lists.own[making], lists.all[making], lists.changed)) {
             state.SkipWithError("not patched");
@@ -79,6 +87,9 @@ void PatchAndSearch(benchmark::State& state)
         benchmark::DoNotOptimize(batch.candidates.size());
     }
 }
-BENCHMARK(PatchAndSearch)->Arg(0)->Arg(1)->ArgNames({"own"})->Unit(benchmark::kMillisecond);
+BENCHMARK(PatchAndSearch)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->ArgNames({"own", "trimmed"})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
