@@ -7,7 +7,7 @@
 //       writes the four tables as tab-separated files for LOAD DATA (--zipf:
 //       the skew of the tags' use, see SyntheticTracker.h)
 //   tick_bench --run --own 1000 --tracker 200000 --threshold 60 [--ticks 3]
-//       [--quiet-ticks 30] [--log-records 337918] [--log-copy FILE]
+//       [--quiet-ticks 30] [--log-records 337918] [--log-copy FILE] [--edit other|own]
 //       with PORT, DATABASE, RO_USER, RO_PASSWORD (and SOCKET, for the
 //       server's figures) in the environment
 //
@@ -15,12 +15,11 @@
 // (load_ms, compare_ms), then whole ticks as the program runs them, with the
 // tracker copy kept from tick to tick: the first, --quiet-ticks with nothing
 // changed (periodic exact checks included), and one after one bug's tags
-// changed. Per tick it prints what the server did for the program's account
-// (userstat: busy and CPU time, rows read and sent, bytes sent), the
-// desktop's CPU time for the whole tick and for the load alone, and the
-// resident memory after it. Meanwhile a 10 ms timer on the calling thread
-// measures how late it fires: worst_ui_block_ms is the longest the thread
-// that owns the windows was kept from its events.
+// changed (and two more such ticks, see --edit). Per tick it prints what the server did for the
+// program's account (userstat: busy and CPU time, rows read and sent, bytes sent), the desktop's
+// CPU time for the whole tick and for the load alone, and the resident memory after it. Meanwhile a
+// 10 ms timer on the calling thread measures how late it fires: worst_ui_block_ms is the longest
+// the thread that owns the windows was kept from its events.
 
 #include "BenchLog.h"
 #include "ServerFigures.h"
@@ -75,6 +74,7 @@ struct Options
     TagNameLengths lengths;
     double zipf = 0.0;
     uint32_t seed = 1;
+    bool editOwn = false; // the edited tick changes one of the user's bugs
 };
 
 Options Parse(int argc, char** argv)
@@ -88,6 +88,8 @@ Options Parse(int argc, char** argv)
             ++k;
         } else if (flag == "--run") {
             options.run = true;
+        } else if (flag == "--edit") {
+            options.editOwn = std::string(value) == "own", ++k;
         } else if (flag == "--own") {
             options.own = std::atoi(value), ++k;
         } else if (flag == "--tracker") {
@@ -343,11 +345,30 @@ int Run(const Options& options, int argc, char** argv)
     }
     std::optional<Figures> edited;
     if (root) {
-        // One bug's tags change: a tag of one of the tracker's bugs is added.
-        root->Exec("INSERT IGNORE INTO " + env("DATABASE") +
-                   ".mantis_bug_tag_table (bug_id, tag_id) SELECT MIN(bug_id), 1 FROM " +
-                   env("DATABASE") + ".mantis_bug_tag_table");
-        edited = runTick("edited", options.quietTicks + 2);
+        // One bug's tags change: a tag is added to one of another
+        // developer's bugs, or to one of the user's own open bugs. The first
+        // edited tick is of the kind --edit names, then one of each kind
+        // follows (the first check of a table after a full load computes
+        // the copy's own fingerprints of it once).
+        const std::string db = env("DATABASE");
+        int tag = 0;
+        auto edit = [&](bool own) {
+            const std::string whose =
+                own ? "b.handler_id = 1 AND b.status <> 90" : "b.handler_id <> 1";
+            root->Exec("INSERT IGNORE INTO " + db +
+                       ".mantis_bug_tag_table (bug_id, tag_id) SELECT MIN(t.bug_id), (SELECT "
+                       "MAX(id) - " +
+                       std::to_string(tag++) + " FROM " + db + ".mantis_tag_table) FROM " + db +
+                       ".mantis_bug_tag_table t JOIN " + db +
+                       ".mantis_bug_table b ON b.id = t.bug_id WHERE " + whose);
+            return runTick(own ? "edited-own" : "edited-other", options.quietTicks + 1 + tag);
+        };
+        edited = edit(options.editOwn);
+        for (const bool own : {!options.editOwn, options.editOwn}) {
+            if (edited && !edit(own)) {
+                return 1;
+            }
+        }
         if (!edited) {
             return 1;
         }

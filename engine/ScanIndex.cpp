@@ -1,5 +1,6 @@
 #include "engine/ScanIndex.h"
 
+#include "engine/BigramSets.h"
 #include "engine/DiceBounds.h"
 #include "engine/WorkerThreads.h"
 #include "platform/HeapMemory.h"
@@ -24,190 +25,6 @@ constexpr unsigned Lanes = 64;
 // is a hit).
 constexpr int WindowRows = 4096;
 constexpr std::size_t HitBudget = std::size_t{1} << 22;
-
-// The lists' keys are written by the retrieval as plain decimal text; the
-// user's locale must not change how they read.
-int32_t BugIdOf(const std::string& key)
-{
-    int32_t id = 0;
-    const char* end = key.data() + key.size();
-    const auto [ptr, error] = std::from_chars(key.data(), end, id);
-    if (error != std::errc() || ptr != end) {
-        throw std::runtime_error(QCoreApplication::translate("ScanIndex", "Invalid bug id '%1'")
-                                     .arg(QString::fromUtf8(key))
-                                     .toStdString());
-    }
-    return id;
-}
-
-// The distinct bigram codes of a run of rows, ascending per row, with a hash
-// of each row's set: the costly half of interning, done by several threads.
-struct RowSets
-{
-    std::vector<int32_t> ids;
-    std::vector<uint32_t> offsets{0};
-    std::vector<uint16_t> codes;
-    std::vector<uint64_t> hashes;
-};
-
-void BuildRowSets(const TaggedBugList& list, int first, int end, RowSets& out)
-{
-    std::size_t bytes = 0;
-    for (int row = first; row < end; ++row) {
-        bytes += list.ValueAt(row).size();
-    }
-    out.codes.reserve(bytes);
-    out.ids.reserve(static_cast<std::size_t>(end - first));
-    out.hashes.reserve(static_cast<std::size_t>(end - first));
-    out.offsets.reserve(static_cast<std::size_t>(end - first) + 1);
-    for (int row = first; row < end; ++row) {
-        out.ids.push_back(BugIdOf(list.KeyAt(row)));
-        const std::string& text = list.ValueAt(row);
-        const std::size_t begin = out.codes.size();
-        const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-        for (std::size_t p = 0; p + 1 < text.size(); ++p) {
-            out.codes.push_back(static_cast<uint16_t>((bytes[p] << 8) | bytes[p + 1]));
-        }
-        const auto codes = out.codes.begin() + static_cast<std::ptrdiff_t>(begin);
-        const std::size_t count = out.codes.size() - begin;
-        // Tag texts are short: insertion sort beats the general sort there.
-        if (count <= 48) {
-            for (std::size_t k = 1; k < count; ++k) {
-                const uint16_t code = codes[static_cast<std::ptrdiff_t>(k)];
-                std::size_t at = k;
-                for (; at > 0 && codes[static_cast<std::ptrdiff_t>(at - 1)] > code; --at) {
-                    codes[static_cast<std::ptrdiff_t>(at)] =
-                        codes[static_cast<std::ptrdiff_t>(at - 1)];
-                }
-                codes[static_cast<std::ptrdiff_t>(at)] = code;
-            }
-        } else {
-            std::sort(codes, out.codes.end());
-        }
-        out.codes.erase(std::unique(codes, out.codes.end()), out.codes.end());
-
-        uint64_t hash = 0x9E3779B97F4A7C15ull ^ (out.codes.size() - begin);
-        for (std::size_t k = begin; k < out.codes.size(); ++k) {
-            hash = (hash ^ out.codes[k]) * 0xFF51AFD7ED558CCDull;
-            hash ^= hash >> 29;
-        }
-        out.hashes.push_back(hash);
-        out.offsets.push_back(static_cast<uint32_t>(out.codes.size()));
-    }
-}
-
-// Every row's set, rows [1, Count()] cut into one run per thread.
-std::vector<RowSets> BuildAllRowSets(const TaggedBugList& list)
-{
-    const int rows = list.Count();
-    const unsigned parts =
-        rows < 20000 ? 1u : std::max(1u, std::min(4u, std::thread::hardware_concurrency()));
-    std::vector<RowSets> sets(parts);
-    WorkerThreads workers; // joined before `sets` goes, however this ends
-    for (unsigned part = 1; part < parts; ++part) {
-        workers.Start([&, part] {
-            BuildRowSets(list, 1 + static_cast<int>(int64_t{rows} * part / parts),
-                         1 + static_cast<int>(int64_t{rows} * (part + 1) / parts), sets[part]);
-        });
-    }
-    BuildRowSets(list, 1, 1 + static_cast<int>(int64_t{rows} / parts), sets[0]);
-    workers.Join();
-    return sets;
-}
-
-// Distinct bigram sets, each stored once: rows whose texts give the same set
-// share it.
-class SetTable
-{
-public:
-    explicit SetTable(std::size_t rows)
-    {
-        std::size_t capacity = 1024;
-        while (capacity < rows * 2) {
-            capacity *= 2;
-        }
-        slots_.resize(capacity);
-    }
-
-    // The numbers of the sets of every row, in row order; the rows' ids into `ids`.
-    std::vector<uint32_t> InternAll(const std::vector<RowSets>& parts, std::vector<int32_t>& ids)
-    {
-        std::vector<uint32_t> setOfRow;
-        std::size_t rows = 0;
-        std::size_t codes = 0;
-        for (const RowSets& part : parts) {
-            rows += part.ids.size();
-            codes += part.codes.size();
-        }
-        setOfRow.reserve(rows);
-        ids.reserve(rows);
-        codes_.reserve(codes);
-        for (const RowSets& part : parts) {
-            ids.insert(ids.end(), part.ids.begin(), part.ids.end());
-            for (std::size_t row = 0; row < part.hashes.size(); ++row) {
-                setOfRow.push_back(Intern(part.codes.data() + part.offsets[row],
-                                          part.offsets[row + 1] - part.offsets[row],
-                                          part.hashes[row]));
-            }
-        }
-        return setOfRow;
-    }
-
-    uint32_t Intern(const uint16_t* codes, std::size_t count, uint64_t hash)
-    {
-        if ((Count() + 1) * 2 > slots_.size()) {
-            Grow();
-        }
-        for (std::size_t slot = hash & (slots_.size() - 1);;
-             slot = (slot + 1) & (slots_.size() - 1)) {
-            const uint32_t entry = slots_[slot].set;
-            if (entry == 0) {
-                const auto set = static_cast<uint32_t>(Count());
-                slots_[slot] = {hash, set + 1};
-                codes_.insert(codes_.end(), codes, codes + count);
-                offsets_.push_back(static_cast<uint32_t>(codes_.size()));
-                return set;
-            }
-            const uint32_t set = entry - 1;
-            if (slots_[slot].hash == hash && Size(set) == count &&
-                std::equal(codes, codes + count, codes_.begin() + offsets_[set])) {
-                return set;
-            }
-        }
-    }
-
-    std::size_t Count() const { return offsets_.size() - 1; }
-    std::size_t Size(uint32_t set) const { return offsets_[set + 1] - offsets_[set]; }
-    const uint16_t* Codes(uint32_t set) const { return codes_.data() + offsets_[set]; }
-    std::vector<uint32_t>& Offsets() { return offsets_; }
-    std::vector<uint16_t>& AllCodes() { return codes_; }
-
-private:
-    void Grow()
-    {
-        std::vector<Slot> bigger(std::max<std::size_t>(1024, slots_.size() * 2));
-        for (const Slot& entry : slots_) {
-            if (entry.set != 0) {
-                std::size_t slot = entry.hash & (bigger.size() - 1);
-                while (bigger[slot].set != 0) {
-                    slot = (slot + 1) & (bigger.size() - 1);
-                }
-                bigger[slot] = entry;
-            }
-        }
-        slots_ = std::move(bigger);
-    }
-
-    struct Slot
-    {
-        uint64_t hash = 0;
-        uint32_t set = 0; // set + 1, 0 for empty
-    };
-
-    std::vector<Slot> slots_;
-    std::vector<uint32_t> offsets_{0};
-    std::vector<uint16_t> codes_;
-};
 
 // Lane by lane, sum + a + b as the new sum bit and a carry bit (a full adder
 // on 64 lanes at once). A lane's count never exceeds its set's size, which
@@ -314,6 +131,10 @@ ScanIndex::ScanIndex(const TaggedBugList& own, const TaggedBugList& all)
     for (std::size_t row = 0; row < setOfRow.size(); ++row) {
         rowsOfSet_[fill[setOfRow[row]]++] = static_cast<int>(row + 1);
     }
+    otherSetOfRow_ = std::move(setOfRow);
+    fullOfSet_ = std::move(original);
+    fullOffsets_ = std::move(otherSets.Offsets());
+    fullCodes_ = std::move(otherSets.AllCodes());
 }
 
 bool ScanIndex::HasComparablePair() const

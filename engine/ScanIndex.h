@@ -67,6 +67,35 @@ public:
                              std::size_t limit, const std::atomic<bool>* stop = nullptr,
                              unsigned threads = 0) const;
 
+    // The same, of the pairs that have a row of one of `bugIds` (ascending)
+    // on either side: after a search that judged every other pair, what is
+    // left to judge when only those bugs' rows changed.
+    ScanBatch FindCandidatesOf(const std::vector<int32_t>& bugIds, double threshold,
+                               const RecommendedPairs& logged, ScanPosition from,
+                               std::size_t limit) const;
+
+    // Makes this the index of `own` and `all`, lists that differ from the
+    // ones it was made of only in the rows of `bugIds` (ascending). False,
+    // with the index as it was, when that does not pay or cannot be done
+    // (the own side brings bigrams no own set held); build it anew then.
+    bool Patch(const TaggedBugList& own, const TaggedBugList& all,
+               const std::vector<int32_t>& bugIds);
+
+    // What the index holds, independent of how its sets are numbered, and
+    // whether its parts agree with each other; for comparing a patched
+    // index with one built anew.
+    struct Contents
+    {
+        std::vector<std::pair<int32_t, std::vector<uint16_t>>> ownRows;
+        std::vector<std::pair<int32_t, std::vector<uint16_t>>> otherRows;
+        // Per tracker row, its bigrams that some own set holds.
+        std::vector<std::vector<uint16_t>> otherShared;
+        std::size_t distinctOtherSets = 0;
+        bool consistent = true;
+        bool operator==(const Contents&) const = default;
+    };
+    Contents Describe() const;
+
 private:
     struct Hit
     {
@@ -116,4 +145,13 @@ private:
     std::vector<uint32_t> sizeBegins_; // first set of each size, and the end
     int32_t maxOwnSize_ = 0;
     int32_t maxOtherSize_ = 0;
+
+    // Kept for patching: each tracker row's set, and each set's bigrams (all
+    // of them, not only those own sets hold) in a store of their own, where
+    // sets a patch dropped leave their codes until the next build.
+    std::vector<uint32_t> otherSetOfRow_;
+    std::vector<uint32_t> fullOfSet_;
+    std::vector<uint32_t> fullOffsets_{0};
+    std::vector<uint16_t> fullCodes_;
+    std::size_t fullDropped_ = 0;
 };

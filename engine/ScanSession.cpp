@@ -58,17 +58,34 @@ AppendResult Recommend(const ScanCandidate& pair, RecommendedPairs& logged, Scan
 
 ScanSession::ScanSession(const TaggedBugList& own, const TaggedBugList& all,
                          const ExclusiveFile::LockWait& wait)
-    : index_(own, all)
+    : ScanSession(ScanIndex(own, all), wait)
+{
+}
+
+ScanSession::ScanSession(const TaggedBugList& own, const TaggedBugList& all,
+                         RecommendedPairs logged, const LogReadResult& read)
+    : ScanSession(ScanIndex(own, all), std::move(logged), read)
+{
+}
+
+ScanSession::ScanSession(ScanIndex index, const ExclusiveFile::LockWait& wait)
+    : index_(std::move(index))
 {
     if (index_.HasComparablePair()) {
         logRead_ = logged_.CatchUp(wait);
     }
 }
 
-ScanSession::ScanSession(const TaggedBugList& own, const TaggedBugList& all,
-                         RecommendedPairs logged, const LogReadResult& read)
-    : index_(own, all), logged_(std::move(logged)), logRead_(read)
+ScanSession::ScanSession(ScanIndex index, RecommendedPairs logged, const LogReadResult& read)
+    : index_(std::move(index)), logged_(std::move(logged)), logRead_(read)
 {
+}
+
+void ScanSession::SearchOnlyPairsOf(std::vector<int32_t> bugIds, double judgedAt)
+{
+    onlyPairsOf_ = true;
+    changedBugs_ = std::move(bugIds);
+    judgedAt_ = judgedAt;
 }
 
 bool ScanSession::ReadThreshold()
@@ -100,7 +117,11 @@ void ScanSession::Search(const std::atomic<bool>* stop)
     batchStart_ = position_;
     searchedWith_ = threshold_;
     highestThreshold_ = std::max(highestThreshold_, threshold_);
-    batch_ = index_.FindCandidates(threshold_, logged_, position_, BatchLimit, stop);
+    // A threshold below the one the other pairs were judged at may pass
+    // some of them: every pair is searched then.
+    batch_ = onlyPairsOf_ && threshold_ >= judgedAt_
+                 ? index_.FindCandidatesOf(changedBugs_, threshold_, logged_, position_, BatchLimit)
+                 : index_.FindCandidates(threshold_, logged_, position_, BatchLimit, stop);
     told_ = 0;
     thresholdChecked_ = false;
     position_ = batch_.next;

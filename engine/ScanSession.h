@@ -58,6 +58,14 @@ public:
     // The same with the log's pairs read already (`read` tells how that went).
     ScanSession(const TaggedBugList& own, const TaggedBugList& all, RecommendedPairs logged,
                 const LogReadResult& read);
+    // The same with the index made already (kept from an earlier tick).
+    ScanSession(ScanIndex index, const ExclusiveFile::LockWait& wait);
+    ScanSession(ScanIndex index, RecommendedPairs logged, const LogReadResult& read);
+
+    // Every pair without a row of `bugIds` (ascending) was judged at
+    // `judgedAt` or a lower threshold, with a log that has only grown since:
+    // while the threshold is no lower, searches look at the other pairs only.
+    void SearchOnlyPairsOf(std::vector<int32_t> bugIds, double judgedAt);
 
     const LogReadResult& LogRead() const { return logRead_; }
     // The log's pairs as read and caught up with so far.
@@ -100,6 +108,9 @@ public:
     double HighestThreshold() const { return highestThreshold_; }
 
     const ScanIndex& Index() const { return index_; }
+    // The index, for a later tick; the session is done with then.
+    ScanIndex TakeIndex() { return std::move(index_); }
+    RecommendedPairs TakeLoggedPairs() { return std::move(logged_); }
     ScanPosition Position() const { return position_; }
 
     // Candidates one search hands over at most: each is a notice the user
@@ -124,4 +135,7 @@ private:
     double highestThreshold_ = -std::numeric_limits<double>::infinity();
     bool passedOver_ = false; // a candidate was left untold by a failure
     AppendWatcher appendWatcher_;
+    bool onlyPairsOf_ = false;
+    std::vector<int32_t> changedBugs_;
+    double judgedAt_ = 0.0;
 };

@@ -56,7 +56,7 @@ public:
     LogReadAhead(const LogReadAhead&) = delete;
     LogReadAhead& operator=(const LogReadAhead&) = delete;
 
-    std::unique_ptr<ScanSession> Session(const TaggedBugList& own, const TaggedBugList& all)
+    std::unique_ptr<ScanSession> Session(ScanIndex index)
     {
         if (reader_.joinable()) {
             reader_.join();
@@ -64,7 +64,7 @@ public:
         if (failure_) {
             std::rethrow_exception(failure_);
         }
-        return std::make_unique<ScanSession>(own, all, std::move(pairs_), read_);
+        return std::make_unique<ScanSession>(std::move(index), std::move(pairs_), read_);
     }
 
 private:
@@ -147,12 +147,32 @@ void ScanTick::Start(TaggedBugList& lista1, TaggedBugList& lista2, Finished fini
                 loader_(own_, all_, mantisUser);
                 lists_ = SearchSkip::IdentityOf(own_, all_);
                 loaded_ = true;
+                const TaggedBugList::Changes& changes = all_.ChangesSince();
+                KeepIndexUpToDate();
                 skipped_ = skip_.NothingNewCanQualify(lists_, threshold, logWait);
                 if (skipped_) {
                     return;
                 }
-                session_ = readAhead ? readAhead->Session(own_, all_)
-                                     : std::make_unique<ScanSession>(own_, all_, logWait);
+                const bool onlyChanged =
+                    own_.ChangesSince().from == changes.from &&
+                    skip_.OnlyChangedCanQualify(changes.from, threshold, logWait);
+                ScanIndex index = kept_ ? std::move(*kept_) : ScanIndex(own_, all_);
+                kept_.reset();
+                std::unique_ptr<RecommendedPairs> pairs = std::move(keptPairs_);
+                if (readAhead) {
+                    session_ = readAhead->Session(std::move(index));
+                } else if (onlyChanged && pairs != nullptr) {
+                    // The log holds what the remembered tick read of it, and
+                    // more: only what was appended since is read.
+                    const LogReadResult read = pairs->CatchUp(logWait);
+                    session_ =
+                        std::make_unique<ScanSession>(std::move(index), std::move(*pairs), read);
+                } else {
+                    session_ = std::make_unique<ScanSession>(std::move(index), logWait);
+                }
+                if (onlyChanged) {
+                    session_->SearchOnlyPairsOf(changes.bugIds, skip_.JudgedAt());
+                }
                 session_->SetThreshold(threshold);
                 session_->KnowPairs(unlogged_);
                 if (session_->HasComparablePair() && session_->LogRead().Ok()) {
@@ -180,6 +200,26 @@ void ScanTick::Start(TaggedBugList& lista1, TaggedBugList& lista2, Finished fini
     } catch (...) {
         End(std::current_exception());
     }
+}
+
+void ScanTick::KeepIndexUpToDate()
+{
+    // Only lists of a kept copy say what they hold without being read; an
+    // index of others is made anew.
+    if (kept_ == nullptr || !lists_.fromCopy) {
+        kept_.reset();
+        return;
+    }
+    if (keptFor_ == lists_.value) {
+        return;
+    }
+    const TaggedBugList::Changes& changes = all_.ChangesSince();
+    if (changes.from != keptFor_ || own_.ChangesSince().from != keptFor_ ||
+        !kept_->Patch(own_, all_, changes.bugIds)) {
+        kept_.reset();
+        return;
+    }
+    keptFor_ = lists_.value;
 }
 
 void ScanTick::NoteLogRead(const LogReadResult& read)
@@ -317,15 +357,27 @@ void ScanTick::End(std::exception_ptr failure)
                             (!session_->HasComparablePair() || session_->JudgedEveryCandidate()));
     if (failure || stop_ || !loaded_ || told_ > 0 || listener_.Ending() || !judgedAll) {
         skip_.Forget();
+        keptPairs_.reset();
     } else if (!skipped_) {
         skip_.Remember(lists_,
                        session_ ? std::max(threshold_, session_->HighestThreshold()) : threshold_,
                        session_ ? session_->LoggedPairs().Position() : LogPosition{});
+        // The log's pairs as the remembered tick read them, for catching up.
+        keptPairs_.reset();
+        if (session_ != nullptr && session_->LogRead().Ok()) {
+            keptPairs_ = std::make_unique<RecommendedPairs>(session_->TakeLoggedPairs());
+        }
     }
     running_ = false;
+    // The index stays for the next tick, which patches it when the lists
+    // change in a few rows.
+    if (session_ != nullptr && loaded_ && lists_.fromCopy) {
+        kept_ = std::make_unique<ScanIndex>(session_->TakeIndex());
+        keptFor_ = lists_.value;
+    }
     session_.reset();
     listener_.TickEnds();
-    // The search's index is gone; between ticks the heap gives its pages back.
+    // Between ticks the heap gives back the pages of all else the search used.
     ReleaseFreeMemory();
     Finished finished = std::move(finished_);
     finished_ = nullptr;
@@ -348,6 +400,8 @@ void ScanTick::Stop()
     then_ = nullptr;
     running_ = false;
     session_.reset();
+    kept_.reset();
+    keptPairs_.reset();
     skip_.Forget();
     finished_ = nullptr;
 }

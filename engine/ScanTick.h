@@ -88,6 +88,8 @@ private:
     void End(std::exception_ptr failure);
     // The log's pairs could not be read this tick (or could, again).
     void NoteLogRead(const LogReadResult& read);
+    // Patches the kept index for the lists just loaded, or lets it go.
+    void KeepIndexUpToDate();
     // A pair was told; its append worked, or failed with `writeError`.
     void NoteAppend(const ScanCandidate& pair, AppendResult result, int writeError);
 
@@ -128,4 +130,10 @@ private:
     int told_ = 0;
     SearchSkip::Lists lists_;
     double threshold_ = 0.0;
+    // The index of the last lists searched, with their copy's version:
+    // between ticks, as only the worker and End touch it, never both at once.
+    std::unique_ptr<ScanIndex> kept_;
+    uint64_t keptFor_ = 0;
+    // The log's pairs the remembered tick read (SearchSkip), while it is.
+    std::unique_ptr<RecommendedPairs> keptPairs_;
 };

@@ -44,6 +44,16 @@ public:
     // read then; a log that cannot be opened now counts as changed.
     bool NothingNewCanQualify(const Lists& lists, double threshold,
                               const ExclusiveFile::LockWait& wait = {}) const;
+    // The same for the lists a kept copy patched lists of version `from`
+    // into: true when only pairs with a row of the changed bugs can qualify
+    // now, every other one judged by the remembered tick at JudgedAt() or
+    // lower, with a log that has only grown since.
+    bool OnlyChangedCanQualify(uint64_t from, double threshold,
+                               const ExclusiveFile::LockWait& wait = {}) const
+    {
+        return from != 0 && NothingNewCanQualify({true, from}, threshold, wait);
+    }
+    double JudgedAt() const { return threshold_; }
     // After a tick that searched to the end, judged every pair it found at
     // this threshold or a lower one and had nothing to tell; `log` is where
     // its reading of the log stopped.

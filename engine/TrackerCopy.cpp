@@ -10,6 +10,9 @@
 #include <QCoreApplication>
 #include <algorithm>
 #include <atomic>
+#include <charconv>
+#include <cstdint>
+#include <iterator>
 #include <memory>
 #include <utility>
 
@@ -92,6 +95,9 @@ void TrackerCopy::Forget()
     tags_ = {};
     users_ = {};
     ownIds_ = {};
+    unknownChanges_ = true;
+    changedIds_ = {};
+    changedCount_ = 0;
 }
 
 void TrackerCopy::Load(TaggedBugList& own, TaggedBugList& all, const std::string& mantisUser)
@@ -106,12 +112,26 @@ void TrackerCopy::Load(TaggedBugList& own, TaggedBugList& all, const std::string
     if (own.Source() == version_ && all.Source() == version_) {
         return;
     }
-    own.Clear();
-    all.Clear();
-    BuildLists(own, all);
-    own.SetSource(version_);
-    all.SetSource(version_);
-    work_.listsBuilt = true;
+    const uint64_t from = listsVersion_;
+    if (!unknownChanges_ && from != 0 && own.Source() == from && all.Source() == from) {
+        std::vector<int32_t> changed = PatchLists(own, all);
+        own.SetSource(version_);
+        all.SetSource(version_);
+        own.SetChanges({from, changed});
+        all.SetChanges({from, std::move(changed)});
+        work_.listsPatched = true;
+    } else {
+        own.Clear();
+        all.Clear();
+        BuildLists(own, all);
+        own.SetSource(version_);
+        all.SetSource(version_);
+        work_.listsBuilt = true;
+    }
+    listsVersion_ = version_;
+    unknownChanges_ = false;
+    changedIds_.clear();
+    changedCount_ = 0;
 }
 
 void TrackerCopy::Refresh(const std::string& mantisUser)
@@ -127,6 +147,9 @@ void TrackerCopy::Refresh(const std::string& mantisUser)
     }
     work_ = Work{};
     changed_ = false;
+    for (std::vector<RangeSpan>& spans : spans_) {
+        spans.clear();
+    }
     // Read before the snapshot starts: a write between the two is then both
     // in the snapshot and, by its time, looked at again next tick. Read
     // inside, it would show a time whose write the snapshot does not hold.
@@ -162,7 +185,8 @@ void TrackerCopy::Refresh(const std::string& mantisUser)
         std::vector<uint32_t> ownIds = ReadUserIds(query_, mantisUser);
         std::sort(ownIds.begin(), ownIds.end());
         changed_ = changed_ || ownIds != ownIds_;
-        ownIds_ = std::move(ownIds);
+        std::swap(ownIds, ownIds_);
+        NoteChanges(ownIds);
         connection->EndSnapshot();
     } catch (...) {
         connection->AbandonSnapshot();
@@ -182,6 +206,7 @@ void TrackerCopy::ReadEverything()
     work_.fullLoad = true;
     Forget();
     changed_ = true;
+    listsVersion_ = 0;
     bugs_ = ReadBugs(query_, ClosedStatus);
     bugTags_ = ReadBugTags(query_);
     tags_ = ReadTags(query_);
@@ -246,9 +271,82 @@ void TrackerCopy::Check(TrackerTable table)
     const int index = static_cast<int>(table);
     ours_[index] = std::move(theirs);
     changed_ = true;
+    spans_[index].insert(spans_[index].end(), spans.begin(), spans.end());
     for (const RangeSpan& span : spans) {
         work_.rangesRead += span.last - span.first + 1;
     }
+}
+
+void TrackerCopy::NoteIds(uint32_t first, uint32_t last)
+{
+    if (unknownChanges_) {
+        return;
+    }
+    changedIds_.emplace_back(first, last);
+    changedCount_ += std::size_t{last} - first + 1;
+    if (changedCount_ > PatchLimit) {
+        unknownChanges_ = true;
+        changedIds_.clear();
+    }
+}
+
+void TrackerCopy::NoteChanges(const std::vector<uint32_t>& oldOwnIds)
+{
+    if (unknownChanges_) {
+        return;
+    }
+    // Bugs and their tags are ranged by bug id: each range read again may
+    // hold changed bugs.
+    for (const TrackerTable table : {TrackerTable::Bugs, TrackerTable::BugTags}) {
+        for (const RangeSpan& span : spans_[static_cast<int>(table)]) {
+            const uint64_t last = (uint64_t{span.last} + 1) * RangeSize - 1;
+            NoteIds(span.first * RangeSize,
+                    static_cast<uint32_t>(std::min<uint64_t>(last, UINT32_MAX)));
+        }
+    }
+    // A tag's names, a user's being one, the user's own ids: every bug of
+    // that tag or handler.
+    const std::vector<RangeSpan>& tagSpans = spans_[static_cast<int>(TrackerTable::Tags)];
+    if (!tagSpans.empty()) {
+        for (const BugTagRow& pair : bugTags_) {
+            if (InSpans(RangeOf(pair.tag), tagSpans)) {
+                NoteIds(pair.bug, pair.bug);
+            }
+        }
+    }
+    std::vector<uint32_t> handlers;
+    std::set_symmetric_difference(oldOwnIds.begin(), oldOwnIds.end(), ownIds_.begin(),
+                                  ownIds_.end(), std::back_inserter(handlers));
+    const std::vector<RangeSpan>& userSpans = spans_[static_cast<int>(TrackerTable::Users)];
+    if (!handlers.empty() || !userSpans.empty()) {
+        for (const BugRow& bug : bugs_) {
+            if (Contains(handlers, bug.handler) || InSpans(RangeOf(bug.handler), userSpans)) {
+                NoteIds(bug.id, bug.id);
+            }
+        }
+    }
+}
+
+bool TrackerCopy::RowOf(const BugRow& bug, PairIt pairs, PairIt pairsEnd, std::string& text,
+                        bool& owned) const
+{
+    if (!Contains(users_, bug.handler)) {
+        return false;
+    }
+    text.assign(1, ' ');
+    bool tagged = false;
+    for (PairIt pair = pairs; pair != pairsEnd; ++pair) {
+        auto tag =
+            std::lower_bound(tags_.begin(), tags_.end(), pair->tag,
+                             [](const TagRow& row, uint32_t wanted) { return row.id < wanted; });
+        for (; tag != tags_.end() && tag->id == pair->tag; ++tag) {
+            text += tag->name;
+            text += ' ';
+            tagged = true;
+        }
+    }
+    owned = tagged && Contains(ownIds_, bug.handler) && bug.status != ClosedStatus;
+    return tagged;
 }
 
 void TrackerCopy::BuildLists(TaggedBugList& own, TaggedBugList& all) const
@@ -265,29 +363,147 @@ void TrackerCopy::BuildLists(TaggedBugList& own, TaggedBugList& all) const
         while (bug != bugs_.end() && bug->id < id) {
             ++bug;
         }
-        if (bug != bugs_.end() && bug->id == id && Contains(users_, bug->handler)) {
-            text.assign(1, ' ');
-            bool tagged = false;
-            for (; pair != end; ++pair) {
-                auto tag = std::lower_bound(
-                    tags_.begin(), tags_.end(), pair->tag,
-                    [](const TagRow& row, uint32_t wanted) { return row.id < wanted; });
-                for (; tag != tags_.end() && tag->id == pair->tag; ++tag) {
-                    text += tag->name;
-                    text += ' ';
-                    tagged = true;
-                }
+        bool owned = false;
+        if (bug != bugs_.end() && bug->id == id && RowOf(*bug, pair, end, text, owned)) {
+            const std::string key = std::to_string(id);
+            if (owned) {
+                own.Append(key, text);
             }
-            if (tagged) {
-                const std::string key = std::to_string(id);
-                if (Contains(ownIds_, bug->handler) && bug->status != ClosedStatus) {
-                    own.Append(key, text);
-                }
-                all.Append(key, text);
-            }
+            all.Append(key, text);
         }
         pair = end;
     }
+}
+
+namespace {
+
+uint32_t IdOfKey(const std::string& key)
+{
+    uint32_t id = 0;
+    std::from_chars(key.data(), key.data() + key.size(), id);
+    return id;
+}
+
+// The first row of a list (built by id, ascending) whose id is `id` or more.
+std::vector<TaggedBugList::Row>::iterator FirstAtLeast(std::vector<TaggedBugList::Row>& rows,
+                                                       uint32_t id)
+{
+    return std::partition_point(rows.begin(), rows.end(), [id](const TaggedBugList::Row& row) {
+        return IdOfKey(row.first) < id;
+    });
+}
+
+// Sets the rows of `ids` (ascending) to `fresh` (ascending, a row for some
+// of them); true when a row changed.
+bool Patch(std::vector<TaggedBugList::Row>& rows, const std::vector<uint32_t>& ids,
+           std::vector<TaggedBugList::Row>& fresh, std::vector<int32_t>& changed)
+{
+    // Rows whose text alone changes are set in place; rows that come or go
+    // make the list anew by a merge.
+    bool reshaped = false;
+    auto next = fresh.begin();
+    for (const uint32_t id : ids) {
+        const auto row = FirstAtLeast(rows, id);
+        const bool had = row != rows.end() && IdOfKey(row->first) == id;
+        const bool has = next != fresh.end() && IdOfKey(next->first) == id;
+        if (had && has) {
+            if (row->second != next->second) {
+                // Copied: a merge below takes the fresh row again.
+                row->second = next->second;
+                changed.push_back(static_cast<int32_t>(id));
+            }
+        } else if (had != has) {
+            reshaped = true;
+            changed.push_back(static_cast<int32_t>(id));
+        }
+        if (has) {
+            ++next;
+        }
+    }
+    if (!reshaped) {
+        return false;
+    }
+    std::vector<TaggedBugList::Row> merged;
+    merged.reserve(rows.size() + fresh.size());
+    auto id = ids.begin();
+    next = fresh.begin();
+    for (TaggedBugList::Row& row : rows) {
+        const uint32_t rowId = IdOfKey(row.first);
+        for (; next != fresh.end() && IdOfKey(next->first) < rowId; ++next) {
+            merged.push_back(std::move(*next));
+        }
+        while (id != ids.end() && *id < rowId) {
+            ++id;
+        }
+        if (id == ids.end() || *id != rowId) {
+            merged.push_back(std::move(row));
+        } else if (next != fresh.end() && IdOfKey(next->first) == rowId) {
+            merged.push_back(std::move(*next++));
+        }
+    }
+    for (; next != fresh.end(); ++next) {
+        merged.push_back(std::move(*next));
+    }
+    rows = std::move(merged);
+    return true;
+}
+
+} // namespace
+
+std::vector<int32_t> TrackerCopy::PatchLists(TaggedBugList& own, TaggedBugList& all) const
+{
+    std::vector<TaggedBugList::Row>& ownRows = own.EditRows();
+    std::vector<TaggedBugList::Row>& allRows = all.EditRows();
+    // The ids that may have changed: those the lists hold and those the copy
+    // holds tagged, in each interval noted.
+    std::vector<uint32_t> ids;
+    auto add = [&](uint32_t first, uint32_t last) {
+        for (std::vector<TaggedBugList::Row>* list : {&ownRows, &allRows}) {
+            for (auto row = FirstAtLeast(*list, first);
+                 row != list->end() && IdOfKey(row->first) <= last; ++row) {
+                ids.push_back(IdOfKey(row->first));
+            }
+        }
+        auto pair =
+            std::lower_bound(bugTags_.begin(), bugTags_.end(), first,
+                             [](const BugTagRow& row, uint32_t id) { return row.bug < id; });
+        for (; pair != bugTags_.end() && pair->bug <= last; ++pair) {
+            ids.push_back(pair->bug);
+        }
+    };
+    for (const auto& [first, last] : changedIds_) {
+        add(first, last);
+    }
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+
+    std::vector<TaggedBugList::Row> freshOwn;
+    std::vector<TaggedBugList::Row> freshAll;
+    std::string text;
+    for (const uint32_t id : ids) {
+        const auto bug =
+            std::lower_bound(bugs_.begin(), bugs_.end(), id,
+                             [](const BugRow& row, uint32_t wanted) { return row.id < wanted; });
+        if (bug == bugs_.end() || bug->id != id) {
+            continue;
+        }
+        const auto pairs =
+            std::equal_range(bugTags_.begin(), bugTags_.end(), BugTagRow{id, 0},
+                             [](const BugTagRow& a, const BugTagRow& b) { return a.bug < b.bug; });
+        bool owned = false;
+        if (pairs.first != pairs.second && RowOf(*bug, pairs.first, pairs.second, text, owned)) {
+            if (owned) {
+                freshOwn.emplace_back(std::to_string(id), text);
+            }
+            freshAll.emplace_back(std::to_string(id), text);
+        }
+    }
+    std::vector<int32_t> changed;
+    Patch(ownRows, ids, freshOwn, changed);
+    Patch(allRows, ids, freshAll, changed);
+    std::sort(changed.begin(), changed.end());
+    changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
+    return changed;
 }
 
 std::function<void(TaggedBugList& own, TaggedBugList& all, const std::string& mantisUser)>

@@ -46,6 +46,13 @@ public:
     // periodic exact check.
     static constexpr int OpenWriteTicks = 5;
 
+    // Bug ids that may have changed since the lists were last made, up to
+    // which the lists are patched row by row rather than built anew. One
+    // range read again makes RangeSize of them; a patch costs about a
+    // microsecond per id against tens of milliseconds for building both
+    // lists of a 200,000-bug tracker, so eight ranges still pay well.
+    static constexpr std::size_t PatchLimit = 8 * RangeSize;
+
     // Reads through `query`, whose connection holds the snapshot.
     explicit TrackerCopy(TZReadOnlyQuery& query);
 
@@ -55,8 +62,10 @@ public:
     // closed and `all` with every tagged bug with a handler. Lists that this
     // copy built and that nothing touched since (their Source is the copy's
     // Version) are left as they are when the copy did not change: a quiet
-    // tick builds nothing. On a failure the copy is forgotten and the
-    // failure raised; the lists are then empty.
+    // tick builds nothing. Lists this copy made at its last Load are
+    // patched where they may differ, when that is little (PatchLimit); they
+    // then tell what changed (TaggedBugList::ChangesSince). On a failure the
+    // copy is forgotten and the failure raised; the lists are then empty.
     void Load(TaggedBugList& own, TaggedBugList& all, const std::string& mantisUser);
 
     // Changes whenever what the lists are built from changes; never 0, and
@@ -84,6 +93,7 @@ public:
         int tablesChecked = 0;
         std::size_t rangesRead = 0;
         bool listsBuilt = false;
+        bool listsPatched = false;
     };
     Work LastWork() const { return work_; }
 
@@ -91,6 +101,18 @@ private:
     void ReadEverything();
     void Check(TrackerTable table);
     void BuildLists(TaggedBugList& own, TaggedBugList& all) const;
+    // Rebuilds the rows of the ids that may have changed; the ids whose rows
+    // did change, ascending.
+    std::vector<int32_t> PatchLists(TaggedBugList& own, TaggedBugList& all) const;
+    // The text of the bug's row (" tag tag "), false when it is in no list;
+    // `owned` when it is in the user's list too. `pairs` are its (bug, tag) rows.
+    using PairIt = std::vector<BugTagRow>::const_iterator;
+    bool RowOf(const BugRow& bug, PairIt pairs, PairIt pairsEnd, std::string& text,
+               bool& owned) const;
+    // What may have changed since the lists were made: the ranges read again
+    // by this Refresh, noted as bug ids, and ids whose handler's standing changed.
+    void NoteChanges(const std::vector<uint32_t>& oldOwnIds);
+    void NoteIds(uint32_t first, uint32_t last);
     // ours_ of the table, computed here when not known.
     const std::vector<RangeFingerprint>& OurFingerprints(TrackerTable table);
 
@@ -117,6 +139,15 @@ private:
     std::vector<TagRow> tags_;       // by id, a tag's names in the server's order
     std::vector<uint32_t> users_;    // ids, ascending
     std::vector<uint32_t> ownIds_;   // the user's ids, ascending
+
+    // Since the lists were last made (at listsVersion_): the ranges each
+    // table read again in this Refresh, and the bug id intervals that may
+    // differ; `unknownChanges_` when too many or not known (a full read).
+    std::vector<RangeSpan> spans_[TrackerTableCount];
+    std::vector<std::pair<uint32_t, uint32_t>> changedIds_;
+    std::size_t changedCount_ = 0;
+    bool unknownChanges_ = true;
+    uint64_t listsVersion_ = 0;
 };
 
 // A loader for ScanTick that keeps one TrackerCopy from tick to tick, on

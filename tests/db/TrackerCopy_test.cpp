@@ -12,8 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <random>
 #include <set>
@@ -29,6 +31,37 @@ const std::string MantisUser = "alice";
 std::string Text(long long number)
 {
     return std::to_string(number);
+}
+
+// The ids whose rows differ between two makings of a list.
+std::set<int32_t> ChangedIds(const TaggedBugList& before, const TaggedBugList& after)
+{
+    std::map<int32_t, std::pair<std::string, std::string>> rows;
+    for (int row = 1; row <= before.Count(); ++row) {
+        rows[std::stoi(before.Key(row))].first += "|" + before.Value(row);
+    }
+    for (int row = 1; row <= after.Count(); ++row) {
+        rows[std::stoi(after.Key(row))].second += "|" + after.Value(row);
+    }
+    std::set<int32_t> ids;
+    for (const auto& [id, texts] : rows) {
+        if (texts.first != texts.second) {
+            ids.insert(id);
+        }
+    }
+    return ids;
+}
+
+// The ids of `ids` that `among` holds too.
+std::set<int32_t> operator&(const std::set<int32_t>& ids, const std::vector<int32_t>& among)
+{
+    std::set<int32_t> both;
+    for (const int32_t id : ids) {
+        if (std::binary_search(among.begin(), among.end(), id)) {
+            both.insert(id);
+        }
+    }
+    return both;
 }
 
 // The demo tracker in a database of the test's own, with more bugs spread
@@ -384,6 +417,7 @@ TEST_F(TrackerCopyTest, RandomEditsAreFollowedExactly)
         TrackerCopy copy(module.ZReadOnlyQuery1);
         copy.SetAlwaysExact(true);
         ASSERT_EQ(LoadAndCompare(copy), "");
+        int patched = 0;
         for (int tick = 1; tick <= 30; ++tick) {
             std::string done;
             if (pending && pick(0, 1) == 0) {
@@ -397,9 +431,21 @@ TEST_F(TrackerCopyTest, RandomEditsAreFollowedExactly)
                 done += std::string("[") + kind.what + "]";
             }
             SCOPED_TRACE("tick " + Text(tick) + " after " + done);
+            const TaggedBugList ownBefore = own;
+            const TaggedBugList allBefore = all;
             ASSERT_EQ(LoadAndCompare(copy), "");
             EXPECT_FALSE(copy.LastWork().fullLoad);
+            if (copy.LastWork().listsPatched) {
+                ++patched;
+                // Every bug whose rows differ is among the changes told.
+                EXPECT_EQ(own.ChangesSince().bugIds, all.ChangesSince().bugIds);
+                EXPECT_EQ(ChangedIds(ownBefore, own),
+                          ChangedIds(ownBefore, own) & all.ChangesSince().bugIds);
+                EXPECT_EQ(ChangedIds(allBefore, all),
+                          ChangedIds(allBefore, all) & all.ChangesSince().bugIds);
+            }
         }
+        EXPECT_GT(patched, 10) << "lists are patched rather than built";
         if (pending) {
             pending->Exec("ROLLBACK");
         }
@@ -512,7 +558,7 @@ TEST_F(TrackerCopyTest, GateSeesChangesAtTheNextTickAndTheIntervalCoversABlindOn
     root.Exec("INSERT INTO mantis_bug_tag_table (bug_id, tag_id) VALUES (4, 15)");
     EXPECT_EQ(LoadAndCompare(copy), "");
     EXPECT_GT(copy.LastWork().rangesRead, 0u);
-    EXPECT_TRUE(copy.LastWork().listsBuilt);
+    EXPECT_TRUE(copy.LastWork().listsPatched) << "one bug's change is patched in";
     // Same second again: the time the gate read does not move.
     root.Exec("DELETE FROM mantis_bug_tag_table WHERE bug_id = 4 AND tag_id = 15");
     EXPECT_EQ(LoadAndCompare(copy), "");

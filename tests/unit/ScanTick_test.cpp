@@ -238,6 +238,61 @@ TEST_F(ScanTickTest, LoadsRunOffTheCallingThreadAndNoticesOnIt)
     EXPECT_EQ(ReadRecommendations().size(), 2u);
 }
 
+// Lists a kept copy patched: after a tick that judged every pair, only the
+// pairs of the changed bugs are searched, unless the threshold went down,
+// when pairs judged before may pass and every pair is searched.
+TEST_F(ScanTickTest, PatchedListsAreSearchedForTheChangedBugsOrWhollyAfterALowerThreshold)
+{
+    struct Copy
+    {
+        Rows all;
+        uint64_t version = 100;
+        uint64_t from = 0;
+        std::vector<int32_t> changed;
+    } copy;
+    copy.all = {{"1", " ab "}, {"2", " xy "}, {"3", " abxy "}};
+    auto patch = [&copy](const std::string& id, const std::string& text) {
+        copy.from = copy.version++;
+        copy.changed = {std::stoi(id)};
+        for (auto& row : copy.all) {
+            if (row.first == id) {
+                row.second = text;
+            }
+        }
+    };
+    ScanTick tick(listener_, lookup_,
+                  [&copy](TaggedBugList& own, TaggedBugList& all, const std::string&) {
+                      if (own.Source() == copy.version && all.Source() == copy.version) {
+                          return;
+                      }
+                      own.Clear();
+                      all.Clear();
+                      own.Append(copy.all[0].first, copy.all[0].second);
+                      for (const auto& [id, text] : copy.all) {
+                          all.Append(id, text);
+                      }
+                      for (TaggedBugList* list : {&own, &all}) {
+                          list->SetSource(copy.version);
+                          list->SetChanges({copy.from, copy.changed});
+                      }
+                  },
+                  {});
+    SaveThreshold(0.9); // 1>3 has 0.5
+    EXPECT_FALSE(RunTick(tick));
+    EXPECT_TRUE(listener_.Notices().empty());
+
+    patch("2", " ab ");
+    EXPECT_FALSE(RunTick(tick));
+    EXPECT_EQ(listener_.Notices(), std::vector<std::string>{"1>2"});
+    EXPECT_FALSE(RunTick(tick)); // searched whole once after telling, and remembered
+    EXPECT_EQ(listener_.Notices().size(), 1u);
+
+    SaveThreshold(0.4);
+    patch("2", " zz ");
+    EXPECT_FALSE(RunTick(tick));
+    EXPECT_EQ(listener_.Notices(), (std::vector<std::string>{"1>2", "1>3"}));
+}
+
 // What the worker raises reaches `finished` as it was raised, so the error
 // display shows the server's own text.
 TEST_F(ScanTickTest, DatabaseErrorOfTheWorkerReachesTheEndUnwrapped)

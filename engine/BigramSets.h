@@ -1,0 +1,125 @@
+#pragma once
+
+#include "engine/TaggedBugList.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The bigram sets of the lists' rows, for ScanIndex: how a row's text becomes
+// its set, and the table that stores each distinct set once.
+
+// A list's key as a bug id; raises on anything but plain decimal text.
+int32_t BugIdOf(const std::string& key);
+
+// The distinct bigram codes of a run of rows, ascending per row, with a hash
+// of each row's set: the costly half of interning, done by several threads.
+struct RowSets
+{
+    std::vector<int32_t> ids;
+    std::vector<uint32_t> offsets{0};
+    std::vector<uint16_t> codes;
+    std::vector<uint64_t> hashes;
+};
+
+// The sets of rows [first, end) of `list`, appended to `out`.
+void BuildRowSets(const TaggedBugList& list, int first, int end, RowSets& out);
+
+// Every row's set, rows [1, Count()] cut into one run per thread.
+std::vector<RowSets> BuildAllRowSets(const TaggedBugList& list);
+
+// Distinct bigram sets, each stored once: rows whose texts give the same set
+// share it.
+class SetTable
+{
+public:
+    explicit SetTable(std::size_t rows)
+    {
+        std::size_t capacity = 1024;
+        while (capacity < rows * 2) {
+            capacity *= 2;
+        }
+        slots_.resize(capacity);
+    }
+
+    // The numbers of the sets of every row, in row order; the rows' ids into `ids`.
+    std::vector<uint32_t> InternAll(const std::vector<RowSets>& parts, std::vector<int32_t>& ids)
+    {
+        std::vector<uint32_t> setOfRow;
+        std::size_t rows = 0;
+        std::size_t codes = 0;
+        for (const RowSets& part : parts) {
+            rows += part.ids.size();
+            codes += part.codes.size();
+        }
+        setOfRow.reserve(rows);
+        ids.reserve(rows);
+        codes_.reserve(codes);
+        for (const RowSets& part : parts) {
+            ids.insert(ids.end(), part.ids.begin(), part.ids.end());
+            for (std::size_t row = 0; row < part.hashes.size(); ++row) {
+                setOfRow.push_back(Intern(part.codes.data() + part.offsets[row],
+                                          part.offsets[row + 1] - part.offsets[row],
+                                          part.hashes[row]));
+            }
+        }
+        return setOfRow;
+    }
+
+    uint32_t Intern(const uint16_t* codes, std::size_t count, uint64_t hash)
+    {
+        if ((Count() + 1) * 2 > slots_.size()) {
+            Grow();
+        }
+        for (std::size_t slot = hash & (slots_.size() - 1);;
+             slot = (slot + 1) & (slots_.size() - 1)) {
+            const uint32_t entry = slots_[slot].set;
+            if (entry == 0) {
+                const auto set = static_cast<uint32_t>(Count());
+                slots_[slot] = {hash, set + 1};
+                codes_.insert(codes_.end(), codes, codes + count);
+                offsets_.push_back(static_cast<uint32_t>(codes_.size()));
+                return set;
+            }
+            const uint32_t set = entry - 1;
+            if (slots_[slot].hash == hash && Size(set) == count &&
+                std::equal(codes, codes + count, codes_.begin() + offsets_[set])) {
+                return set;
+            }
+        }
+    }
+
+    std::size_t Count() const { return offsets_.size() - 1; }
+    std::size_t Size(uint32_t set) const { return offsets_[set + 1] - offsets_[set]; }
+    const uint16_t* Codes(uint32_t set) const { return codes_.data() + offsets_[set]; }
+    std::vector<uint32_t>& Offsets() { return offsets_; }
+    std::vector<uint16_t>& AllCodes() { return codes_; }
+
+private:
+    void Grow()
+    {
+        std::vector<Slot> bigger(std::max<std::size_t>(1024, slots_.size() * 2));
+        for (const Slot& entry : slots_) {
+            if (entry.set != 0) {
+                std::size_t slot = entry.hash & (bigger.size() - 1);
+                while (bigger[slot].set != 0) {
+                    slot = (slot + 1) & (bigger.size() - 1);
+                }
+                bigger[slot] = entry;
+            }
+        }
+        slots_ = std::move(bigger);
+    }
+
+    struct Slot
+    {
+        uint64_t hash = 0;
+        uint32_t set = 0; // set + 1, 0 for empty
+    };
+
+    std::vector<Slot> slots_;
+    std::vector<uint32_t> offsets_{0};
+    std::vector<uint16_t> codes_;
+};
