@@ -19,7 +19,16 @@
 // It prints the server's CPU time for the program's account (userstat's
 // CPU_TIME, which counts what the server spent for these clients only,
 // although 100 clients on 2 cores compete with the server for them), per
-// tick and as seconds per minute at one tick a minute per client.
+// tick and as seconds per minute at one tick a minute per client, and the
+// ticks' wall times.
+//
+// A shorter --interval asks the server for that much more work a second:
+// server_cores is the CPU seconds it spent a second of the run. Where that
+// reaches the cores it has, statements queue behind each other until one
+// waits past the client's read timeout (60 s) and its tick fails as a lost
+// connection ("Lost connection to server during query"); the failed tick's
+// client then reads everything next tick, which loads the server further.
+// Such a run measures the compression, not a team: lengthen --interval.
 
 #include "ServerFigures.h"
 
@@ -31,12 +40,15 @@
 #include "platform/TZConnection.h"
 #include "platform/TZReadOnlyQuery.h"
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -86,6 +98,67 @@ private:
     int free_;
 };
 
+// Tick wall times in ms, gathered from every client.
+class Times
+{
+public:
+    void Add(double ms)
+    {
+        const std::lock_guard lock(mutex_);
+        ms_.push_back(ms);
+    }
+    // "n=... p50=... p90=... max=..." of what was gathered.
+    std::string Summary()
+    {
+        const std::lock_guard lock(mutex_);
+        if (ms_.empty()) {
+            return "n=0";
+        }
+        std::sort(ms_.begin(), ms_.end());
+        const auto at = [&](double share) {
+            return ms_[std::min(ms_.size() - 1, static_cast<std::size_t>(share * ms_.size()))];
+        };
+        char text[160];
+        std::snprintf(text, sizeof text, "n=%zu p50=%.0f p90=%.0f max=%.0f", ms_.size(), at(0.5),
+                      at(0.9), ms_.back());
+        return text;
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<double> ms_;
+};
+
+// This process's resident and peak resident memory in MB.
+std::string ResidentMb()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line, rss = "?", peak = "?";
+    while (std::getline(status, line)) {
+        const auto value = [&] { return std::to_string(std::atol(line.c_str() + 6) / 1024); };
+        if (line.rfind("VmRSS:", 0) == 0) {
+            rss = value();
+        } else if (line.rfind("VmHWM:", 0) == 0) {
+            peak = value();
+        }
+    }
+    return rss + " (peak " + peak + ")";
+}
+
+double ProcessCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+double MsSince(std::chrono::steady_clock::time_point since)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since)
+        .count();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -116,6 +189,8 @@ int main(int argc, char** argv)
     std::condition_variable started;
     bool go = false;
     std::string firstFailure;
+    Times loadTimes, tickTimes, failedTimes;
+    const auto loadsBegin = Clock::now();
 
     std::vector<std::thread> clients;
     for (int client = 0; client < options.clients; ++client) {
@@ -134,8 +209,10 @@ int main(int argc, char** argv)
             const std::string user = client == 0 ? "developer" : "dev" + std::to_string(client + 1);
             try {
                 firstLoads.Enter();
+                const auto loadStart = Clock::now();
                 connection.Connect();
                 copy.Load(own, all, user);
+                loadTimes.Add(MsSince(loadStart));
                 firstLoads.Leave();
             } catch (...) {
                 firstLoads.Leave();
@@ -162,10 +239,13 @@ int main(int argc, char** argv)
                 // The copy kept current as a tick does; the lists a desktop
                 // would build from it cost no server time and are left out,
                 // so that 100 clients on 2 cores leave the server its share.
+                const auto tickStart = Clock::now();
                 try {
                     copy.Refresh(user);
+                    tickTimes.Add(MsSince(tickStart));
                     ++ticksDone;
                 } catch (const std::exception& error) {
+                    failedTimes.Add(MsSince(tickStart));
                     if (failures++ == 0) {
                         const std::lock_guard lock(startMutex);
                         firstFailure = error.what();
@@ -177,8 +257,10 @@ int main(int argc, char** argv)
     while (loaded + failures < options.clients) {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
-    std::printf("clients=%d loaded=%d failed=%d\n", options.clients, loaded.load(),
-                failures.load());
+    std::printf("clients=%d loaded=%d failed=%d loads_s=%.0f load_ms(%s) rss_mb=%s "
+                "bench_cpu_s=%.1f\n",
+                options.clients, loaded.load(), failures.load(), MsSince(loadsBegin) / 1e3,
+                loadTimes.Summary().c_str(), ResidentMb().c_str(), ProcessCpuSeconds());
     std::fflush(stdout);
 
     // The edits, by root over its socket, at the compressed pace.
@@ -210,6 +292,7 @@ int main(int argc, char** argv)
     });
 
     const ServerFigures::Sample before = figures.Read();
+    const double benchCpuBefore = ProcessCpuSeconds();
     const auto begin = Clock::now();
     {
         const std::lock_guard lock(startMutex);
@@ -227,10 +310,15 @@ int main(int argc, char** argv)
     const double cpuPerTick = ticks > 0 ? used.cpuMs / ticks : 0.0;
     std::printf("team clients=%d interval_s=%.1f ticks=%.0f failed=%d wall_s=%.0f "
                 "edits_per_min_at_60s=%.0f server_cpu_s=%.2f server_busy_s=%.2f "
-                "bytes_sent=%.0f cpu_ms_per_tick=%.1f server_cpu_s_per_min_at_60s=%.2f\n",
+                "bytes_sent=%.0f cpu_ms_per_tick=%.1f server_cpu_s_per_min_at_60s=%.2f "
+                "server_cores=%.2f of %u\n",
                 options.clients, options.interval, ticks, failures.load(), seconds, options.edits,
                 used.cpuMs / 1e3, used.busyMs / 1e3, used.bytesSent, cpuPerTick,
-                cpuPerTick * options.clients / 1e3);
+                cpuPerTick * options.clients / 1e3, used.cpuMs / 1e3 / seconds,
+                std::thread::hardware_concurrency());
+    std::printf("tick_ms(%s) failed_tick_ms(%s) bench_cpu_s=%.1f rss_mb=%s\n",
+                tickTimes.Summary().c_str(), failedTimes.Summary().c_str(),
+                ProcessCpuSeconds() - benchCpuBefore, ResidentMb().c_str());
     if (!firstFailure.empty()) {
         std::printf("first failed tick: %s\n", firstFailure.c_str());
     }
