@@ -124,6 +124,21 @@ private:
     bool SearchBlock(const Block& block, const std::atomic<bool>* stop, unsigned threads,
                      std::vector<std::vector<Hit>*>& laneHits) const;
 
+    // Patch's tracker side: edited where the arrays are when only a few rows
+    // changed or were added, else made anew. False, with nothing changed,
+    // when that cannot be done.
+    bool PatchOtherInPlace(const TaggedBugList& all, const std::vector<int32_t>& bugIds);
+    bool PatchOtherAnew(const TaggedBugList& all, const std::vector<int32_t>& bugIds);
+    // The set that holds exactly these codes, or UINT32_MAX.
+    uint32_t SetHolding(const uint16_t* codes, uint32_t size) const;
+    // A row out of its set; true when that left the set empty and it went,
+    // the sets after it one number down.
+    bool LeaveSet(uint32_t set, int row);
+    // A new set, without rows yet, where its size puts it; the sets from its
+    // number on one up.
+    uint32_t AddSet(const uint16_t* codes, uint32_t size);
+    void JoinSet(uint32_t set, int row);
+
     // Own side: per row its id and set; per set its codes.
     std::vector<int32_t> ownIds_;
     std::vector<uint32_t> ownSetOfRow_;

@@ -34,6 +34,16 @@ int32_t Shared(const uint16_t* a, const uint16_t* aEnd, const uint16_t* b, const
     return common;
 }
 
+// Past these a build anew costs about as much, and it drops what the
+// patches left behind: codes of sets gone, and bigrams no own set holds any
+// more (they count nothing, but are still walked).
+constexpr std::size_t MaxChangedRows = 1024;
+
+// Up to these the arrays are edited where they are, a memmove over pages
+// already resident per changed row; past them one pass making them anew is
+// cheaper.
+constexpr std::size_t MaxRowsInPlace = 64;
+
 struct Found
 {
     int ownRow;
@@ -46,10 +56,6 @@ struct Found
 bool ScanIndex::Patch(const TaggedBugList& own, const TaggedBugList& all,
                       const std::vector<int32_t>& bugIds)
 {
-    // Past these a build anew costs about as much, and it drops what the
-    // patches left behind: codes of sets gone, and bigrams no own set holds
-    // any more (they count nothing, but are still walked).
-    constexpr std::size_t MaxChangedRows = 1024;
     if (fullDropped_ * 2 > fullCodes_.size()) {
         return false;
     }
@@ -74,6 +80,23 @@ bool ScanIndex::Patch(const TaggedBugList& own, const TaggedBugList& all,
         return false;
     }
 
+    if (!PatchOtherInPlace(all, bugIds) && !PatchOtherAnew(all, bugIds)) {
+        return false;
+    }
+    ownIds_ = std::move(ownIds);
+    ownSetOfRow_ = std::move(ownSetOfRow);
+    ownOffsets_ = std::move(ownSets.Offsets());
+    ownCodes_ = std::move(ownSets.AllCodes());
+    maxOwnSize_ = 0;
+    for (std::size_t set = 0; set + 1 < ownOffsets_.size(); ++set) {
+        maxOwnSize_ =
+            std::max(maxOwnSize_, static_cast<int32_t>(ownOffsets_[set + 1] - ownOffsets_[set]));
+    }
+    return true;
+}
+
+bool ScanIndex::PatchOtherAnew(const TaggedBugList& all, const std::vector<int32_t>& bugIds)
+{
     // Tracker side: the rows of other ids are those of before, in order.
     const int rows = all.Count();
     std::vector<int32_t> otherIds(static_cast<std::size_t>(rows));
@@ -233,15 +256,6 @@ bool ScanIndex::Patch(const TaggedBugList& own, const TaggedBugList& all,
         rowsOfSet[fill[setOfRow[row]]++] = static_cast<int>(row + 1);
     }
 
-    ownIds_ = std::move(ownIds);
-    ownSetOfRow_ = std::move(ownSetOfRow);
-    ownOffsets_ = std::move(ownSets.Offsets());
-    ownCodes_ = std::move(ownSets.AllCodes());
-    maxOwnSize_ = 0;
-    for (std::size_t set = 0; set + 1 < ownOffsets_.size(); ++set) {
-        maxOwnSize_ =
-            std::max(maxOwnSize_, static_cast<int32_t>(ownOffsets_[set + 1] - ownOffsets_[set]));
-    }
     otherIds_ = std::move(otherIds);
     setSize_ = std::move(setSize);
     denseOffsets_ = std::move(denseOffsets);
@@ -254,6 +268,170 @@ bool ScanIndex::Patch(const TaggedBugList& own, const TaggedBugList& all,
     otherSetOfRow_ = std::move(setOfRow);
     fullOfSet_ = std::move(fullOfSet);
     return true;
+}
+
+bool ScanIndex::PatchOtherInPlace(const TaggedBugList& all, const std::vector<int32_t>& bugIds)
+{
+    // Only when the rows of before keep their places and new ones come last,
+    // as when bugs are edited or added.
+    const auto rows = static_cast<std::size_t>(all.Count());
+    const std::size_t oldRows = otherIds_.size();
+    if (rows < oldRows) {
+        return false;
+    }
+    std::vector<int> changedRows;
+    for (std::size_t row = 0; row < rows; ++row) {
+        const int32_t id = BugIdOf(all.KeyAt(static_cast<int>(row + 1)));
+        const bool changed = Among(bugIds, id);
+        if (row < oldRows ? otherIds_[row] != id : !changed) {
+            return false;
+        }
+        if (changed) {
+            changedRows.push_back(static_cast<int>(row + 1));
+            if (changedRows.size() > MaxRowsInPlace) {
+                return false;
+            }
+        }
+    }
+
+    RowSets changed;
+    for (const int row : changedRows) {
+        BuildRowSets(all, row, row + 1, changed);
+    }
+    for (std::size_t k = 0; k < changedRows.size(); ++k) {
+        const auto row = static_cast<std::size_t>(changedRows[k] - 1);
+        const uint16_t* codes = changed.codes.data() + changed.offsets[k];
+        const uint32_t size = changed.offsets[k + 1] - changed.offsets[k];
+        uint32_t set = SetHolding(codes, size);
+        if (row < oldRows) {
+            const uint32_t was = otherSetOfRow_[row];
+            if (was == set) {
+                continue;
+            }
+            if (LeaveSet(was, changedRows[k]) && set != UINT32_MAX && set > was) {
+                --set;
+            }
+        }
+        if (set == UINT32_MAX) {
+            set = AddSet(codes, size);
+        }
+        if (row >= oldRows) {
+            otherIds_.push_back(BugIdOf(all.KeyAt(changedRows[k])));
+            otherSetOfRow_.push_back(set);
+        }
+        JoinSet(set, changedRows[k]);
+    }
+    maxOtherSize_ = sizes_.empty() ? 0 : sizes_.back();
+    return true;
+}
+
+uint32_t ScanIndex::SetHolding(const uint16_t* codes, uint32_t size) const
+{
+    const auto sized = std::lower_bound(sizes_.begin(), sizes_.end(), static_cast<int32_t>(size));
+    if (sized == sizes_.end() || *sized != static_cast<int32_t>(size)) {
+        return UINT32_MAX;
+    }
+    const auto group = static_cast<std::size_t>(sized - sizes_.begin());
+    for (uint32_t set = sizeBegins_[group]; set < sizeBegins_[group + 1]; ++set) {
+        const uint32_t full = fullOfSet_[set];
+        if (std::equal(codes, codes + size, fullCodes_.begin() + fullOffsets_[full])) {
+            return set;
+        }
+    }
+    return UINT32_MAX;
+}
+
+bool ScanIndex::LeaveSet(uint32_t set, int row)
+{
+    const auto first = rowsOfSet_.begin() + rowOffsets_[set];
+    rowsOfSet_.erase(std::lower_bound(first, rowsOfSet_.begin() + rowOffsets_[set + 1], row));
+    for (std::size_t s = set + 1; s < rowOffsets_.size(); ++s) {
+        --rowOffsets_[s];
+    }
+    if (rowOffsets_[set] != rowOffsets_[set + 1]) {
+        return false;
+    }
+
+    // No rows left: the set goes, its full codes stay until the next build.
+    const int32_t size = setSize_[set];
+    fullDropped_ += static_cast<std::size_t>(size);
+    rowOffsets_.erase(rowOffsets_.begin() + set + 1);
+    const uint32_t length = denseOffsets_[set + 1] - denseOffsets_[set];
+    denseCodes_.erase(denseCodes_.begin() + denseOffsets_[set],
+                      denseCodes_.begin() + denseOffsets_[set + 1]);
+    denseOffsets_.erase(denseOffsets_.begin() + set + 1);
+    for (std::size_t s = set + 1; s < denseOffsets_.size(); ++s) {
+        denseOffsets_[s] -= length;
+    }
+    setSize_.erase(setSize_.begin() + set);
+    fullOfSet_.erase(fullOfSet_.begin() + set);
+    const auto group = static_cast<std::size_t>(
+        std::lower_bound(sizes_.begin(), sizes_.end(), size) - sizes_.begin());
+    for (std::size_t g = group + 1; g < sizeBegins_.size(); ++g) {
+        --sizeBegins_[g];
+    }
+    if (sizeBegins_[group] == sizeBegins_[group + 1]) {
+        sizes_.erase(sizes_.begin() + static_cast<std::ptrdiff_t>(group));
+        sizeBegins_.erase(sizeBegins_.begin() + static_cast<std::ptrdiff_t>(group));
+    }
+    for (uint32_t& s : otherSetOfRow_) {
+        if (s > set) {
+            --s;
+        }
+    }
+    return true;
+}
+
+uint32_t ScanIndex::AddSet(const uint16_t* codes, uint32_t size)
+{
+    // Last among the sets of its size, a size of its own if none has it.
+    const auto sized = std::lower_bound(sizes_.begin(), sizes_.end(), static_cast<int32_t>(size));
+    const auto group = static_cast<std::size_t>(sized - sizes_.begin());
+    if (sized == sizes_.end() || *sized != static_cast<int32_t>(size)) {
+        sizes_.insert(sized, static_cast<int32_t>(size));
+        const uint32_t begin = sizeBegins_[group];
+        sizeBegins_.insert(sizeBegins_.begin() + static_cast<std::ptrdiff_t>(group), begin);
+    }
+    const uint32_t set = sizeBegins_[group + 1];
+    for (std::size_t g = group + 1; g < sizeBegins_.size(); ++g) {
+        ++sizeBegins_[g];
+    }
+    for (uint32_t& s : otherSetOfRow_) {
+        if (s >= set) {
+            ++s;
+        }
+    }
+
+    setSize_.insert(setSize_.begin() + set, static_cast<int32_t>(size));
+    fullOfSet_.insert(fullOfSet_.begin() + set, static_cast<uint32_t>(fullOffsets_.size() - 1));
+    fullCodes_.insert(fullCodes_.end(), codes, codes + size);
+    fullOffsets_.push_back(static_cast<uint32_t>(fullCodes_.size()));
+    const uint32_t rowsAt = rowOffsets_[set];
+    rowOffsets_.insert(rowOffsets_.begin() + set, rowsAt);
+
+    std::vector<uint16_t> dense;
+    for (const uint16_t* code = codes; code != codes + size; ++code) {
+        if (const int32_t d = denseOf_[*code]; d >= 0) {
+            dense.push_back(static_cast<uint16_t>(d));
+        }
+    }
+    const uint32_t denseAt = denseOffsets_[set];
+    denseCodes_.insert(denseCodes_.begin() + denseAt, dense.begin(), dense.end());
+    for (std::size_t s = set; s < denseOffsets_.size(); ++s) {
+        denseOffsets_[s] += static_cast<uint32_t>(dense.size());
+    }
+    denseOffsets_.insert(denseOffsets_.begin() + set, denseAt);
+    return set;
+}
+
+void ScanIndex::JoinSet(uint32_t set, int row)
+{
+    const auto first = rowsOfSet_.begin() + rowOffsets_[set];
+    rowsOfSet_.insert(std::lower_bound(first, rowsOfSet_.begin() + rowOffsets_[set + 1], row), row);
+    for (std::size_t s = set + 1; s < rowOffsets_.size(); ++s) {
+        ++rowOffsets_[s];
+    }
+    otherSetOfRow_[static_cast<std::size_t>(row - 1)] = set;
 }
 
 ScanBatch ScanIndex::FindCandidatesOf(const std::vector<int32_t>& bugIds, double threshold,

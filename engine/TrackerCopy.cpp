@@ -48,6 +48,28 @@ bool InSpans(uint32_t range, const std::vector<RangeSpan>& spans)
 template <typename Row>
 void Splice(std::vector<Row>& rows, std::vector<Row> fresh, const std::vector<RangeSpan>& spans)
 {
+    // A few spans (a few bugs edited): each span's run replaced where it is,
+    // a memmove over the copy's pages, which stay resident between ticks.
+    constexpr std::size_t MaxSpansInPlace = 8;
+    if (spans.size() <= MaxSpansInPlace) {
+        auto before = [](const Row& row, uint32_t range) { return RangeOf(KeyOf(row)) < range; };
+        auto from = fresh.begin();
+        for (const RangeSpan& span : spans) {
+            const auto first = std::lower_bound(rows.begin(), rows.end(), span.first, before);
+            const auto last = std::lower_bound(first, rows.end(), span.last + 1, before);
+            const auto to = std::lower_bound(from, fresh.end(), span.last + 1, before);
+            const auto common = std::min(last - first, to - from);
+            const auto out = std::move(from, from + common, first);
+            if (out != last) {
+                rows.erase(out, last);
+            } else {
+                rows.insert(last, std::make_move_iterator(from + common),
+                            std::make_move_iterator(to));
+            }
+            from = to;
+        }
+        return;
+    }
     std::vector<Row> kept;
     kept.reserve(rows.size());
     for (Row& row : rows) {
