@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string_view>
 #include <vector>
 
 // The log as a reader that keeps only where each record begins (the list
@@ -54,3 +55,25 @@ enum class LogReading
 // `expect` still holds: offsets found earlier are never read in another log.
 LogReading ReadRecordsAt(const LogPosition& expect, int64_t from, std::size_t count, unsigned texts,
                          const std::function<void(const RecommendationRecord&)>& each);
+
+// One field of every record, for a sort that keeps one column's values.
+enum class LogField
+{
+    OwnBugId,
+    RecommendedBugId,
+    Similarity,
+    HandlerName,
+    HandlerEmail
+};
+
+struct LogFieldValue
+{
+    int32_t id = 0;        // OwnBugId, RecommendedBugId
+    double similarity = 0; // Similarity
+    std::string_view text; // HandlerName, HandlerEmail; valid during the call only
+};
+
+// As ReadRecordsAt, the field `field` of each record as it would fill it,
+// the other fields stepped over and no record built.
+LogReading ReadFieldAt(const LogPosition& expect, int64_t from, std::size_t count, LogField field,
+                       const std::function<void(const LogFieldValue&)>& each);

@@ -119,11 +119,11 @@ std::optional<RecommendationRecord> RecommendationListModel::Record(int row) con
     return record != nullptr ? std::optional(*record) : std::nullopt;
 }
 
-bool RecommendationListModel::ForEachRecord(
-    unsigned texts, const std::function<void(const RecommendationRecord&)>& each) const
+bool RecommendationListModel::ForEachValue(
+    LogField field, const std::function<void(const LogFieldValue&)>& each) const
 {
-    return !starts_.empty() && ReadRecordsAt(position_, starts_.front(), starts_.size(), texts,
-                                             each) == LogReading::Read;
+    return !starts_.empty() &&
+           ReadFieldAt(position_, starts_.front(), starts_.size(), field, each) == LogReading::Read;
 }
 
 const RecommendationRecord* RecommendationListModel::Cached(std::size_t row) const

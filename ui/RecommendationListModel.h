@@ -1,5 +1,6 @@
 #pragma once
 
+#include "storage/LogOffsets.h"
 #include "storage/LogPosition.h"
 #include "storage/RecommendationLog.h"
 
@@ -64,11 +65,10 @@ public:
     // The record shown in `row`; none for the empty row, or when it cannot
     // be read.
     std::optional<RecommendationRecord> Record(int row) const;
-    // Every record in row order, in one pass over the log, with the fixed
-    // fields and the texts `texts` (LogTexts) filled; false when the log
-    // could not be read. For a sort, which keeps one column's values only.
-    bool ForEachRecord(unsigned texts,
-                       const std::function<void(const RecommendationRecord&)>& each) const;
+    // One field of every record in row order, in one pass over the log;
+    // false when the log could not be read. For a sort, which keeps one
+    // column's values only.
+    bool ForEachValue(LogField field, const std::function<void(const LogFieldValue&)>& each) const;
 
 private:
     struct Page

@@ -9,7 +9,9 @@
 #include <numeric>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <utility>
 
 namespace {
 
@@ -70,20 +72,33 @@ int CompareRecords(const std::optional<RecommendationRecord>& a,
     }
 }
 
+// Distinct texts looked up by a view of the text read, without a string
+// made for each record.
+struct TextHash
+{
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const
+    {
+        return std::hash<std::string_view>{}(text);
+    }
+};
+
 // Each record's text as a rank among the distinct texts, equal texts (to
 // the comparison) sharing one: each distinct text is compared, not each record.
 std::vector<uint32_t> TextRanks(const RecommendationListModel& source, int column)
 {
-    const bool name = column == RecommendationListModel::Username;
-    std::unordered_map<std::string, uint32_t> ids;
+    std::unordered_map<std::string, uint32_t, TextHash, std::equal_to<>> ids;
     std::vector<const std::string*> distinct;
     std::vector<uint32_t> keys;
     keys.reserve(source.RecordCount());
-    const bool read = source.ForEachRecord(
-        name ? HandlerNameText : HandlerEmailText, [&](const RecommendationRecord& record) {
-            const std::string& text = name ? record.HandlerName : record.HandlerEmail;
-            const auto [at, added] = ids.try_emplace(text, static_cast<uint32_t>(distinct.size()));
-            if (added) {
+    const bool read = source.ForEachValue(
+        column == RecommendationListModel::Username ? LogField::HandlerName
+                                                    : LogField::HandlerEmail,
+        [&](const LogFieldValue& value) {
+            auto at = ids.find(value.text);
+            if (at == ids.end()) {
+                at = ids.emplace(std::string(value.text), static_cast<uint32_t>(distinct.size()))
+                         .first;
                 distinct.push_back(&at->first);
             }
             keys.push_back(at->second);
@@ -116,59 +131,60 @@ std::vector<uint32_t> TextRanks(const RecommendationListModel& source, int colum
     return keys;
 }
 
-// Each record's id, or its similarity's rank among the distinct ones (which
-// are few), as a 32-bit key that orders as they do.
-std::vector<uint32_t> NumberKeys(const RecommendationListModel& source, int column)
+// Each record's id as a 32-bit key, or its similarity as a 64-bit one, that
+// orders as they do.
+template <typename Key>
+std::vector<Key> NumberKeys(const RecommendationListModel& source, LogField field)
 {
-    std::vector<uint32_t> keys;
-    std::vector<uint64_t> similarities;
-    const bool percent = column == RecommendationListModel::Percent;
-    if (percent) {
-        similarities.reserve(source.RecordCount());
-    } else {
-        keys.reserve(source.RecordCount());
-    }
-    const bool read = source.ForEachRecord(NoLogText, [&](const RecommendationRecord& record) {
-        if (percent) {
-            similarities.push_back(SimilarityKey(record.Similarity));
+    std::vector<Key> keys;
+    keys.reserve(source.RecordCount());
+    const bool read = source.ForEachValue(field, [&](const LogFieldValue& value) {
+        if constexpr (sizeof(Key) == 8) {
+            keys.push_back(SimilarityKey(value.similarity));
         } else {
-            keys.push_back(IdKey(column == RecommendationListModel::YourBug
-                                     ? record.OwnBugId
-                                     : record.RecommendedBugId));
+            keys.push_back(IdKey(value.id));
         }
     });
-    if (!read || (percent ? similarities.size() : keys.size()) != source.RecordCount()) {
-        return std::vector<uint32_t>(source.RecordCount(), 0);
-    }
-    if (!percent) {
-        return keys;
-    }
-    std::vector<uint64_t> distinct = similarities;
-    std::sort(distinct.begin(), distinct.end());
-    distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
-    keys.resize(similarities.size());
-    for (std::size_t row = 0; row < similarities.size(); ++row) {
-        keys[row] = static_cast<uint32_t>(
-            std::lower_bound(distinct.begin(), distinct.end(), similarities[row]) -
-            distinct.begin());
+    if (!read || keys.size() != source.RecordCount()) {
+        return std::vector<Key>(source.RecordCount(), 0);
     }
     return keys;
 }
 
-// The rows by key, log order among equal keys: key and row packed in one
-// number, so the sort compares plain numbers.
-void SortByKeys(std::vector<int32_t>& rows, const std::vector<uint32_t>& keys)
+// The rows (in log order) by key, log order among equal keys: a radix sort,
+// stable, by 16 bits of the key at a time from the lowest, stepping over
+// the 16 bits that all keys share.
+template <typename Key> void SortByKeys(std::vector<int32_t>& rows, const std::vector<Key>& keys)
 {
-    std::vector<uint64_t> packed(keys.size());
-    for (std::size_t row = 0; row < keys.size(); ++row) {
-        packed[row] = (uint64_t{keys[row]} << 32) | row;
+    constexpr int Digits = sizeof(Key) / 2;
+    constexpr std::size_t Values = std::size_t{1} << 16;
+    const std::size_t count = keys.size();
+    const auto digit = [](Key key, int which) {
+        return static_cast<std::size_t>((key >> (16 * which)) & 0xFFFF);
+    };
+    std::vector<uint32_t> counts(Digits * Values, 0);
+    for (const Key key : keys) {
+        for (int which = 0; which < Digits; ++which) {
+            ++counts[which * Values + digit(key, which)];
+        }
     }
-    std::sort(packed.begin(), packed.end());
-    for (std::size_t at = 0; at < packed.size(); ++at) {
-        rows[at] = static_cast<int32_t>(packed[at] & 0xFFFFFFFFu);
+    std::vector<int32_t> other;
+    for (int which = 0; which < Digits; ++which) {
+        uint32_t* const at = counts.data() + which * Values;
+        if (count == 0 || at[digit(keys[0], which)] == count) {
+            continue;
+        }
+        uint32_t sum = 0;
+        for (std::size_t value = 0; value < Values; ++value) {
+            sum += std::exchange(at[value], sum);
+        }
+        other.resize(count);
+        for (const int32_t row : rows) {
+            other[at[digit(keys[static_cast<std::size_t>(row)], which)]++] = row;
+        }
+        rows.swap(other);
     }
 }
-
 } // namespace
 
 RecommendationSortModel::RecommendationSortModel(RecommendationListModel* source, QObject* parent)
@@ -306,8 +322,13 @@ std::vector<int32_t> RecommendationSortModel::SortedRows() const
     case RecommendationListModel::EMail:
         SortByKeys(rows, TextRanks(*source_, column_));
         break;
+    case RecommendationListModel::Percent:
+        SortByKeys(rows, NumberKeys<uint64_t>(*source_, LogField::Similarity));
+        break;
     default:
-        SortByKeys(rows, NumberKeys(*source_, column_));
+        SortByKeys(rows, NumberKeys<uint32_t>(*source_, column_ == RecommendationListModel::YourBug
+                                                            ? LogField::OwnBugId
+                                                            : LogField::RecommendedBugId));
         break;
     }
     if (order_ == Qt::DescendingOrder) {

@@ -357,4 +357,26 @@ TEST_F(SortedListTest, AppendedRecordsLandWhereTheySort)
     }
 }
 
+// A log of long texts, some longer than a reading takes in at once: a sort
+// reads texts that lie across two readings and steps over ones beyond it.
+TEST_F(SortedListTest, LongTextsAcrossReadingsSortAsAPlainReading)
+{
+    std::vector<RecommendationRecord> records;
+    for (int n = 0; n < 60; ++n) {
+        RecommendationRecord record = RandomRecord(random);
+        const auto longer = [&](std::string& text) {
+            const std::size_t length =
+                n % 20 == 3 ? 300000 : std::uniform_int_distribution<std::size_t>(0, 30000)(random);
+            text = std::string(length, static_cast<char>('a' + n % 3)) + text;
+        };
+        longer(n % 2 == 0 ? record.HandlerName : record.HandlerEmail);
+        longer(record.DateText);
+        records.push_back(record);
+    }
+    const std::string torn = RecordBytes(records.back()).substr(0, 20000);
+    WriteLog(records, torn);
+    model.Refresh();
+    ExpectEverySortAsReference("long texts");
+}
+
 } // namespace
