@@ -123,117 +123,6 @@ LogReading ReadRecordsAt(const LogPosition& expect, int64_t from, std::size_t co
     return LogReading::Read;
 }
 
-namespace {
-
-// LogReader's reading, with the same results, for one pass over a whole log:
-// a bigger buffer, and the fields that lie whole in it taken from it in
-// place rather than through a copy loop each.
-class FieldReader
-{
-public:
-    explicit FieldReader(ExclusiveFile& file) : file_(file), buffer_(std::size_t{1} << 18) {}
-
-    uint32_t ReadUint32()
-    {
-        unsigned char bytes[4];
-        Take(bytes);
-        return static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
-               (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
-    }
-
-    double ReadDouble()
-    {
-        unsigned char bytes[8];
-        Take(bytes);
-        uint64_t value = 0;
-        for (int i = 7; i >= 0; --i) {
-            value = (value << 8) | bytes[i];
-        }
-        return std::bit_cast<double>(value);
-    }
-
-    std::size_t ReadLength()
-    {
-        const auto length = static_cast<int32_t>(ReadUint32());
-        return length > 0 ? static_cast<std::size_t>(length) : 0;
-    }
-
-    // A counted text's `size` bytes up to its first zero: in the buffer when
-    // they lie whole in it, else in `spill`. Valid until the next reading.
-    std::string_view ReadText(std::size_t size, std::string& spill)
-    {
-        std::string_view text;
-        if (size <= end_ - begin_) {
-            text = std::string_view(buffer_.data() + begin_, size);
-            begin_ += size;
-        } else {
-            spill.clear();
-            while (size > 0 && Fill()) {
-                const std::size_t take = std::min(size, end_ - begin_);
-                spill.append(buffer_.data() + begin_, take);
-                begin_ += take;
-                size -= take;
-            }
-            text = spill;
-        }
-        return text.substr(0, text.find('\0'));
-    }
-
-    void Skip(std::size_t size)
-    {
-        const std::size_t inBuffer = end_ - begin_;
-        if (size <= inBuffer) {
-            begin_ += size;
-            return;
-        }
-        if (!ended_) {
-            ended_ = file_.Seek(static_cast<int64_t>(size - inBuffer), SEEK_CUR) < 0;
-        }
-        begin_ = end_ = 0;
-    }
-
-private:
-    // Fills `bytes`, zeros where the file ended.
-    template <std::size_t Size> void Take(unsigned char (&bytes)[Size])
-    {
-        if (Size <= end_ - begin_) {
-            std::memcpy(bytes, buffer_.data() + begin_, Size);
-            begin_ += Size;
-            return;
-        }
-        std::size_t done = 0;
-        while (done < Size && Fill()) {
-            const std::size_t take = std::min(Size - done, end_ - begin_);
-            std::memcpy(bytes + done, buffer_.data() + begin_, take);
-            begin_ += take;
-            done += take;
-        }
-        std::memset(bytes + done, 0, Size - done);
-    }
-
-    bool Fill()
-    {
-        if (begin_ < end_) {
-            return true;
-        }
-        if (ended_) {
-            return false;
-        }
-        begin_ = 0;
-        end_ = file_.Read(buffer_.data(), buffer_.size());
-        ended_ = end_ == 0;
-        return !ended_;
-    }
-
-    ExclusiveFile& file_;
-    std::vector<char> buffer_;
-    std::size_t begin_ = 0;
-    std::size_t end_ = 0;
-    bool ended_ = false;
-};
-
-} // namespace
-
 LogReading ReadFieldAt(const LogPosition& expect, int64_t from, std::size_t count, LogField field,
                        const std::function<void(const LogFieldValue&)>& each)
 {
@@ -242,7 +131,8 @@ LogReading ReadFieldAt(const LogPosition& expect, int64_t from, std::size_t coun
     if (opened != LogReading::Read) {
         return opened;
     }
-    FieldReader reader(file);
+    // One pass over a whole log: a bigger buffer.
+    LogReader reader(file, std::size_t{1} << 18);
     std::string spill;
     LogFieldValue value;
     // Each text that is not the field's is stepped over; the field's value
@@ -250,15 +140,15 @@ LogReading ReadFieldAt(const LogPosition& expect, int64_t from, std::size_t coun
     const auto text = [&](LogField which) {
         const std::size_t length = reader.ReadLength();
         if (which == field) {
-            value.text = reader.ReadText(length, spill);
+            value.text = reader.ReadTextView(length, spill);
             each(value);
         } else {
             reader.Skip(length);
         }
     };
     for (std::size_t n = 0; n < count; ++n) {
-        const auto own = static_cast<int32_t>(reader.ReadUint32());
-        const auto recommended = static_cast<int32_t>(reader.ReadUint32());
+        const auto own = reader.ReadInt32();
+        const auto recommended = reader.ReadInt32();
         if (field == LogField::Similarity) {
             value.similarity = reader.ReadDouble();
         } else {

@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <unistd.h>
+#include <vector>
 
 // The log of recommendations, in the current folder at each access.
 inline const char* const LogFileName = "bugs_recomm.bug";
@@ -25,7 +27,12 @@ inline bool OpenLogForReading(ExclusiveFile& file)
 class LogReader
 {
 public:
-    explicit LogReader(ExclusiveFile& file) : file_(file) {}
+    // A reader of a whole big log in one pass wants a bigger buffer.
+    static constexpr std::size_t DefaultBuffer = 16384;
+    explicit LogReader(ExclusiveFile& file, std::size_t bufferSize = DefaultBuffer)
+        : file_(file), buffer_(bufferSize)
+    {
+    }
 
     // How many bytes the reads and skips so far have stepped over, counting
     // those past the end of the file: where the next field would begin.
@@ -36,10 +43,15 @@ public:
     {
         consumed_ += size;
         auto* out = static_cast<char*>(target);
+        if (size <= end_ - begin_) {
+            std::memcpy(out, buffer_.data() + begin_, size);
+            begin_ += size;
+            return size;
+        }
         std::size_t done = 0;
         while (done < size && Fill()) {
             const std::size_t take = std::min(size - done, end_ - begin_);
-            std::memcpy(out + done, buffer_ + begin_, take);
+            std::memcpy(out + done, buffer_.data() + begin_, take);
             begin_ += take;
             done += take;
         }
@@ -54,7 +66,7 @@ public:
         consumed_ += size;
         while (size > 0 && Fill()) {
             const std::size_t take = std::min(size, end_ - begin_);
-            text.append(buffer_ + begin_, take);
+            text.append(buffer_.data() + begin_, take);
             begin_ += take;
             size -= take;
         }
@@ -123,6 +135,24 @@ public:
         return text;
     }
 
+    // The same for a counted text of `size` bytes without a string of its
+    // own: in the buffer when it lies whole in it, else in `spill`. Valid
+    // until the next reading.
+    std::string_view ReadTextView(std::size_t size, std::string& spill)
+    {
+        std::string_view text;
+        if (size <= end_ - begin_) {
+            consumed_ += size;
+            text = std::string_view(buffer_.data() + begin_, size);
+            begin_ += size;
+        } else {
+            spill.clear();
+            ReadInto(spill, size);
+            text = spill;
+        }
+        return text.substr(0, text.find('\0'));
+    }
+
     // A text's length; a negative (damaged) length counts as 0 so that the
     // readers only ever move forward.
     std::size_t ReadLength()
@@ -141,14 +171,14 @@ private:
             return false;
         }
         begin_ = 0;
-        end_ = file_.Read(buffer_, sizeof buffer_);
+        end_ = file_.Read(buffer_.data(), buffer_.size());
         ended_ = end_ == 0;
         return !ended_;
     }
 
     ExclusiveFile& file_;
     uint64_t consumed_ = 0;
-    char buffer_[16384];
+    std::vector<char> buffer_;
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
     bool ended_ = false;
