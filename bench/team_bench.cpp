@@ -36,6 +36,7 @@
 #include "db/TrackerServer.h"
 #include "engine/TaggedBugList.h"
 #include "engine/TrackerCopy.h"
+#include "engine/WorkerThreads.h"
 #include "platform/HeapMemory.h"
 #include "platform/TZConnection.h"
 #include "platform/TZReadOnlyQuery.h"
@@ -314,8 +315,7 @@ int main(int argc, char** argv)
                 "server_cores=%.2f of %u\n",
                 options.clients, options.interval, ticks, failures.load(), seconds, options.edits,
                 used.cpuMs / 1e3, used.busyMs / 1e3, used.bytesSent, cpuPerTick,
-                cpuPerTick * options.clients / 1e3, used.cpuMs / 1e3 / seconds,
-                std::thread::hardware_concurrency());
+                cpuPerTick * options.clients / 1e3, used.cpuMs / 1e3 / seconds, UsableCores());
     std::printf("tick_ms(%s) failed_tick_ms(%s) bench_cpu_s=%.1f rss_mb=%s\n",
                 tickTimes.Summary().c_str(), failedTimes.Summary().c_str(),
                 ProcessCpuSeconds() - benchCpuBefore, ResidentMb().c_str());

@@ -72,8 +72,7 @@ void BuildRowSets(const TaggedBugList& list, int first, int end, RowSets& out)
 std::vector<RowSets> BuildAllRowSets(const TaggedBugList& list)
 {
     const int rows = list.Count();
-    const unsigned parts =
-        rows < 20000 ? 1u : std::max(1u, std::min(4u, std::thread::hardware_concurrency()));
+    const unsigned parts = rows < 20000 ? 1u : std::max(1u, std::min(4u, UsableCores()));
     std::vector<RowSets> sets(parts);
     WorkerThreads workers; // joined before `sets` goes, however this ends
     for (unsigned part = 1; part < parts; ++part) {

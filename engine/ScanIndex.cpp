@@ -306,7 +306,7 @@ ScanBatch ScanIndex::FindCandidates(double threshold, const RecommendedPairs& lo
     ScanBatch batch;
     batch.next = from;
     if (threads == 0) {
-        threads = std::max(1u, std::thread::hardware_concurrency());
+        threads = UsableCores();
     }
     std::vector<int32_t> least(static_cast<std::size_t>(maxOwnSize_ + maxOtherSize_) + 1);
     for (std::size_t total = 0; total < least.size(); ++total) {

@@ -1,10 +1,24 @@
 #include "engine/WorkerThreads.h"
 
+#include <algorithm>
+#include <sched.h>
 #include <utility>
 
 std::thread StartThread(std::function<void()> body)
 {
     return std::thread(std::move(body));
+}
+
+unsigned UsableCores()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        if (const int count = CPU_COUNT(&set); count > 0) {
+            return static_cast<unsigned>(count);
+        }
+    }
+    return std::max(1u, std::thread::hardware_concurrency());
 }
 
 WorkerThreads::~WorkerThreads()

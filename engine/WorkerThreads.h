@@ -12,6 +12,11 @@ using ThreadStarter = std::function<std::thread(std::function<void()> body)>;
 
 std::thread StartThread(std::function<void()> body);
 
+// The cores this process may run on: its CPU affinity, which a container, a
+// cgroup's cpuset or taskset narrows, rather than every core of the machine.
+// Threads beyond these only take turns on the same cores.
+unsigned UsableCores();
+
 // Threads that share one piece of work. What a body raises is caught on its
 // thread and raised again by Join, on the thread that started them; a thread
 // that cannot be started raises at Start, and the ones already running are
