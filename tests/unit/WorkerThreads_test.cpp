@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <atomic>
 #include <chrono>
 #include <new>
@@ -53,6 +55,27 @@ TEST(WorkerThreadsTest, AThreadThatCannotBeMadeLeavesTheOthersJoined)
         // Leaving the scope, as an exception leaving the caller would.
     }
     EXPECT_EQ(ended, 1);
+}
+
+// A process narrowed to fewer cores (taskset, a container's cpuset) sizes its
+// threads by them: more threads would only take turns on the same cores.
+TEST(WorkerThreadsTest, UsableCoresFollowTheProcessAffinity)
+{
+    cpu_set_t before;
+    CPU_ZERO(&before);
+    ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+    EXPECT_EQ(UsableCores(), static_cast<unsigned>(CPU_COUNT(&before)));
+    int first = 0;
+    while (!CPU_ISSET(first, &before)) {
+        ++first;
+    }
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    const unsigned narrowed = UsableCores();
+    ASSERT_EQ(sched_setaffinity(0, sizeof before, &before), 0);
+    EXPECT_EQ(narrowed, 1u);
 }
 
 } // namespace
