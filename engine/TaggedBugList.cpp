@@ -28,6 +28,14 @@ char* WriteLength(char* at, std::size_t length)
     return at;
 }
 
+char* Copy(char* at, std::string_view text)
+{
+    if (!text.empty()) {
+        std::memcpy(at, text.data(), text.size());
+    }
+    return at + text.size();
+}
+
 } // namespace
 
 void TaggedBugList::Edits::Set(int row, std::string_view value)
@@ -69,20 +77,53 @@ void TaggedBugList::Reserve(std::size_t rows, std::size_t textBytes)
     store_.reserve(std::min(textBytes + 2 * rows, MaxStore));
 }
 
-uint32_t TaggedBugList::Write(std::string_view key, std::string_view value)
+void TaggedBugList::Trim()
+{
+    // Room that the heap's recycled pages back is resident: more than a
+    // little is worth a copy. Some is left for the edits of many ticks.
+    const std::size_t size = store_.size();
+    if (store_.capacity() - size > size / 16) {
+        std::vector<char> store;
+        store.reserve(std::min(size + size / 32 + 64, MaxStore));
+        store.insert(store.end(), store_.begin(), store_.end());
+        store_ = std::move(store);
+    }
+    if (starts_.capacity() - starts_.size() > starts_.size() / 16) {
+        starts_.shrink_to_fit();
+    }
+}
+
+char* TaggedBugList::Grow(std::size_t size)
 {
     const std::size_t start = store_.size();
-    if (RecordSize(key.size(), value.size()) > MaxStore - start) {
+    if (size > MaxStore - start) {
         throw std::length_error("TaggedBugList: more than 4 GiB of text");
     }
-    // Appended piece by piece (the string grows geometrically): no fill
-    // written first.
-    char length[10];
-    store_.append(length, WriteLength(length, key.size()));
-    store_.append(key);
-    store_.append(length, WriteLength(length, value.size()));
-    store_.append(value);
-    return static_cast<uint32_t>(start);
+    // Geometrically, where there is no room.
+    store_.resize(start + size);
+    return store_.data() + start;
+}
+
+uint32_t TaggedBugList::Write(std::string_view key, std::string_view value)
+{
+    const auto start = static_cast<uint32_t>(store_.size());
+    char* at = Grow(RecordSize(key.size(), value.size()));
+    at = Copy(WriteLength(at, key.size()), key);
+    Copy(WriteLength(at, value.size()), value);
+    return start;
+}
+
+uint32_t TaggedBugList::Rewrite(uint32_t start, std::string_view value)
+{
+    const char* at = store_.data() + start;
+    const std::size_t keySize = ReadLength(at);
+    const auto keyAt = static_cast<std::size_t>(at - store_.data());
+    const auto written = static_cast<uint32_t>(store_.size());
+    char* out = WriteLength(Grow(RecordSize(keySize, value.size())), keySize);
+    // The key is read where it is now: growing may have moved the store.
+    std::memcpy(out, store_.data() + keyAt, keySize);
+    Copy(WriteLength(out + keySize, value.size()), value);
+    return written;
 }
 
 void TaggedBugList::Append(std::string_view key, std::string_view value)
@@ -102,17 +143,14 @@ void TaggedBugList::Append(std::string_view key, std::string_view value)
 void TaggedBugList::Compact()
 {
     const std::size_t live = store_.size() - garbage_;
-    std::string compact;
-    // Room for the edits up to the next compaction, which stays untouched
-    // (and so not resident) until they come.
-    compact.reserve(std::min(live + live / 8 + 64, MaxStore));
-    compact.resize(live);
-    char* out = compact.data();
+    std::vector<char> compact;
+    // As Trim leaves it.
+    compact.reserve(std::min(live + live / 32 + 64, MaxStore));
     for (uint32_t& start : starts_) {
+        const char* const record = store_.data() + start;
         const std::size_t size = RecordSizeAt(start);
-        std::memcpy(out, store_.data() + start, size);
-        start = static_cast<uint32_t>(out - compact.data());
-        out += size;
+        start = static_cast<uint32_t>(compact.size());
+        compact.insert(compact.end(), record, record + size);
     }
     store_ = std::move(compact);
     garbage_ = 0;
@@ -166,39 +204,43 @@ void TaggedBugList::Apply(const Edits& edits)
             throw std::length_error("TaggedBugList: more than 4 GiB of text");
         }
     }
+    if (appended > store_.capacity() - store_.size()) {
+        // Grown by a little: edits come a few rows a tick, and room is
+        // resident once the heap's pages are reused.
+        store_.reserve(std::min(store_.size() + appended + store_.size() / 32, MaxStore));
+    }
+    std::vector<uint32_t> starts;
+    if (reshaped) {
+        starts.reserve(count + ops.size());
+    }
 
+    // Nothing below throws: the store has room for every record written.
     const char* const text = edits.text_.data();
     auto keyOf = [text](const Op& op) { return std::string_view(text + op.text, op.keySize); };
     auto valueOf = [text](const Op& op) {
         return std::string_view(text + op.text + op.keySize, op.valueSize);
     };
     // A set row's record stays where it is when the new one fits there.
-    // Nothing below throws: the store has room for every record written,
-    // and views into it stay valid.
     auto set = [&](uint32_t start, const Op& op) {
         const std::size_t old = RecordSizeAt(start);
         const char* at = store_.data() + start;
         const std::size_t keySize = ReadLength(at);
         const std::size_t size = RecordSize(keySize, op.valueSize);
-        if (size <= old) {
-            const auto valueAt = static_cast<std::size_t>(at - store_.data()) + keySize;
-            char* value = WriteLength(store_.data() + valueAt, op.valueSize);
-            std::memcpy(value, valueOf(op).data(), op.valueSize);
-            garbage_ += old - size;
-            return start;
+        if (size > old) {
+            garbage_ += old;
+            return Rewrite(start, valueOf(op));
         }
-        garbage_ += old;
-        return Write(std::string_view(at, keySize), valueOf(op));
+        const auto valueAt = static_cast<std::size_t>(at - store_.data()) + keySize;
+        Copy(WriteLength(store_.data() + valueAt, op.valueSize), valueOf(op));
+        garbage_ += old - size;
+        return start;
     };
-    store_.reserve(store_.size() + appended);
     if (!reshaped) {
         for (const Op& op : ops) {
             uint32_t& start = starts_[static_cast<std::size_t>(op.row - 1)];
             start = set(start, op);
         }
     } else {
-        std::vector<uint32_t> starts;
-        starts.reserve(count + ops.size());
         std::size_t taken = 0; // rows of the list before the edits moved over
         for (const Op& op : ops) {
             const auto row = static_cast<std::size_t>(op.row - 1);
@@ -227,7 +269,7 @@ void TaggedBugList::Apply(const Edits& edits)
         try {
             Compact();
         } catch (const std::bad_alloc&) {
-            // The edits are made; the garbage waits for the next one.
+            // The edits are made; the garbage waits for the next ones.
         }
     }
 }

@@ -134,10 +134,17 @@ public:
     }
     // Room for `rows` rows of `textBytes` bytes of keys and values in all.
     void Reserve(std::size_t rows, std::size_t textBytes = 0);
+    // Gives back the room a build left beyond the rows (unless it is
+    // little), for a list kept a while.
+    void Trim();
 
-    // The bytes the store and offsets hold (garbage included), for tests and
-    // benchmarks.
+    // The bytes the store and offsets hold (garbage included), and the
+    // memory they keep; for tests and benchmarks.
     std::size_t StoreBytes() const { return store_.size() + starts_.size() * sizeof(uint32_t); }
+    std::size_t HeldBytes() const
+    {
+        return store_.capacity() + starts_.capacity() * sizeof(uint32_t);
+    }
 
 private:
     const char* RecordAt(int row) const
@@ -158,12 +165,18 @@ private:
     }
     static std::size_t RecordSize(std::size_t keySize, std::size_t valueSize);
     std::size_t RecordSizeAt(uint32_t start) const;
+    // Makes `size` more bytes at the store's end; where they begin.
+    char* Grow(std::size_t size);
     // Writes a record at the store's end; its offset.
     uint32_t Write(std::string_view key, std::string_view value);
+    // The same with the key of the record at `start`.
+    uint32_t Rewrite(uint32_t start, std::string_view value);
     // Rewrites the store with the live records alone, in row order.
     void Compact();
 
-    std::string store_;
+    // Not a string: a string moved from one in its small buffer copies into
+    // the one assigned to, which keeps its memory.
+    std::vector<char> store_;
     std::vector<uint32_t> starts_; // each row's record in store_
     std::size_t garbage_ = 0;      // bytes of store_ no row uses
     uint64_t source_ = 0;

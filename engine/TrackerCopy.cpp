@@ -374,8 +374,10 @@ bool TrackerCopy::RowOf(const BugRow& bug, PairIt pairs, PairIt pairsEnd, std::s
 
 void TrackerCopy::BuildLists(TaggedBugList& own, TaggedBugList& all) const
 {
-    // Room for every bug with a tag, each tag's text at the names' mean
-    // length; the store grows on its own past a guess too small.
+    // Room for every bug with a tag, each tag at the names' mean length (a
+    // row: its key, lengths, the leading space, a name and a space per tag);
+    // the store grows past a guess too small, and Trim gives back what a
+    // guess too large or the growth left.
     std::size_t nameBytes = 0;
     for (const TagRow& tag : tags_) {
         nameBytes += tag.name.size() + 1;
@@ -407,6 +409,9 @@ void TrackerCopy::BuildLists(TaggedBugList& own, TaggedBugList& all) const
         }
         pair = end;
     }
+    // Kept until the next tick, and patched there in place.
+    own.Trim();
+    all.Trim();
 }
 
 namespace {

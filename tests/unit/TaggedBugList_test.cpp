@@ -149,6 +149,34 @@ TEST(TaggedBugListTest, EditsNamingNoRowOrOneRowTwiceLeaveTheListAsItWas)
     }
 }
 
+// The list is kept between ticks: what it holds beyond its rows is memory
+// resident for nothing.
+TEST(TaggedBugListTest, KeepsLittleMemoryBeyondItsRows)
+{
+    TaggedBugList list;
+    for (int i = 0; i < 20000; ++i) {
+        list.Append(std::to_string(100000 + i), " tag" + std::to_string(i % 97) + " other ");
+    }
+    const auto near = [&list] { return list.HeldBytes() <= list.StoreBytes() * 17 / 16 + 64; };
+    list.Trim();
+    EXPECT_TRUE(near()) << list.HeldBytes() << " for " << list.StoreBytes();
+    // Edits that outgrow the room grow the store by a little, not twice over.
+    for (int row = 1; row <= 2000; ++row) {
+        TaggedBugList::Edits edits;
+        edits.Set(row, std::string(40, 'x'));
+        edits.Insert(row, "1", " new ");
+        list.Apply(edits);
+        ASSERT_TRUE(near()) << "row " << row << ": " << list.HeldBytes() << " for "
+                            << list.StoreBytes();
+    }
+    const TaggedBugList copy = list;
+    list = TaggedBugList();
+    EXPECT_EQ(list.HeldBytes(), 0u) << "a list assigned an empty one gives back its memory";
+    list = copy;
+    list.Clear();
+    EXPECT_EQ(list.Count(), 0);
+}
+
 // Rounds of random edits, each compared with a list appended anew from the
 // rows it should hold; enough of them that the store is compacted many times.
 TEST(TaggedBugListTest, RandomEditsMatchAListBuiltAnew)
