@@ -46,7 +46,6 @@ public:
         void Set(int row, std::string_view value);
         void Remove(int row);
         void Insert(int before, std::string_view key, std::string_view value);
-        bool Empty() const { return ops_.empty(); }
 
     private:
         friend class TaggedBugList;
