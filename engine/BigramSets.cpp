@@ -10,15 +10,16 @@
 
 // The lists' keys are written by the retrieval as plain decimal text; the
 // user's locale must not change how they read.
-int32_t BugIdOf(const std::string& key)
+int32_t BugIdOf(std::string_view key)
 {
     int32_t id = 0;
     const char* end = key.data() + key.size();
     const auto [ptr, error] = std::from_chars(key.data(), end, id);
     if (error != std::errc() || ptr != end) {
-        throw std::runtime_error(QCoreApplication::translate("ScanIndex", "Invalid bug id '%1'")
-                                     .arg(QString::fromUtf8(key))
-                                     .toStdString());
+        throw std::runtime_error(
+            QCoreApplication::translate("ScanIndex", "Invalid bug id '%1'")
+                .arg(QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size())))
+                .toStdString());
     }
     return id;
 }
@@ -35,7 +36,7 @@ void BuildRowSets(const TaggedBugList& list, int first, int end, RowSets& out)
     out.offsets.reserve(static_cast<std::size_t>(end - first) + 1);
     for (int row = first; row < end; ++row) {
         out.ids.push_back(BugIdOf(list.KeyAt(row)));
-        const std::string& text = list.ValueAt(row);
+        const std::string_view text = list.ValueAt(row);
         const std::size_t begin = out.codes.size();
         const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
         for (std::size_t p = 0; p + 1 < text.size(); ++p) {

@@ -6,13 +6,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The bigram sets of the lists' rows, for ScanIndex: how a row's text becomes
 // its set, and the table that stores each distinct set once.
 
 // A list's key as a bug id; raises on anything but plain decimal text.
-int32_t BugIdOf(const std::string& key);
+int32_t BugIdOf(std::string_view key);
 
 // The distinct bigram codes of a run of rows, ascending per row, with a hash
 // of each row's set: the costly half of interning, done by several threads.

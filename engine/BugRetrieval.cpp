@@ -68,6 +68,7 @@ void LoadTaggedBugsOf(TaggedBugList& list, const std::string* userName, int32_t 
     query.Open();
     AppendTagRuns(query, list);
     query.Close();
+    list.Trim(); // the list is kept for the tick
 }
 
 } // namespace

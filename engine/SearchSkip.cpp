@@ -2,11 +2,13 @@
 
 #include "storage/LogReader.h"
 
+#include <string_view>
+
 namespace {
 
 // FNV-1a, 64 bits: fast enough for 200,000 rows a tick, and a hash, not a
 // guard against a chosen collision (the lists come from the tracker).
-uint64_t Mix(uint64_t hash, const std::string& text)
+uint64_t Mix(uint64_t hash, std::string_view text)
 {
     for (const char c : text) {
         hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL;

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <iterator>
 #include <memory>
+#include <string_view>
 #include <utility>
 
 namespace {
@@ -373,8 +374,21 @@ bool TrackerCopy::RowOf(const BugRow& bug, PairIt pairs, PairIt pairsEnd, std::s
 
 void TrackerCopy::BuildLists(TaggedBugList& own, TaggedBugList& all) const
 {
+    // Room for every bug with a tag, each tag at the names' mean length (a
+    // row: its key, lengths, the leading space, a name and a space per tag);
+    // the store grows past a guess too small, and Trim gives back what a
+    // guess too large or the growth left.
+    std::size_t nameBytes = 0;
+    for (const TagRow& tag : tags_) {
+        nameBytes += tag.name.size() + 1;
+    }
+    const std::size_t rows = std::min(bugs_.size(), bugTags_.size());
+    const std::size_t keyBytes = bugs_.empty() ? 0 : std::to_string(bugs_.back().id).size();
+    all.Reserve(rows, rows * (keyBytes + 1) +
+                          (tags_.empty() ? 0 : bugTags_.size() * nameBytes / tags_.size()));
     auto bug = bugs_.begin();
     std::string text;
+    char key[16];
     for (auto pair = bugTags_.begin(); pair != bugTags_.end();) {
         const uint32_t id = pair->bug;
         auto end = pair;
@@ -387,103 +401,89 @@ void TrackerCopy::BuildLists(TaggedBugList& own, TaggedBugList& all) const
         }
         bool owned = false;
         if (bug != bugs_.end() && bug->id == id && RowOf(*bug, pair, end, text, owned)) {
-            const std::string key = std::to_string(id);
+            const std::string_view keyText(key, std::to_chars(key, key + sizeof key, id).ptr - key);
             if (owned) {
-                own.Append(key, text);
+                own.Append(keyText, text);
             }
-            all.Append(key, text);
+            all.Append(keyText, text);
         }
         pair = end;
     }
+    // Kept until the next tick, and patched there in place.
+    own.Trim();
+    all.Trim();
 }
 
 namespace {
 
-uint32_t IdOfKey(const std::string& key)
+uint32_t IdOfKey(std::string_view key)
 {
     uint32_t id = 0;
     std::from_chars(key.data(), key.data() + key.size(), id);
     return id;
 }
 
-// The first row of a list (built by id, ascending) whose id is `id` or more.
-std::vector<TaggedBugList::Row>::iterator FirstAtLeast(std::vector<TaggedBugList::Row>& rows,
-                                                       uint32_t id)
+// The first row of a list (built by id, ascending) whose id is `id` or more;
+// Count() + 1 when there is none.
+int FirstAtLeast(const TaggedBugList& list, uint32_t id)
 {
-    return std::partition_point(rows.begin(), rows.end(), [id](const TaggedBugList::Row& row) {
-        return IdOfKey(row.first) < id;
-    });
+    int low = 1;
+    int high = list.Count() + 1;
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        if (IdOfKey(list.KeyAt(middle)) < id) {
+            low = middle + 1;
+        } else {
+            high = middle;
+        }
+    }
+    return low;
 }
 
-// Sets the rows of `ids` (ascending) to `fresh` (ascending, a row for some
-// of them); true when a row changed.
-bool Patch(std::vector<TaggedBugList::Row>& rows, const std::vector<uint32_t>& ids,
-           std::vector<TaggedBugList::Row>& fresh, std::vector<int32_t>& changed)
+// Sets the rows of `ids` (ascending) to the rows of `fresh` (ascending, a
+// row for some of them), noting the ids whose rows changed.
+void Patch(TaggedBugList& list, const std::vector<uint32_t>& ids, const TaggedBugList& fresh,
+           std::vector<int32_t>& changed)
 {
     // Rows whose text alone changes are set in place; rows that come or go
-    // make the list anew by a merge.
-    bool reshaped = false;
-    auto next = fresh.begin();
+    // take one pass over the list's offsets, none over its text.
+    TaggedBugList::Edits edits;
+    int next = 1;
     for (const uint32_t id : ids) {
-        const auto row = FirstAtLeast(rows, id);
-        const bool had = row != rows.end() && IdOfKey(row->first) == id;
-        const bool has = next != fresh.end() && IdOfKey(next->first) == id;
+        const int row = FirstAtLeast(list, id);
+        const bool had = row <= list.Count() && IdOfKey(list.KeyAt(row)) == id;
+        const bool has = next <= fresh.Count() && IdOfKey(fresh.KeyAt(next)) == id;
         if (had && has) {
-            if (row->second != next->second) {
-                // Copied: a merge below takes the fresh row again.
-                row->second = next->second;
+            if (list.ValueAt(row) != fresh.ValueAt(next)) {
+                edits.Set(row, fresh.ValueAt(next));
                 changed.push_back(static_cast<int32_t>(id));
             }
-        } else if (had != has) {
-            reshaped = true;
+        } else if (had) {
+            edits.Remove(row);
+            changed.push_back(static_cast<int32_t>(id));
+        } else if (has) {
+            edits.Insert(row, fresh.KeyAt(next), fresh.ValueAt(next));
             changed.push_back(static_cast<int32_t>(id));
         }
         if (has) {
             ++next;
         }
     }
-    if (!reshaped) {
-        return false;
-    }
-    std::vector<TaggedBugList::Row> merged;
-    merged.reserve(rows.size() + fresh.size());
-    auto id = ids.begin();
-    next = fresh.begin();
-    for (TaggedBugList::Row& row : rows) {
-        const uint32_t rowId = IdOfKey(row.first);
-        for (; next != fresh.end() && IdOfKey(next->first) < rowId; ++next) {
-            merged.push_back(std::move(*next));
-        }
-        while (id != ids.end() && *id < rowId) {
-            ++id;
-        }
-        if (id == ids.end() || *id != rowId) {
-            merged.push_back(std::move(row));
-        } else if (next != fresh.end() && IdOfKey(next->first) == rowId) {
-            merged.push_back(std::move(*next++));
-        }
-    }
-    for (; next != fresh.end(); ++next) {
-        merged.push_back(std::move(*next));
-    }
-    rows = std::move(merged);
-    return true;
+    list.Apply(edits);
 }
 
 } // namespace
 
 std::vector<int32_t> TrackerCopy::PatchLists(TaggedBugList& own, TaggedBugList& all) const
 {
-    std::vector<TaggedBugList::Row>& ownRows = own.EditRows();
-    std::vector<TaggedBugList::Row>& allRows = all.EditRows();
     // The ids that may have changed: those the lists hold and those the copy
     // holds tagged, in each interval noted.
     std::vector<uint32_t> ids;
     auto add = [&](uint32_t first, uint32_t last) {
-        for (std::vector<TaggedBugList::Row>* list : {&ownRows, &allRows}) {
-            for (auto row = FirstAtLeast(*list, first);
-                 row != list->end() && IdOfKey(row->first) <= last; ++row) {
-                ids.push_back(IdOfKey(row->first));
+        for (const TaggedBugList* list : {&own, &all}) {
+            for (int row = FirstAtLeast(*list, first);
+                 row <= list->Count() && IdOfKey(list->KeyAt(row)) <= last; ++row) {
+                ids.push_back(IdOfKey(list->KeyAt(row)));
             }
         }
         auto pair =
@@ -499,8 +499,8 @@ std::vector<int32_t> TrackerCopy::PatchLists(TaggedBugList& own, TaggedBugList& 
     std::sort(ids.begin(), ids.end());
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
 
-    std::vector<TaggedBugList::Row> freshOwn;
-    std::vector<TaggedBugList::Row> freshAll;
+    TaggedBugList freshOwn;
+    TaggedBugList freshAll;
     std::string text;
     for (const uint32_t id : ids) {
         const auto bug =
@@ -515,14 +515,14 @@ std::vector<int32_t> TrackerCopy::PatchLists(TaggedBugList& own, TaggedBugList& 
         bool owned = false;
         if (pairs.first != pairs.second && RowOf(*bug, pairs.first, pairs.second, text, owned)) {
             if (owned) {
-                freshOwn.emplace_back(std::to_string(id), text);
+                freshOwn.Append(std::to_string(id), text);
             }
-            freshAll.emplace_back(std::to_string(id), text);
+            freshAll.Append(std::to_string(id), text);
         }
     }
     std::vector<int32_t> changed;
-    Patch(ownRows, ids, freshOwn, changed);
-    Patch(allRows, ids, freshAll, changed);
+    Patch(own, ids, freshOwn, changed);
+    Patch(all, ids, freshAll, changed);
     std::sort(changed.begin(), changed.end());
     changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
     return changed;

@@ -240,9 +240,9 @@ inline std::set<std::pair<int, int>> QualifyingPairs(const TaggedBugList& own,
     std::set<std::pair<int, int>> pairs;
     for (int i = 1; i <= own.Count(); ++i) {
         for (int j = 1; j <= all.Count(); ++j) {
-            const int ownId = std::stoi(own.KeyAt(i));
-            const int otherId = std::stoi(all.KeyAt(j));
-            if (ownId != otherId && BigramSimilarity(own.ValueAt(i), all.ValueAt(j)) >= threshold) {
+            const int ownId = std::stoi(own.Key(i));
+            const int otherId = std::stoi(all.Key(j));
+            if (ownId != otherId && BigramSimilarity(own.Value(i), all.Value(j)) >= threshold) {
                 pairs.emplace(ownId, otherId);
             }
         }

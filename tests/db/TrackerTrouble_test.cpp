@@ -145,7 +145,7 @@ TEST_F(TrackerTroubleTest, ServerKilledDuringATickFailsThatTickOnly)
         ASSERT_FALSE(first.empty());
         ASSERT_GT(runner.lista1.Count(), 0);
         // New bugs alike to one of alice's: pairs for the next tick to tell.
-        const int own = std::stoi(runner.lista1.KeyAt(1));
+        const int own = std::stoi(runner.lista1.Key(1));
         for (int id = 101; id <= 104; ++id) {
             AddBugLike(id, Bob, own);
         }
@@ -204,7 +204,7 @@ TEST_F(TrackerTroubleTest, ChangedPasswordFailsEachTickOnceUntilChangedBack)
 {
     ASSERT_TRUE(runner.Run().at(0) == nullptr);
     const std::set<std::pair<int, int>> first = Qualifying();
-    const int own = std::stoi(runner.lista1.KeyAt(1));
+    const int own = std::stoi(runner.lista1.Key(1));
     AddBugLike(101, Bob, own);
 
     root.Exec("ALTER USER '" + server.user + "'@'127.0.0.1' IDENTIFIED BY 'changed-elsewhere'");
@@ -263,7 +263,7 @@ TEST_F(TrackerTroubleTest, NullTagNamesAndHandlerTextsReadAsEmpty)
     auto textOf = [](const TaggedBugList& list, const std::string& key) {
         for (int row = 1; row <= list.Count(); ++row) {
             if (list.KeyAt(row) == key) {
-                return list.ValueAt(row);
+                return list.Value(row);
             }
         }
         return std::string("(missing)");
