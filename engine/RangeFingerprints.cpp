@@ -101,6 +101,16 @@ std::vector<RangeFingerprint> FingerprintsOf(const std::vector<BugTagRow>& rows)
     return folder.Finish();
 }
 
+std::vector<RangeFingerprint> FingerprintsOf(const BugTagPairs& rows)
+{
+    RangeFolder folder;
+    char text[80];
+    rows.EachRow([&](uint32_t bug, uint32_t tag) {
+        folder.Add(RangeOf(bug), text, RowText(text, bug, tag));
+    });
+    return folder.Finish();
+}
+
 std::vector<RangeFingerprint> FingerprintsOf(const std::vector<uint32_t>& userIds)
 {
     RangeFolder folder;

@@ -22,10 +22,6 @@ uint32_t KeyOf(const BugRow& row)
 {
     return row.id;
 }
-uint32_t KeyOf(const BugTagRow& row)
-{
-    return row.bug;
-}
 uint32_t KeyOf(const TagRow& row)
 {
     return row.id;
@@ -63,8 +59,19 @@ void Splice(std::vector<Row>& rows, std::vector<Row> fresh, const std::vector<Ra
             if (out != last) {
                 rows.erase(out, last);
             } else {
-                rows.insert(last, std::make_move_iterator(from + common),
-                            std::make_move_iterator(to));
+                const std::size_t grown =
+                    rows.size() + static_cast<std::size_t>(to - from - common);
+                if (grown > rows.capacity()) {
+                    // A little room for the next rows rather than twice
+                    // the copy's size, which would stay for the whole run.
+                    const auto at = last - rows.begin();
+                    rows.reserve(grown + grown / 16);
+                    rows.insert(rows.begin() + at, std::make_move_iterator(from + common),
+                                std::make_move_iterator(to));
+                } else {
+                    rows.insert(last, std::make_move_iterator(from + common),
+                                std::make_move_iterator(to));
+                }
             }
             from = to;
         }
@@ -230,7 +237,7 @@ void TrackerCopy::ReadEverything()
     changed_ = true;
     listsVersion_ = 0;
     bugs_ = ReadBugs(query_, ClosedStatus);
-    bugTags_ = ReadBugTags(query_);
+    bugTags_ = BugTagPairs(ReadBugTags(query_));
     tags_ = ReadTags(query_);
     // Tag names are compared as the server stores them: its fingerprints
     // are ours.
@@ -239,7 +246,6 @@ void TrackerCopy::ReadEverything()
     users_ = ReadUsers(query_);
     // The reads above are sized for their transfer; keep only what is used.
     bugs_.shrink_to_fit();
-    bugTags_.shrink_to_fit();
     tags_.shrink_to_fit();
 }
 
@@ -279,7 +285,7 @@ void TrackerCopy::Check(TrackerTable table)
         Splice(bugs_, ReadBugs(query_, ClosedStatus, spans), spans);
         break;
     case TrackerTable::BugTags:
-        Splice(bugTags_, ReadBugTags(query_, spans), spans);
+        bugTags_.Splice(ReadBugTags(query_, spans), spans);
         break;
     case TrackerTable::Tags:
         Splice(tags_, ReadTags(query_, spans), spans);
@@ -330,11 +336,11 @@ void TrackerCopy::NoteChanges(const std::vector<uint32_t>& oldOwnIds)
     // that tag or handler.
     const std::vector<RangeSpan>& tagSpans = spans_[static_cast<int>(TrackerTable::Tags)];
     if (!tagSpans.empty()) {
-        for (const BugTagRow& pair : bugTags_) {
-            if (InSpans(RangeOf(pair.tag), tagSpans)) {
-                NoteIds(pair.bug, pair.bug);
+        bugTags_.EachRow([&](uint32_t bug, uint32_t tag) {
+            if (InSpans(RangeOf(tag), tagSpans)) {
+                NoteIds(bug, bug);
             }
-        }
+        });
     }
     std::vector<uint32_t> handlers;
     std::set_symmetric_difference(oldOwnIds.begin(), oldOwnIds.end(), ownIds_.begin(),
@@ -349,19 +355,19 @@ void TrackerCopy::NoteChanges(const std::vector<uint32_t>& oldOwnIds)
     }
 }
 
-bool TrackerCopy::RowOf(const BugRow& bug, PairIt pairs, PairIt pairsEnd, std::string& text,
-                        bool& owned) const
+bool TrackerCopy::RowOf(const BugRow& bug, const uint32_t* tags, const uint32_t* tagsEnd,
+                        std::string& text, bool& owned) const
 {
     if (!Contains(users_, bug.handler)) {
         return false;
     }
     text.assign(1, ' ');
     bool tagged = false;
-    for (PairIt pair = pairs; pair != pairsEnd; ++pair) {
+    for (const uint32_t* id = tags; id != tagsEnd; ++id) {
         auto tag =
-            std::lower_bound(tags_.begin(), tags_.end(), pair->tag,
+            std::lower_bound(tags_.begin(), tags_.end(), *id,
                              [](const TagRow& row, uint32_t wanted) { return row.id < wanted; });
-        for (; tag != tags_.end() && tag->id == pair->tag; ++tag) {
+        for (; tag != tags_.end() && tag->id == *id; ++tag) {
             text += tag->name;
             text += ' ';
             tagged = true;
@@ -375,25 +381,21 @@ void TrackerCopy::BuildLists(TaggedBugList& own, TaggedBugList& all) const
 {
     auto bug = bugs_.begin();
     std::string text;
-    for (auto pair = bugTags_.begin(); pair != bugTags_.end();) {
-        const uint32_t id = pair->bug;
-        auto end = pair;
-        while (end != bugTags_.end() && end->bug == id) {
-            ++end;
-        }
+    for (std::size_t k = 0; k < bugTags_.Bugs(); ++k) {
+        const uint32_t id = bugTags_.BugAt(k);
         // Both are by bug id: the bug's row is found by walking on.
         while (bug != bugs_.end() && bug->id < id) {
             ++bug;
         }
         bool owned = false;
-        if (bug != bugs_.end() && bug->id == id && RowOf(*bug, pair, end, text, owned)) {
+        if (bug != bugs_.end() && bug->id == id &&
+            RowOf(*bug, bugTags_.TagsBegin(k), bugTags_.TagsEnd(k), text, owned)) {
             const std::string key = std::to_string(id);
             if (owned) {
                 own.Append(key, text);
             }
             all.Append(key, text);
         }
-        pair = end;
     }
 }
 
@@ -486,11 +488,9 @@ std::vector<int32_t> TrackerCopy::PatchLists(TaggedBugList& own, TaggedBugList& 
                 ids.push_back(IdOfKey(row->first));
             }
         }
-        auto pair =
-            std::lower_bound(bugTags_.begin(), bugTags_.end(), first,
-                             [](const BugTagRow& row, uint32_t id) { return row.bug < id; });
-        for (; pair != bugTags_.end() && pair->bug <= last; ++pair) {
-            ids.push_back(pair->bug);
+        for (std::size_t k = bugTags_.FirstBugAtLeast(first);
+             k < bugTags_.Bugs() && bugTags_.BugAt(k) <= last; ++k) {
+            ids.push_back(bugTags_.BugAt(k));
         }
     };
     for (const auto& [first, last] : changedIds_) {
@@ -509,11 +509,10 @@ std::vector<int32_t> TrackerCopy::PatchLists(TaggedBugList& own, TaggedBugList& 
         if (bug == bugs_.end() || bug->id != id) {
             continue;
         }
-        const auto pairs =
-            std::equal_range(bugTags_.begin(), bugTags_.end(), BugTagRow{id, 0},
-                             [](const BugTagRow& a, const BugTagRow& b) { return a.bug < b.bug; });
+        const std::size_t k = bugTags_.FirstBugAtLeast(id);
         bool owned = false;
-        if (pairs.first != pairs.second && RowOf(*bug, pairs.first, pairs.second, text, owned)) {
+        if (k < bugTags_.Bugs() && bugTags_.BugAt(k) == id &&
+            RowOf(*bug, bugTags_.TagsBegin(k), bugTags_.TagsEnd(k), text, owned)) {
             if (owned) {
                 freshOwn.emplace_back(std::to_string(id), text);
             }

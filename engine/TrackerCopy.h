@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/TrackerReads.h"
+#include "engine/BugTagPairs.h"
 #include "engine/TaggedBugList.h"
 
 #include <cstdint>
@@ -105,9 +106,8 @@ private:
     // did change, ascending.
     std::vector<int32_t> PatchLists(TaggedBugList& own, TaggedBugList& all) const;
     // The text of the bug's row (" tag tag "), false when it is in no list;
-    // `owned` when it is in the user's list too. `pairs` are its (bug, tag) rows.
-    using PairIt = std::vector<BugTagRow>::const_iterator;
-    bool RowOf(const BugRow& bug, PairIt pairs, PairIt pairsEnd, std::string& text,
+    // `owned` when it is in the user's list too. `tags` are its tag ids.
+    bool RowOf(const BugRow& bug, const uint32_t* tags, const uint32_t* tagsEnd, std::string& text,
                bool& owned) const;
     // What may have changed since the lists were made: the ranges read again
     // by this Refresh, noted as bug ids, and ids whose handler's standing changed.
@@ -134,11 +134,11 @@ private:
     std::vector<RangeFingerprint> ours_[TrackerTableCount];
     bool oursKnown_[TrackerTableCount] = {};
 
-    std::vector<BugRow> bugs_;       // by id
-    std::vector<BugTagRow> bugTags_; // by (bug, tag)
-    std::vector<TagRow> tags_;       // by id, a tag's names in the server's order
-    std::vector<uint32_t> users_;    // ids, ascending
-    std::vector<uint32_t> ownIds_;   // the user's ids, ascending
+    std::vector<BugRow> bugs_;     // by id
+    BugTagPairs bugTags_;          // by (bug, tag)
+    std::vector<TagRow> tags_;     // by id, a tag's names in the server's order
+    std::vector<uint32_t> users_;  // ids, ascending
+    std::vector<uint32_t> ownIds_; // the user's ids, ascending
 
     // Since the lists were last made (at listsVersion_): the ranges each
     // table read again in this Refresh, and the bug id intervals that may
