@@ -1,34 +1,11 @@
 #include "engine/BugTagPairs.h"
 
+#include "engine/ReplaceRun.h"
+
 #include <algorithm>
 #include <iterator>
 
 namespace {
-
-// Sets v[first, last) to `with`, moving the tail as needed.
-void Replace(std::vector<uint32_t>& v, std::size_t first, std::size_t last,
-             const std::vector<uint32_t>& with)
-{
-    const std::size_t common = std::min(last - first, with.size());
-    std::copy(with.begin(), with.begin() + static_cast<std::ptrdiff_t>(common),
-              v.begin() + static_cast<std::ptrdiff_t>(first));
-    const auto at = v.begin() + static_cast<std::ptrdiff_t>(first + common);
-    if (common < last - first) {
-        v.erase(at, v.begin() + static_cast<std::ptrdiff_t>(last));
-        return;
-    }
-    const std::size_t grown = v.size() + with.size() - common;
-    if (grown > v.capacity()) {
-        // A few rows more at a time: a little room for the next ones rather
-        // than twice the copy's size, which stays for the whole run.
-        const std::size_t offset = first + common;
-        v.reserve(grown + grown / 16);
-        v.insert(v.begin() + static_cast<std::ptrdiff_t>(offset),
-                 with.begin() + static_cast<std::ptrdiff_t>(common), with.end());
-        return;
-    }
-    v.insert(at, with.begin() + static_cast<std::ptrdiff_t>(common), with.end());
-}
 
 bool InSpans(uint32_t range, const std::vector<RangeSpan>& spans)
 {
@@ -122,9 +99,9 @@ void BugTagPairs::Splice(const std::vector<BugTagRow>& fresh, const std::vector<
         if (!bugs.empty()) {
             ends.push_back(firstRow + static_cast<uint32_t>(tags.size()));
         }
-        Replace(tags_, firstRow, lastRow, tags);
-        Replace(bugs_, firstBug, lastBug, bugs);
-        Replace(ends_, firstBug, lastBug, ends);
+        ReplaceRun(tags_, firstRow, lastRow, tags.begin(), tags.end());
+        ReplaceRun(bugs_, firstBug, lastBug, bugs.begin(), bugs.end());
+        ReplaceRun(ends_, firstBug, lastBug, ends.begin(), ends.end());
         // The runs after the span end as many rows later as it grew
         // (modulo 2^32, which a shrink wraps back within range).
         const uint32_t grown = static_cast<uint32_t>(tags.size()) - (lastRow - firstRow);

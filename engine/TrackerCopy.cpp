@@ -22,10 +22,6 @@ uint32_t KeyOf(const BugRow& row)
 {
     return row.id;
 }
-uint32_t KeyOf(const TagRow& row)
-{
-    return row.id;
-}
 uint32_t KeyOf(uint32_t id)
 {
     return id;
@@ -238,7 +234,7 @@ void TrackerCopy::ReadEverything()
     listsVersion_ = 0;
     bugs_ = ReadBugs(query_, ClosedStatus);
     bugTags_ = BugTagPairs(ReadBugTags(query_));
-    tags_ = ReadTags(query_);
+    tags_ = TagNames(ReadTags(query_));
     // Tag names are compared as the server stores them: its fingerprints
     // are ours.
     ours_[static_cast<int>(TrackerTable::Tags)] = ReadFingerprints(query_, TrackerTable::Tags);
@@ -246,7 +242,6 @@ void TrackerCopy::ReadEverything()
     users_ = ReadUsers(query_);
     // The reads above are sized for their transfer; keep only what is used.
     bugs_.shrink_to_fit();
-    tags_.shrink_to_fit();
 }
 
 const std::vector<RangeFingerprint>& TrackerCopy::OurFingerprints(TrackerTable table)
@@ -288,7 +283,7 @@ void TrackerCopy::Check(TrackerTable table)
         bugTags_.Splice(ReadBugTags(query_, spans), spans);
         break;
     case TrackerTable::Tags:
-        Splice(tags_, ReadTags(query_, spans), spans);
+        tags_.Splice(ReadTags(query_, spans), spans);
         break;
     case TrackerTable::Users:
         Splice(users_, ReadUsers(query_, spans), spans);
@@ -364,11 +359,9 @@ bool TrackerCopy::RowOf(const BugRow& bug, const uint32_t* tags, const uint32_t*
     text.assign(1, ' ');
     bool tagged = false;
     for (const uint32_t* id = tags; id != tagsEnd; ++id) {
-        auto tag =
-            std::lower_bound(tags_.begin(), tags_.end(), *id,
-                             [](const TagRow& row, uint32_t wanted) { return row.id < wanted; });
-        for (; tag != tags_.end() && tag->id == *id; ++tag) {
-            text += tag->name;
+        for (std::size_t tag = tags_.FirstAtLeast(*id);
+             tag < tags_.Rows() && tags_.IdAt(tag) == *id; ++tag) {
+            text += tags_.NameAt(tag);
             text += ' ';
             tagged = true;
         }

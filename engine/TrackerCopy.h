@@ -2,6 +2,7 @@
 
 #include "db/TrackerReads.h"
 #include "engine/BugTagPairs.h"
+#include "engine/TagNames.h"
 #include "engine/TaggedBugList.h"
 
 #include <cstdint>
@@ -136,7 +137,7 @@ private:
 
     std::vector<BugRow> bugs_;     // by id
     BugTagPairs bugTags_;          // by (bug, tag)
-    std::vector<TagRow> tags_;     // by id, a tag's names in the server's order
+    TagNames tags_;                // by id, a tag's names in the server's order
     std::vector<uint32_t> users_;  // ids, ascending
     std::vector<uint32_t> ownIds_; // the user's ids, ascending
 
