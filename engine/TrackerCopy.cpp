@@ -244,6 +244,21 @@ void TrackerCopy::ReadEverything()
     bugs_.shrink_to_fit();
 }
 
+TrackerCopy::Held TrackerCopy::HeldBytes() const
+{
+    Held held;
+    held.bugs = bugs_.capacity() * sizeof(BugRow);
+    held.bugTags = bugTags_.HeldBytes();
+    held.tags = tags_.HeldBytes();
+    held.rest = (users_.capacity() + ownIds_.capacity()) * sizeof(uint32_t) +
+                changedIds_.capacity() * sizeof(changedIds_[0]);
+    for (int table = 0; table < TrackerTableCount; ++table) {
+        held.rest += ours_[table].capacity() * sizeof(RangeFingerprint) +
+                     spans_[table].capacity() * sizeof(RangeSpan);
+    }
+    return held;
+}
+
 const std::vector<RangeFingerprint>& TrackerCopy::OurFingerprints(TrackerTable table)
 {
     const int index = static_cast<int>(table);

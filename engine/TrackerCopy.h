@@ -99,6 +99,16 @@ public:
     };
     Work LastWork() const { return work_; }
 
+    // The bytes the copy holds between ticks, by part, for benchmarks.
+    struct Held
+    {
+        std::size_t bugs = 0;
+        std::size_t bugTags = 0;
+        std::size_t tags = 0;
+        std::size_t rest = 0; // users, fingerprints, change notes
+    };
+    Held HeldBytes() const;
+
 private:
     void ReadEverything();
     void Check(TrackerTable table);
