@@ -91,6 +91,17 @@ std::vector<RangeFingerprint> FingerprintsOf(const std::vector<BugRow>& rows)
     return folder.Finish();
 }
 
+std::vector<RangeFingerprint> FingerprintsOf(const BugTable& rows)
+{
+    RangeFolder folder;
+    char text[80];
+    for (std::size_t k = 0; k < rows.Size(); ++k) {
+        const BugRow row = rows.At(k);
+        folder.Add(RangeOf(row.id), text, RowText(text, row.id, row.handler, row.status));
+    }
+    return folder.Finish();
+}
+
 std::vector<RangeFingerprint> FingerprintsOf(const std::vector<BugTagRow>& rows)
 {
     RangeFolder folder;

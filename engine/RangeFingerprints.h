@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/TrackerReads.h"
+#include "engine/BugTable.h"
 #include "engine/BugTagPairs.h"
 
 #include <cstddef>
@@ -27,6 +28,7 @@
 uint32_t Crc32(uint32_t crc, const char* data, std::size_t size);
 
 std::vector<RangeFingerprint> FingerprintsOf(const std::vector<BugRow>& rows);
+std::vector<RangeFingerprint> FingerprintsOf(const BugTable& rows);
 std::vector<RangeFingerprint> FingerprintsOf(const std::vector<BugTagRow>& rows);
 std::vector<RangeFingerprint> FingerprintsOf(const BugTagPairs& rows);
 std::vector<RangeFingerprint> FingerprintsOf(const std::vector<uint32_t>& userIds);

@@ -18,10 +18,6 @@
 
 namespace {
 
-uint32_t KeyOf(const BugRow& row)
-{
-    return row.id;
-}
 uint32_t KeyOf(uint32_t id)
 {
     return id;
@@ -232,7 +228,7 @@ void TrackerCopy::ReadEverything()
     Forget();
     changed_ = true;
     listsVersion_ = 0;
-    bugs_ = ReadBugs(query_, ClosedStatus);
+    bugs_ = BugTable(ReadBugs(query_, ClosedStatus));
     bugTags_ = BugTagPairs(ReadBugTags(query_));
     tags_ = TagNames(ReadTags(query_));
     // Tag names are compared as the server stores them: its fingerprints
@@ -240,14 +236,12 @@ void TrackerCopy::ReadEverything()
     ours_[static_cast<int>(TrackerTable::Tags)] = ReadFingerprints(query_, TrackerTable::Tags);
     oursKnown_[static_cast<int>(TrackerTable::Tags)] = true;
     users_ = ReadUsers(query_);
-    // The reads above are sized for their transfer; keep only what is used.
-    bugs_.shrink_to_fit();
 }
 
 TrackerCopy::Held TrackerCopy::HeldBytes() const
 {
     Held held;
-    held.bugs = bugs_.capacity() * sizeof(BugRow);
+    held.bugs = bugs_.HeldBytes();
     held.bugTags = bugTags_.HeldBytes();
     held.tags = tags_.HeldBytes();
     held.rest = (users_.capacity() + ownIds_.capacity()) * sizeof(uint32_t) +
@@ -292,7 +286,7 @@ void TrackerCopy::Check(TrackerTable table)
     }
     switch (table) {
     case TrackerTable::Bugs:
-        Splice(bugs_, ReadBugs(query_, ClosedStatus, spans), spans);
+        bugs_.Splice(ReadBugs(query_, ClosedStatus, spans), spans);
         break;
     case TrackerTable::BugTags:
         bugTags_.Splice(ReadBugTags(query_, spans), spans);
@@ -357,7 +351,8 @@ void TrackerCopy::NoteChanges(const std::vector<uint32_t>& oldOwnIds)
                                   ownIds_.end(), std::back_inserter(handlers));
     const std::vector<RangeSpan>& userSpans = spans_[static_cast<int>(TrackerTable::Users)];
     if (!handlers.empty() || !userSpans.empty()) {
-        for (const BugRow& bug : bugs_) {
+        for (std::size_t k = 0; k < bugs_.Size(); ++k) {
+            const BugRow bug = bugs_.At(k);
             if (Contains(handlers, bug.handler) || InSpans(RangeOf(bug.handler), userSpans)) {
                 NoteIds(bug.id, bug.id);
             }
@@ -387,17 +382,17 @@ bool TrackerCopy::RowOf(const BugRow& bug, const uint32_t* tags, const uint32_t*
 
 void TrackerCopy::BuildLists(TaggedBugList& own, TaggedBugList& all) const
 {
-    auto bug = bugs_.begin();
+    std::size_t bug = 0;
     std::string text;
     for (std::size_t k = 0; k < bugTags_.Bugs(); ++k) {
         const uint32_t id = bugTags_.BugAt(k);
         // Both are by bug id: the bug's row is found by walking on.
-        while (bug != bugs_.end() && bug->id < id) {
+        while (bug < bugs_.Size() && bugs_.IdAt(bug) < id) {
             ++bug;
         }
         bool owned = false;
-        if (bug != bugs_.end() && bug->id == id &&
-            RowOf(*bug, bugTags_.TagsBegin(k), bugTags_.TagsEnd(k), text, owned)) {
+        if (bug < bugs_.Size() && bugs_.IdAt(bug) == id &&
+            RowOf(bugs_.At(bug), bugTags_.TagsBegin(k), bugTags_.TagsEnd(k), text, owned)) {
             const std::string key = std::to_string(id);
             if (owned) {
                 own.Append(key, text);
@@ -511,16 +506,14 @@ std::vector<int32_t> TrackerCopy::PatchLists(TaggedBugList& own, TaggedBugList& 
     std::vector<TaggedBugList::Row> freshAll;
     std::string text;
     for (const uint32_t id : ids) {
-        const auto bug =
-            std::lower_bound(bugs_.begin(), bugs_.end(), id,
-                             [](const BugRow& row, uint32_t wanted) { return row.id < wanted; });
-        if (bug == bugs_.end() || bug->id != id) {
+        const std::size_t bug = bugs_.FirstAtLeast(id);
+        if (bug == bugs_.Size() || bugs_.IdAt(bug) != id) {
             continue;
         }
         const std::size_t k = bugTags_.FirstBugAtLeast(id);
         bool owned = false;
         if (k < bugTags_.Bugs() && bugTags_.BugAt(k) == id &&
-            RowOf(*bug, bugTags_.TagsBegin(k), bugTags_.TagsEnd(k), text, owned)) {
+            RowOf(bugs_.At(bug), bugTags_.TagsBegin(k), bugTags_.TagsEnd(k), text, owned)) {
             if (owned) {
                 freshOwn.emplace_back(std::to_string(id), text);
             }

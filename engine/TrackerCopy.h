@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/TrackerReads.h"
+#include "engine/BugTable.h"
 #include "engine/BugTagPairs.h"
 #include "engine/TagNames.h"
 #include "engine/TaggedBugList.h"
@@ -145,7 +146,7 @@ private:
     std::vector<RangeFingerprint> ours_[TrackerTableCount];
     bool oursKnown_[TrackerTableCount] = {};
 
-    std::vector<BugRow> bugs_;     // by id
+    BugTable bugs_;                // by id
     BugTagPairs bugTags_;          // by (bug, tag)
     TagNames tags_;                // by id, a tag's names in the server's order
     std::vector<uint32_t> users_;  // ids, ascending
