@@ -26,6 +26,26 @@ std::size_t TagNames::FirstAtLeast(uint32_t id) const
     return static_cast<std::size_t>(std::lower_bound(ids_.begin(), ids_.end(), id) - ids_.begin());
 }
 
+std::vector<uint32_t> TagNames::FirstRowsById() const
+{
+    std::vector<uint32_t> at;
+    // Four bytes an id: a few times the rows' own, for ids as a tracker
+    // hands them out; far sparser ones are searched instead.
+    constexpr std::size_t SlotsPerRow = 16;
+    if (ids_.empty() || ids_.back() >= (ids_.size() + 4096) * SlotsPerRow) {
+        return at;
+    }
+    at.resize(std::size_t{ids_.back()} + 2);
+    std::size_t row = 0;
+    for (std::size_t id = 0; id < at.size(); ++id) {
+        while (row < ids_.size() && ids_[row] < id) {
+            ++row;
+        }
+        at[id] = static_cast<uint32_t>(row);
+    }
+    return at;
+}
+
 void TagNames::Splice(const std::vector<TagRow>& fresh, const std::vector<RangeSpan>& spans)
 {
     // As BugTagPairs::Splice: a few spans in place, many by a merge.

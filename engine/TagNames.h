@@ -28,6 +28,11 @@ public:
     }
     // The first row whose id is `id` or more (Rows() when none is).
     std::size_t FirstAtLeast(uint32_t id) const;
+    // FirstAtLeast of every id from 0 to one past the highest, for a caller
+    // that looks up the names of millions of rows: tag id k's rows are
+    // [at[k], at[k + 1]) for k + 1 < at.size(), and none beyond. Empty when
+    // the ids are too sparse for such a table.
+    std::vector<uint32_t> FirstRowsById() const;
 
     // Replaces the rows of the spans (ranges of tag ids, ascending) with
     // `fresh`, the server's rows of exactly those spans, by (id, name).

@@ -361,7 +361,7 @@ void TrackerCopy::NoteChanges(const std::vector<uint32_t>& oldOwnIds)
 }
 
 bool TrackerCopy::RowOf(const BugRow& bug, const uint32_t* tags, const uint32_t* tagsEnd,
-                        std::string& text, bool& owned) const
+                        const std::vector<uint32_t>& tagRows, std::string& text, bool& owned) const
 {
     if (!Contains(users_, bug.handler)) {
         return false;
@@ -369,8 +369,17 @@ bool TrackerCopy::RowOf(const BugRow& bug, const uint32_t* tags, const uint32_t*
     text.assign(1, ' ');
     bool tagged = false;
     for (const uint32_t* id = tags; id != tagsEnd; ++id) {
-        for (std::size_t tag = tags_.FirstAtLeast(*id);
-             tag < tags_.Rows() && tags_.IdAt(tag) == *id; ++tag) {
+        std::size_t tag = 0;
+        std::size_t end = tags_.Rows();
+        if (tagRows.empty()) {
+            tag = tags_.FirstAtLeast(*id);
+        } else if (std::size_t{*id} + 1 < tagRows.size()) {
+            tag = tagRows[*id];
+            end = tagRows[*id + 1];
+        } else {
+            continue; // beyond the highest id: no name
+        }
+        for (; tag < end && tags_.IdAt(tag) == *id; ++tag) {
             text += tags_.NameAt(tag);
             text += ' ';
             tagged = true;
@@ -384,6 +393,8 @@ void TrackerCopy::BuildLists(TaggedBugList& own, TaggedBugList& all) const
 {
     std::size_t bug = 0;
     std::string text;
+    // Every bug's names: looked up by id rather than searched for.
+    const std::vector<uint32_t> tagRows = tags_.FirstRowsById();
     for (std::size_t k = 0; k < bugTags_.Bugs(); ++k) {
         const uint32_t id = bugTags_.BugAt(k);
         // Both are by bug id: the bug's row is found by walking on.
@@ -392,7 +403,8 @@ void TrackerCopy::BuildLists(TaggedBugList& own, TaggedBugList& all) const
         }
         bool owned = false;
         if (bug < bugs_.Size() && bugs_.IdAt(bug) == id &&
-            RowOf(bugs_.At(bug), bugTags_.TagsBegin(k), bugTags_.TagsEnd(k), text, owned)) {
+            RowOf(bugs_.At(bug), bugTags_.TagsBegin(k), bugTags_.TagsEnd(k), tagRows, text,
+                  owned)) {
             const std::string key = std::to_string(id);
             if (owned) {
                 own.Append(key, text);
@@ -513,7 +525,7 @@ std::vector<int32_t> TrackerCopy::PatchLists(TaggedBugList& own, TaggedBugList& 
         const std::size_t k = bugTags_.FirstBugAtLeast(id);
         bool owned = false;
         if (k < bugTags_.Bugs() && bugTags_.BugAt(k) == id &&
-            RowOf(bugs_.At(bug), bugTags_.TagsBegin(k), bugTags_.TagsEnd(k), text, owned)) {
+            RowOf(bugs_.At(bug), bugTags_.TagsBegin(k), bugTags_.TagsEnd(k), {}, text, owned)) {
             if (owned) {
                 freshOwn.emplace_back(std::to_string(id), text);
             }

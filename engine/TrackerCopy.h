@@ -119,8 +119,9 @@ private:
     std::vector<int32_t> PatchLists(TaggedBugList& own, TaggedBugList& all) const;
     // The text of the bug's row (" tag tag "), false when it is in no list;
     // `owned` when it is in the user's list too. `tags` are its tag ids.
-    bool RowOf(const BugRow& bug, const uint32_t* tags, const uint32_t* tagsEnd, std::string& text,
-               bool& owned) const;
+    // `tagRows` is tags_.FirstRowsById(), or empty to search the names.
+    bool RowOf(const BugRow& bug, const uint32_t* tags, const uint32_t* tagsEnd,
+               const std::vector<uint32_t>& tagRows, std::string& text, bool& owned) const;
     // What may have changed since the lists were made: the ranges read again
     // by this Refresh, noted as bug ids, and ids whose handler's standing changed.
     void NoteChanges(const std::vector<uint32_t>& oldOwnIds);

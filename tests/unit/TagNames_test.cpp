@@ -29,6 +29,16 @@ void ExpectHolds(const TagNames& names, const std::vector<TagRow>& expected)
         held.emplace_back(names.IdAt(k), std::string(names.NameAt(k)));
     }
     ASSERT_EQ(held, PlainOf(expected));
+    // The table by id gives each id's rows as the search does.
+    const std::vector<uint32_t> byId = names.FirstRowsById();
+    for (std::size_t id = 0; id + 1 < byId.size(); ++id) {
+        const uint32_t wanted = static_cast<uint32_t>(id);
+        ASSERT_EQ(byId[id], names.FirstAtLeast(wanted)) << id;
+        ASSERT_EQ(byId[id + 1], names.FirstAtLeast(wanted + 1)) << id;
+    }
+    if (names.Rows() > 0 && names.IdAt(names.Rows() - 1) < 100000) {
+        EXPECT_EQ(byId.size(), names.IdAt(names.Rows() - 1) + 2u);
+    }
     for (std::size_t k = 0; k < names.Rows(); ++k) {
         const std::size_t first = names.FirstAtLeast(names.IdAt(k));
         EXPECT_TRUE(first <= k && names.IdAt(first) == names.IdAt(k) &&
@@ -82,6 +92,10 @@ TEST(TagNames, SpliceOfSpansGivesTheNamesAsTheyAreAfter)
          three,
          {{1, "user interface"}, {R + 5, "database"}, {2 * R + 3, ""}},
          {{0, 0}, {2, 2}}},
+        {"an id far beyond the others: no table by id",
+         three,
+         {{1, "ui"}, {R + 5, "database"}, {2 * R, "x"}, {4000000000u, "far"}},
+         {{RangeOf(4000000000u), RangeOf(4000000000u)}}},
         {"everything gone", three, {}, {{0, 2}}},
         {"into an empty copy", {}, three, {{0, 2}}},
     };
