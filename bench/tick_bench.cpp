@@ -19,7 +19,8 @@
 // program's account (userstat: busy and CPU time, rows read and sent, bytes sent), the desktop's
 // CPU time for the whole tick and for the load alone, and the resident memory after it. Meanwhile a
 // 10 ms timer on the calling thread measures how late it fires: worst_ui_block_ms is the longest
-// the thread that owns the windows was kept from its events.
+// the thread that owns the windows was kept from its events. After the first
+// tick a "memory" line tells where the resident memory between ticks goes.
 
 #include "BenchLog.h"
 #include "ServerFigures.h"
@@ -52,6 +53,9 @@
 #include <optional>
 #include <string>
 #include <sys/resource.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <time.h>
 #include <unistd.h>
 #include <vector>
@@ -187,6 +191,37 @@ double ResidentMb()
     return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1048576.0;
 }
 
+// Where the resident memory between ticks goes: the copy by part and the
+// log's pairs; the rest of the heap in use (the two lists, the kept index,
+// the allocator's own headers), the heap's free bytes (mostly given back at
+// the tick's end), and the resident memory beyond the heap in use: the
+// program, its libraries and stacks, less the heap reserved but never touched.
+void PrintMemory(const TrackerCopy& copy, const ScanTick& tick)
+{
+    constexpr double Mb = 1048576.0;
+    const TrackerCopy::Held held = copy.HeldBytes();
+    const double copyMb =
+        static_cast<double>(held.bugs + held.bugTags + held.tags + held.rest) / Mb;
+    const double pairsMb =
+        tick.KeptPairs() ? static_cast<double>(tick.KeptPairs()->HeldBytes()) / Mb : 0.0;
+    double inUseMb = 0.0;
+    double freeMb = 0.0;
+#ifdef __GLIBC__
+    const struct mallinfo2 heap = mallinfo2();
+    inUseMb = static_cast<double>(heap.uordblks + heap.hblkhd) / Mb;
+    freeMb = static_cast<double>(heap.fordblks) / Mb;
+#endif
+    const double rss = ResidentMb();
+    std::printf("memory rss_mb=%.1f copy_mb=%.1f (bugs %.1f, bug_tags %.1f, tags %.1f, rest %.1f)"
+                " log_pairs_mb=%.1f other_heap_mb=%.1f (lists, index, headers)"
+                " heap_free_mb=%.1f beyond_heap_mb=%.1f\n",
+                rss, copyMb, static_cast<double>(held.bugs) / Mb,
+                static_cast<double>(held.bugTags) / Mb, static_cast<double>(held.tags) / Mb,
+                static_cast<double>(held.rest) / Mb, pairsMb, inUseMb - copyMb - pairsMb, freeMb,
+                rss - inUseMb);
+    std::fflush(stdout);
+}
+
 double Median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -256,12 +291,13 @@ int Run(const Options& options, int argc, char** argv)
     ReleaseFreeMemory();
 
     SilentListener listener;
-    // The program's loader, timed on the worker by its own CPU clock.
-    auto kept = KeptTrackerLoader();
+    // The program's loader (KeptTrackerLoader, with the copy in view here),
+    // timed on the worker by its own CPU clock.
+    TrackerCopy copy(DataModule1->ZReadOnlyQuery1);
     double loadCpuMs = 0.0;
     auto loader = [&](TaggedBugList& ownList, TaggedBugList& allList, const std::string& user) {
         const double before = ThreadCpuMs();
-        kept(ownList, allList, user);
+        copy.Load(ownList, allList, user);
         loadCpuMs = ThreadCpuMs() - before;
     };
     ScanTick tick(listener, LookupHandler, loader, [] { DataModule1->ZConnection1.Interrupt(); });
@@ -332,6 +368,7 @@ int Run(const Options& options, int argc, char** argv)
     if (!first) {
         return 1;
     }
+    PrintMemory(copy, tick);
     std::vector<double> quietBusy, quietBytes, quietCpu, quietRss;
     for (int k = 0; k < options.quietTicks; ++k) {
         const auto figures = runTick("quiet", k + 2);

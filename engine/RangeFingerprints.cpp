@@ -91,6 +91,17 @@ std::vector<RangeFingerprint> FingerprintsOf(const std::vector<BugRow>& rows)
     return folder.Finish();
 }
 
+std::vector<RangeFingerprint> FingerprintsOf(const BugTable& rows)
+{
+    RangeFolder folder;
+    char text[80];
+    for (std::size_t k = 0; k < rows.Size(); ++k) {
+        const BugRow row = rows.At(k);
+        folder.Add(RangeOf(row.id), text, RowText(text, row.id, row.handler, row.status));
+    }
+    return folder.Finish();
+}
+
 std::vector<RangeFingerprint> FingerprintsOf(const std::vector<BugTagRow>& rows)
 {
     RangeFolder folder;
@@ -98,6 +109,16 @@ std::vector<RangeFingerprint> FingerprintsOf(const std::vector<BugTagRow>& rows)
     for (const BugTagRow& row : rows) {
         folder.Add(RangeOf(row.bug), text, RowText(text, row.bug, row.tag));
     }
+    return folder.Finish();
+}
+
+std::vector<RangeFingerprint> FingerprintsOf(const BugTagPairs& rows)
+{
+    RangeFolder folder;
+    char text[80];
+    rows.EachRow([&](uint32_t bug, uint32_t tag) {
+        folder.Add(RangeOf(bug), text, RowText(text, bug, tag));
+    });
     return folder.Finish();
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "db/TrackerReads.h"
+#include "engine/BugTable.h"
+#include "engine/BugTagPairs.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -26,7 +28,9 @@
 uint32_t Crc32(uint32_t crc, const char* data, std::size_t size);
 
 std::vector<RangeFingerprint> FingerprintsOf(const std::vector<BugRow>& rows);
+std::vector<RangeFingerprint> FingerprintsOf(const BugTable& rows);
 std::vector<RangeFingerprint> FingerprintsOf(const std::vector<BugTagRow>& rows);
+std::vector<RangeFingerprint> FingerprintsOf(const BugTagPairs& rows);
 std::vector<RangeFingerprint> FingerprintsOf(const std::vector<uint32_t>& userIds);
 
 // The ranges whose fingerprints differ, or that only one side has, as

@@ -80,6 +80,8 @@ public:
     // For tests: how threads are started, and how long the log is waited for.
     void SetThreadStarter(ThreadStarter starter) { starter_ = std::move(starter); }
     void SetLogPatience(std::chrono::milliseconds patience) { logPatience_ = patience; }
+    // The log's pairs kept for the next tick, if any; for benchmarks.
+    const RecommendedPairs* KeptPairs() const { return keptPairs_.get(); }
 
 private:
     void RunOnWorker(std::function<void()> work, std::function<void()> then);

@@ -19,18 +19,6 @@
 
 namespace {
 
-uint32_t KeyOf(const BugRow& row)
-{
-    return row.id;
-}
-uint32_t KeyOf(const BugTagRow& row)
-{
-    return row.bug;
-}
-uint32_t KeyOf(const TagRow& row)
-{
-    return row.id;
-}
 uint32_t KeyOf(uint32_t id)
 {
     return id;
@@ -64,8 +52,19 @@ void Splice(std::vector<Row>& rows, std::vector<Row> fresh, const std::vector<Ra
             if (out != last) {
                 rows.erase(out, last);
             } else {
-                rows.insert(last, std::make_move_iterator(from + common),
-                            std::make_move_iterator(to));
+                const std::size_t grown =
+                    rows.size() + static_cast<std::size_t>(to - from - common);
+                if (grown > rows.capacity()) {
+                    // A little room for the next rows rather than twice
+                    // the copy's size, which would stay for the whole run.
+                    const auto at = last - rows.begin();
+                    rows.reserve(grown + grown / 16);
+                    rows.insert(rows.begin() + at, std::make_move_iterator(from + common),
+                                std::make_move_iterator(to));
+                } else {
+                    rows.insert(last, std::make_move_iterator(from + common),
+                                std::make_move_iterator(to));
+                }
             }
             from = to;
         }
@@ -230,18 +229,29 @@ void TrackerCopy::ReadEverything()
     Forget();
     changed_ = true;
     listsVersion_ = 0;
-    bugs_ = ReadBugs(query_, ClosedStatus);
-    bugTags_ = ReadBugTags(query_);
-    tags_ = ReadTags(query_);
+    bugs_ = BugTable(ReadBugs(query_, ClosedStatus));
+    bugTags_ = BugTagPairs(ReadBugTags(query_));
+    tags_ = TagNames(ReadTags(query_));
     // Tag names are compared as the server stores them: its fingerprints
     // are ours.
     ours_[static_cast<int>(TrackerTable::Tags)] = ReadFingerprints(query_, TrackerTable::Tags);
     oursKnown_[static_cast<int>(TrackerTable::Tags)] = true;
     users_ = ReadUsers(query_);
-    // The reads above are sized for their transfer; keep only what is used.
-    bugs_.shrink_to_fit();
-    bugTags_.shrink_to_fit();
-    tags_.shrink_to_fit();
+}
+
+TrackerCopy::Held TrackerCopy::HeldBytes() const
+{
+    Held held;
+    held.bugs = bugs_.HeldBytes();
+    held.bugTags = bugTags_.HeldBytes();
+    held.tags = tags_.HeldBytes();
+    held.rest = (users_.capacity() + ownIds_.capacity()) * sizeof(uint32_t) +
+                changedIds_.capacity() * sizeof(changedIds_[0]);
+    for (int table = 0; table < TrackerTableCount; ++table) {
+        held.rest += ours_[table].capacity() * sizeof(RangeFingerprint) +
+                     spans_[table].capacity() * sizeof(RangeSpan);
+    }
+    return held;
 }
 
 const std::vector<RangeFingerprint>& TrackerCopy::OurFingerprints(TrackerTable table)
@@ -277,13 +287,13 @@ void TrackerCopy::Check(TrackerTable table)
     }
     switch (table) {
     case TrackerTable::Bugs:
-        Splice(bugs_, ReadBugs(query_, ClosedStatus, spans), spans);
+        bugs_.Splice(ReadBugs(query_, ClosedStatus, spans), spans);
         break;
     case TrackerTable::BugTags:
-        Splice(bugTags_, ReadBugTags(query_, spans), spans);
+        bugTags_.Splice(ReadBugTags(query_, spans), spans);
         break;
     case TrackerTable::Tags:
-        Splice(tags_, ReadTags(query_, spans), spans);
+        tags_.Splice(ReadTags(query_, spans), spans);
         break;
     case TrackerTable::Users:
         Splice(users_, ReadUsers(query_, spans), spans);
@@ -331,18 +341,19 @@ void TrackerCopy::NoteChanges(const std::vector<uint32_t>& oldOwnIds)
     // that tag or handler.
     const std::vector<RangeSpan>& tagSpans = spans_[static_cast<int>(TrackerTable::Tags)];
     if (!tagSpans.empty()) {
-        for (const BugTagRow& pair : bugTags_) {
-            if (InSpans(RangeOf(pair.tag), tagSpans)) {
-                NoteIds(pair.bug, pair.bug);
+        bugTags_.EachRow([&](uint32_t bug, uint32_t tag) {
+            if (InSpans(RangeOf(tag), tagSpans)) {
+                NoteIds(bug, bug);
             }
-        }
+        });
     }
     std::vector<uint32_t> handlers;
     std::set_symmetric_difference(oldOwnIds.begin(), oldOwnIds.end(), ownIds_.begin(),
                                   ownIds_.end(), std::back_inserter(handlers));
     const std::vector<RangeSpan>& userSpans = spans_[static_cast<int>(TrackerTable::Users)];
     if (!handlers.empty() || !userSpans.empty()) {
-        for (const BugRow& bug : bugs_) {
+        for (std::size_t k = 0; k < bugs_.Size(); ++k) {
+            const BugRow bug = bugs_.At(k);
             if (Contains(handlers, bug.handler) || InSpans(RangeOf(bug.handler), userSpans)) {
                 NoteIds(bug.id, bug.id);
             }
@@ -350,20 +361,27 @@ void TrackerCopy::NoteChanges(const std::vector<uint32_t>& oldOwnIds)
     }
 }
 
-bool TrackerCopy::RowOf(const BugRow& bug, PairIt pairs, PairIt pairsEnd, std::string& text,
-                        bool& owned) const
+bool TrackerCopy::RowOf(const BugRow& bug, const uint32_t* tags, const uint32_t* tagsEnd,
+                        const std::vector<uint32_t>& tagRows, std::string& text, bool& owned) const
 {
     if (!Contains(users_, bug.handler)) {
         return false;
     }
     text.assign(1, ' ');
     bool tagged = false;
-    for (PairIt pair = pairs; pair != pairsEnd; ++pair) {
-        auto tag =
-            std::lower_bound(tags_.begin(), tags_.end(), pair->tag,
-                             [](const TagRow& row, uint32_t wanted) { return row.id < wanted; });
-        for (; tag != tags_.end() && tag->id == pair->tag; ++tag) {
-            text += tag->name;
+    for (const uint32_t* id = tags; id != tagsEnd; ++id) {
+        std::size_t tag = 0;
+        std::size_t end = tags_.Rows();
+        if (tagRows.empty()) {
+            tag = tags_.FirstAtLeast(*id);
+        } else if (std::size_t{*id} + 1 < tagRows.size()) {
+            tag = tagRows[*id];
+            end = tagRows[*id + 1];
+        } else {
+            continue; // beyond the highest id: no name
+        }
+        for (; tag < end && tags_.IdAt(tag) == *id; ++tag) {
+            text += tags_.NameAt(tag);
             text += ' ';
             tagged = true;
         }
@@ -378,36 +396,33 @@ void TrackerCopy::BuildLists(TaggedBugList& own, TaggedBugList& all) const
     // row: its key, lengths, the leading space, a name and a space per tag);
     // the store grows past a guess too small, and Trim gives back what a
     // guess too large or the growth left.
-    std::size_t nameBytes = 0;
-    for (const TagRow& tag : tags_) {
-        nameBytes += tag.name.size() + 1;
-    }
-    const std::size_t rows = std::min(bugs_.size(), bugTags_.size());
-    const std::size_t keyBytes = bugs_.empty() ? 0 : std::to_string(bugs_.back().id).size();
+    const std::size_t nameBytes = tags_.NameBytes() + tags_.Rows();
+    const std::size_t rows = std::min(bugs_.Size(), bugTags_.Bugs());
+    const std::size_t keyBytes =
+        bugs_.Size() == 0 ? 0 : std::to_string(bugs_.IdAt(bugs_.Size() - 1)).size();
     all.Reserve(rows, rows * (keyBytes + 1) +
-                          (tags_.empty() ? 0 : bugTags_.size() * nameBytes / tags_.size()));
-    auto bug = bugs_.begin();
+                          (tags_.Rows() == 0 ? 0 : bugTags_.Rows() * nameBytes / tags_.Rows()));
+    std::size_t bug = 0;
     std::string text;
     char key[16];
-    for (auto pair = bugTags_.begin(); pair != bugTags_.end();) {
-        const uint32_t id = pair->bug;
-        auto end = pair;
-        while (end != bugTags_.end() && end->bug == id) {
-            ++end;
-        }
+    // Every bug's names: looked up by id rather than searched for.
+    const std::vector<uint32_t> tagRows = tags_.FirstRowsById();
+    for (std::size_t k = 0; k < bugTags_.Bugs(); ++k) {
+        const uint32_t id = bugTags_.BugAt(k);
         // Both are by bug id: the bug's row is found by walking on.
-        while (bug != bugs_.end() && bug->id < id) {
+        while (bug < bugs_.Size() && bugs_.IdAt(bug) < id) {
             ++bug;
         }
         bool owned = false;
-        if (bug != bugs_.end() && bug->id == id && RowOf(*bug, pair, end, text, owned)) {
+        if (bug < bugs_.Size() && bugs_.IdAt(bug) == id &&
+            RowOf(bugs_.At(bug), bugTags_.TagsBegin(k), bugTags_.TagsEnd(k), tagRows, text,
+                  owned)) {
             const std::string_view keyText(key, std::to_chars(key, key + sizeof key, id).ptr - key);
             if (owned) {
                 own.Append(keyText, text);
             }
             all.Append(keyText, text);
         }
-        pair = end;
     }
     // Kept until the next tick, and patched there in place.
     own.Trim();
@@ -486,11 +501,9 @@ std::vector<int32_t> TrackerCopy::PatchLists(TaggedBugList& own, TaggedBugList& 
                 ids.push_back(IdOfKey(list->KeyAt(row)));
             }
         }
-        auto pair =
-            std::lower_bound(bugTags_.begin(), bugTags_.end(), first,
-                             [](const BugTagRow& row, uint32_t id) { return row.bug < id; });
-        for (; pair != bugTags_.end() && pair->bug <= last; ++pair) {
-            ids.push_back(pair->bug);
+        for (std::size_t k = bugTags_.FirstBugAtLeast(first);
+             k < bugTags_.Bugs() && bugTags_.BugAt(k) <= last; ++k) {
+            ids.push_back(bugTags_.BugAt(k));
         }
     };
     for (const auto& [first, last] : changedIds_) {
@@ -503,17 +516,14 @@ std::vector<int32_t> TrackerCopy::PatchLists(TaggedBugList& own, TaggedBugList& 
     TaggedBugList freshAll;
     std::string text;
     for (const uint32_t id : ids) {
-        const auto bug =
-            std::lower_bound(bugs_.begin(), bugs_.end(), id,
-                             [](const BugRow& row, uint32_t wanted) { return row.id < wanted; });
-        if (bug == bugs_.end() || bug->id != id) {
+        const std::size_t bug = bugs_.FirstAtLeast(id);
+        if (bug == bugs_.Size() || bugs_.IdAt(bug) != id) {
             continue;
         }
-        const auto pairs =
-            std::equal_range(bugTags_.begin(), bugTags_.end(), BugTagRow{id, 0},
-                             [](const BugTagRow& a, const BugTagRow& b) { return a.bug < b.bug; });
+        const std::size_t k = bugTags_.FirstBugAtLeast(id);
         bool owned = false;
-        if (pairs.first != pairs.second && RowOf(*bug, pairs.first, pairs.second, text, owned)) {
+        if (k < bugTags_.Bugs() && bugTags_.BugAt(k) == id &&
+            RowOf(bugs_.At(bug), bugTags_.TagsBegin(k), bugTags_.TagsEnd(k), {}, text, owned)) {
             if (owned) {
                 freshOwn.Append(std::to_string(id), text);
             }

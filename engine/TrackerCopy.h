@@ -1,6 +1,9 @@
 #pragma once
 
 #include "db/TrackerReads.h"
+#include "engine/BugTable.h"
+#include "engine/BugTagPairs.h"
+#include "engine/TagNames.h"
 #include "engine/TaggedBugList.h"
 
 #include <cstdint>
@@ -97,6 +100,16 @@ public:
     };
     Work LastWork() const { return work_; }
 
+    // The bytes the copy holds between ticks, by part, for benchmarks.
+    struct Held
+    {
+        std::size_t bugs = 0;
+        std::size_t bugTags = 0;
+        std::size_t tags = 0;
+        std::size_t rest = 0; // users, fingerprints, change notes
+    };
+    Held HeldBytes() const;
+
 private:
     void ReadEverything();
     void Check(TrackerTable table);
@@ -105,10 +118,10 @@ private:
     // did change, ascending.
     std::vector<int32_t> PatchLists(TaggedBugList& own, TaggedBugList& all) const;
     // The text of the bug's row (" tag tag "), false when it is in no list;
-    // `owned` when it is in the user's list too. `pairs` are its (bug, tag) rows.
-    using PairIt = std::vector<BugTagRow>::const_iterator;
-    bool RowOf(const BugRow& bug, PairIt pairs, PairIt pairsEnd, std::string& text,
-               bool& owned) const;
+    // `owned` when it is in the user's list too. `tags` are its tag ids.
+    // `tagRows` is tags_.FirstRowsById(), or empty to search the names.
+    bool RowOf(const BugRow& bug, const uint32_t* tags, const uint32_t* tagsEnd,
+               const std::vector<uint32_t>& tagRows, std::string& text, bool& owned) const;
     // What may have changed since the lists were made: the ranges read again
     // by this Refresh, noted as bug ids, and ids whose handler's standing changed.
     void NoteChanges(const std::vector<uint32_t>& oldOwnIds);
@@ -134,11 +147,11 @@ private:
     std::vector<RangeFingerprint> ours_[TrackerTableCount];
     bool oursKnown_[TrackerTableCount] = {};
 
-    std::vector<BugRow> bugs_;       // by id
-    std::vector<BugTagRow> bugTags_; // by (bug, tag)
-    std::vector<TagRow> tags_;       // by id, a tag's names in the server's order
-    std::vector<uint32_t> users_;    // ids, ascending
-    std::vector<uint32_t> ownIds_;   // the user's ids, ascending
+    BugTable bugs_;                // by id
+    BugTagPairs bugTags_;          // by (bug, tag)
+    TagNames tags_;                // by id, a tag's names in the server's order
+    std::vector<uint32_t> users_;  // ids, ascending
+    std::vector<uint32_t> ownIds_; // the user's ids, ascending
 
     // Since the lists were last made (at listsVersion_): the ranges each
     // table read again in this Refresh, and the bug id intervals that may

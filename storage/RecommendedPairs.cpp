@@ -61,9 +61,11 @@ void RecommendedPairs::InsertAll(const std::vector<uint64_t>& keys)
 
 void RecommendedPairs::Reserve(std::size_t pairs)
 {
-    // At most half full.
+    // At most three quarters full: a probe still meets a free slot within
+    // a cache line or two, and a log of 300,000 pairs kept between ticks
+    // takes half the memory it took at half full.
     std::size_t capacity = keys_.empty() ? 16 : keys_.size();
-    while (capacity < pairs * 2) {
+    while (capacity / 4 * 3 < pairs) {
         capacity *= 2;
     }
     if (capacity == keys_.size()) {
@@ -117,14 +119,13 @@ bool RecommendedPairs::CatchUpOpen(ExclusiveFile& file)
     if (from == size) {
         return true; // nothing new: the common case, one small read
     }
-    if (from == 0 && size > 0) {
-        // Records are at least 28 bytes: no growing while the log is read.
-        Reserve(size_ + static_cast<std::size_t>(size / 28) + 1);
-    }
     if (file.Seek(from, SEEK_SET) != from) {
         return false;
     }
     LogReader reader(file);
+    // Records are at least 28 bytes: no growing while the log is read. The
+    // table is sized by the pairs read (InsertAll), not by this bound, which
+    // is several times their number when the texts are long.
     std::vector<uint64_t> read;
     read.reserve(static_cast<std::size_t>((size - from) / 28) + 1);
     int64_t lastStart = -1;

@@ -53,6 +53,8 @@ public:
     }
     void Insert(int32_t ownBugId, int32_t recommendedBugId);
     std::size_t Size() const { return size_; }
+    // The bytes of the table, for benchmarks.
+    std::size_t HeldBytes() const { return keys_.capacity() * sizeof(uint64_t); }
 
 private:
     // Open addressing over 64-bit keys: a log of 200,000 records is looked up

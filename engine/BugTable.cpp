@@ -1,0 +1,140 @@
+#include "engine/BugTable.h"
+
+#include "engine/ReplaceRun.h"
+
+#include <algorithm>
+#include <iterator>
+
+BugTable::BugTable(const std::vector<BugRow>& rows)
+{
+    // Sized exactly: kept as it is until the next full read.
+    ids_.reserve(rows.size());
+    kinds_.reserve(rows.size());
+    for (const BugRow& row : rows) {
+        ids_.push_back(row.id);
+        const uint16_t kind = KindOf(row.handler, row.status);
+        kinds_.push_back(kind);
+        if (kind == Aside) {
+            aside_.push_back(row);
+        }
+    }
+}
+
+std::size_t BugTable::Slot(uint32_t handler, int32_t status) const
+{
+    uint64_t key = (uint64_t{handler} << 32) | static_cast<uint32_t>(status);
+    key ^= key >> 33;
+    key *= 0xFF51AFD7ED558CCDull;
+    key ^= key >> 33;
+    return static_cast<std::size_t>(key) & (slots_.size() - 1);
+}
+
+uint16_t BugTable::KindOf(uint32_t handler, int32_t status)
+{
+    if (!slots_.empty()) {
+        for (std::size_t slot = Slot(handler, status);; slot = (slot + 1) & (slots_.size() - 1)) {
+            const uint16_t kind = slots_[slot];
+            if (kind == Aside) {
+                break;
+            }
+            if (kindValues_[kind].handler == handler && kindValues_[kind].status == status) {
+                return kind;
+            }
+        }
+    }
+    if (kindValues_.size() >= Aside) {
+        return Aside;
+    }
+    // At most half full.
+    if (slots_.size() < (kindValues_.size() + 1) * 2) {
+        slots_.assign(std::max<std::size_t>(64, slots_.size() * 2), Aside);
+        for (std::size_t kind = 0; kind < kindValues_.size(); ++kind) {
+            std::size_t slot = Slot(kindValues_[kind].handler, kindValues_[kind].status);
+            while (slots_[slot] != Aside) {
+                slot = (slot + 1) & (slots_.size() - 1);
+            }
+            slots_[slot] = static_cast<uint16_t>(kind);
+        }
+    }
+    std::size_t slot = Slot(handler, status);
+    while (slots_[slot] != Aside) {
+        slot = (slot + 1) & (slots_.size() - 1);
+    }
+    const auto kind = static_cast<uint16_t>(kindValues_.size());
+    slots_[slot] = kind;
+    kindValues_.push_back({handler, status});
+    return kind;
+}
+
+BugRow BugTable::RowAside(uint32_t id) const
+{
+    return *std::lower_bound(aside_.begin(), aside_.end(), id,
+                             [](const BugRow& row, uint32_t wanted) { return row.id < wanted; });
+}
+
+std::size_t BugTable::FirstAtLeast(uint32_t id) const
+{
+    return static_cast<std::size_t>(std::lower_bound(ids_.begin(), ids_.end(), id) - ids_.begin());
+}
+
+void BugTable::Splice(const std::vector<BugRow>& fresh, const std::vector<RangeSpan>& spans)
+{
+    // As BugTagPairs::Splice: a few spans in place, many by a merge.
+    constexpr std::size_t MaxSpansInPlace = 8;
+    auto inSpans = [&spans](uint32_t id) {
+        return std::any_of(spans.begin(), spans.end(),
+                           [range = RangeOf(id)](const RangeSpan& span) {
+                               return span.first <= range && range <= span.last;
+                           });
+    };
+    if (spans.size() > MaxSpansInPlace) {
+        std::vector<BugRow> rows;
+        rows.reserve(Size() + fresh.size());
+        auto from = fresh.begin();
+        for (std::size_t k = 0; k < Size(); ++k) {
+            if (inSpans(ids_[k])) {
+                continue;
+            }
+            for (; from != fresh.end() && from->id < ids_[k]; ++from) {
+                rows.push_back(*from);
+            }
+            rows.push_back(At(k));
+        }
+        rows.insert(rows.end(), from, fresh.end());
+        *this = BugTable(rows);
+        return;
+    }
+    // Rows aside within the spans go; those of the fresh rows come.
+    aside_.erase(std::remove_if(aside_.begin(), aside_.end(),
+                                [&](const BugRow& row) { return inSpans(row.id); }),
+                 aside_.end());
+    const std::size_t asideKept = aside_.size();
+    auto from = fresh.begin();
+    std::vector<uint32_t> ids;
+    std::vector<uint16_t> kinds;
+    for (const RangeSpan& span : spans) {
+        const uint64_t low = uint64_t{span.first} * RangeSize;
+        const uint64_t high = (uint64_t{span.last} + 1) * RangeSize;
+        auto below = [](uint32_t id, uint64_t key) { return id < key; };
+        const std::size_t first = static_cast<std::size_t>(
+            std::lower_bound(ids_.begin(), ids_.end(), low, below) - ids_.begin());
+        const std::size_t last = static_cast<std::size_t>(
+            std::lower_bound(ids_.begin() + static_cast<std::ptrdiff_t>(first), ids_.end(), high,
+                             below) -
+            ids_.begin());
+        ids.clear();
+        kinds.clear();
+        for (; from != fresh.end() && from->id < high; ++from) {
+            ids.push_back(from->id);
+            kinds.push_back(KindOf(from->handler, from->status));
+            if (kinds.back() == Aside) {
+                aside_.push_back(*from);
+            }
+        }
+        ReplaceRun(ids_, first, last, ids.begin(), ids.end());
+        ReplaceRun(kinds_, first, last, kinds.begin(), kinds.end());
+    }
+    const auto by = [](const BugRow& a, const BugRow& b) { return a.id < b.id; };
+    std::inplace_merge(aside_.begin(), aside_.begin() + static_cast<std::ptrdiff_t>(asideKept),
+                       aside_.end(), by);
+}

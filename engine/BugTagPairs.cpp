@@ -1,0 +1,115 @@
+#include "engine/BugTagPairs.h"
+
+#include "engine/ReplaceRun.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace {
+
+bool InSpans(uint32_t range, const std::vector<RangeSpan>& spans)
+{
+    return std::any_of(spans.begin(), spans.end(), [range](const RangeSpan& span) {
+        return span.first <= range && range <= span.last;
+    });
+}
+
+} // namespace
+
+BugTagPairs::BugTagPairs(const std::vector<BugTagRow>& rows)
+{
+    std::size_t bugs = 0;
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        bugs += k == 0 || rows[k].bug != rows[k - 1].bug ? 1 : 0;
+    }
+    // Sized exactly: kept as it is until the next full read.
+    bugs_.reserve(bugs);
+    ends_.reserve(bugs);
+    tags_.reserve(rows.size());
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        if (k > 0 && rows[k].bug != rows[k - 1].bug) {
+            ends_.push_back(static_cast<uint32_t>(k));
+        }
+        if (k == 0 || rows[k].bug != rows[k - 1].bug) {
+            bugs_.push_back(rows[k].bug);
+        }
+        tags_.push_back(rows[k].tag);
+    }
+    if (!rows.empty()) {
+        ends_.push_back(static_cast<uint32_t>(rows.size()));
+    }
+}
+
+std::size_t BugTagPairs::FirstBugAtLeast(uint32_t id) const
+{
+    return static_cast<std::size_t>(std::lower_bound(bugs_.begin(), bugs_.end(), id) -
+                                    bugs_.begin());
+}
+
+void BugTagPairs::Splice(const std::vector<BugTagRow>& fresh, const std::vector<RangeSpan>& spans)
+{
+    // A few spans (a few bugs edited): each span's run replaced where it is,
+    // a memmove over the copy's pages, which stay resident between ticks.
+    constexpr std::size_t MaxSpansInPlace = 8;
+    if (spans.size() > MaxSpansInPlace) {
+        std::vector<BugTagRow> rows;
+        rows.reserve(Rows() + fresh.size());
+        auto from = fresh.begin();
+        EachRow([&](uint32_t bug, uint32_t tag) {
+            if (InSpans(RangeOf(bug), spans)) {
+                return;
+            }
+            for (; from != fresh.end() && from->bug < bug; ++from) {
+                rows.push_back(*from);
+            }
+            rows.push_back({bug, tag});
+        });
+        rows.insert(rows.end(), from, fresh.end());
+        *this = BugTagPairs(rows);
+        return;
+    }
+    auto from = fresh.begin();
+    std::vector<uint32_t> bugs;
+    std::vector<uint32_t> ends;
+    std::vector<uint32_t> tags;
+    for (const RangeSpan& span : spans) {
+        const uint64_t low = uint64_t{span.first} * RangeSize;
+        const uint64_t high = (uint64_t{span.last} + 1) * RangeSize;
+        auto below = [](uint32_t bug, uint64_t key) { return bug < key; };
+        const std::size_t firstBug = static_cast<std::size_t>(
+            std::lower_bound(bugs_.begin(), bugs_.end(), low, below) - bugs_.begin());
+        const std::size_t lastBug = static_cast<std::size_t>(
+            std::lower_bound(bugs_.begin() + static_cast<std::ptrdiff_t>(firstBug), bugs_.end(),
+                             high, below) -
+            bugs_.begin());
+        const uint32_t firstRow = firstBug == 0 ? 0 : ends_[firstBug - 1];
+        const uint32_t lastRow = lastBug == 0 ? 0 : ends_[lastBug - 1];
+        bugs.clear();
+        ends.clear();
+        tags.clear();
+        for (; from != fresh.end() && from->bug < high; ++from) {
+            if (bugs.empty() || bugs.back() != from->bug) {
+                if (!bugs.empty()) {
+                    ends.push_back(firstRow + static_cast<uint32_t>(tags.size()));
+                }
+                bugs.push_back(from->bug);
+            }
+            tags.push_back(from->tag);
+        }
+        if (!bugs.empty()) {
+            ends.push_back(firstRow + static_cast<uint32_t>(tags.size()));
+        }
+        ReplaceRun(tags_, firstRow, lastRow, tags.begin(), tags.end());
+        ReplaceRun(bugs_, firstBug, lastBug, bugs.begin(), bugs.end());
+        ReplaceRun(ends_, firstBug, lastBug, ends.begin(), ends.end());
+        // The runs after the span end as many rows later as it grew
+        // (modulo 2^32, which a shrink wraps back within range).
+        const uint32_t grown = static_cast<uint32_t>(tags.size()) - (lastRow - firstRow);
+        if (grown != 0) {
+            for (auto end = ends_.begin() + static_cast<std::ptrdiff_t>(firstBug + ends.size());
+                 end != ends_.end(); ++end) {
+                *end += grown;
+            }
+        }
+    }
+}
