@@ -24,11 +24,14 @@ struct RowSets
     std::vector<uint64_t> hashes;
 };
 
-// The sets of rows [first, end) of `list`, appended to `out`.
-void BuildRowSets(const TaggedBugList& list, int first, int end, RowSets& out);
+// The sets of rows [first, end) of `list`, appended to `out`. With `renumber`
+// (65536 entries) each bigram code is replaced by its entry before the codes
+// are sorted, so that the sets come out ascending in that numbering.
+void BuildRowSets(const TaggedBugList& list, int first, int end, RowSets& out,
+                  const uint16_t* renumber = nullptr);
 
 // Every row's set, rows [1, Count()] cut into one run per thread.
-std::vector<RowSets> BuildAllRowSets(const TaggedBugList& list);
+std::vector<RowSets> BuildAllRowSets(const TaggedBugList& list, const uint16_t* renumber = nullptr);
 
 // Distinct bigram sets, each stored once: rows whose texts give the same set
 // share it.
@@ -44,8 +47,10 @@ public:
         slots_.resize(capacity);
     }
 
-    // The numbers of the sets of every row, in row order; the rows' ids into `ids`.
-    std::vector<uint32_t> InternAll(const std::vector<RowSets>& parts, std::vector<int32_t>& ids)
+    // The numbers of the sets of every row, in row order; the rows' ids into
+    // `ids`. Each part goes as soon as it is in, so that the rows' sets and
+    // the table are not all held at once.
+    std::vector<uint32_t> InternAll(std::vector<RowSets> parts, std::vector<int32_t>& ids)
     {
         std::vector<uint32_t> setOfRow;
         std::size_t rows = 0;
@@ -56,17 +61,23 @@ public:
         }
         setOfRow.reserve(rows);
         ids.reserve(rows);
+        // At most this; pages of it never written are never resident.
         codes_.reserve(codes);
-        for (const RowSets& part : parts) {
+        for (RowSets& part : parts) {
             ids.insert(ids.end(), part.ids.begin(), part.ids.end());
             for (std::size_t row = 0; row < part.hashes.size(); ++row) {
                 setOfRow.push_back(Intern(part.codes.data() + part.offsets[row],
                                           part.offsets[row + 1] - part.offsets[row],
                                           part.hashes[row]));
             }
+            part = RowSets();
         }
         return setOfRow;
     }
+
+    // Gives the hash slots back once every set is in: the table only reads
+    // from then on, and Intern must not be called.
+    void CloseForInterning() { std::vector<Slot>().swap(slots_); }
 
     uint32_t Intern(const uint16_t* codes, std::size_t count, uint64_t hash)
     {
