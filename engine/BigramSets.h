@@ -84,18 +84,19 @@ public:
         if ((Count() + 1) * 2 > slots_.size()) {
             Grow();
         }
-        for (std::size_t slot = hash & (slots_.size() - 1);;
+        const auto low = static_cast<uint32_t>(hash);
+        for (std::size_t slot = low & (slots_.size() - 1);;
              slot = (slot + 1) & (slots_.size() - 1)) {
             const uint32_t entry = slots_[slot].set;
             if (entry == 0) {
                 const auto set = static_cast<uint32_t>(Count());
-                slots_[slot] = {hash, set + 1};
+                slots_[slot] = {low, set + 1};
                 codes_.insert(codes_.end(), codes, codes + count);
                 offsets_.push_back(static_cast<uint32_t>(codes_.size()));
                 return set;
             }
             const uint32_t set = entry - 1;
-            if (slots_[slot].hash == hash && Size(set) == count &&
+            if (slots_[slot].hash == low && Size(set) == count &&
                 std::equal(codes, codes + count, codes_.begin() + offsets_[set])) {
                 return set;
             }
@@ -124,9 +125,12 @@ private:
         slots_ = std::move(bigger);
     }
 
+    // The hash's low half only: it places the slot and rules out most
+    // unequal sets, and at half the size the table of a million rows is
+    // 16 MB less at the build's peak.
     struct Slot
     {
-        uint64_t hash = 0;
+        uint32_t hash = 0;
         uint32_t set = 0; // set + 1, 0 for empty
     };
 
