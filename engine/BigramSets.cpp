@@ -71,7 +71,7 @@ void BuildRowSets(const TaggedBugList& list, int first, int end, RowSets& out,
             hash = (hash ^ out.codes[k]) * 0xFF51AFD7ED558CCDull;
             hash ^= hash >> 29;
         }
-        out.hashes.push_back(hash);
+        out.hashes.push_back(static_cast<uint32_t>(hash));
         out.offsets.push_back(static_cast<uint32_t>(out.codes.size()));
     }
 }

@@ -15,13 +15,14 @@
 int32_t BugIdOf(const std::string& key);
 
 // The distinct bigram codes of a run of rows, ascending per row, with a hash
-// of each row's set: the costly half of interning, done by several threads.
+// of each row's set (its low half, all the table keeps): the costly half of
+// interning, done by several threads.
 struct RowSets
 {
     std::vector<int32_t> ids;
     std::vector<uint32_t> offsets{0};
     std::vector<uint16_t> codes;
-    std::vector<uint64_t> hashes;
+    std::vector<uint32_t> hashes;
 };
 
 // The sets of rows [first, end) of `list`, appended to `out`. With `renumber`
@@ -79,24 +80,23 @@ public:
     // from then on, and Intern must not be called.
     void CloseForInterning() { std::vector<Slot>().swap(slots_); }
 
-    uint32_t Intern(const uint16_t* codes, std::size_t count, uint64_t hash)
+    uint32_t Intern(const uint16_t* codes, std::size_t count, uint32_t hash)
     {
         if ((Count() + 1) * 2 > slots_.size()) {
             Grow();
         }
-        const auto low = static_cast<uint32_t>(hash);
-        for (std::size_t slot = low & (slots_.size() - 1);;
+        for (std::size_t slot = hash & (slots_.size() - 1);;
              slot = (slot + 1) & (slots_.size() - 1)) {
             const uint32_t entry = slots_[slot].set;
             if (entry == 0) {
                 const auto set = static_cast<uint32_t>(Count());
-                slots_[slot] = {low, set + 1};
+                slots_[slot] = {hash, set + 1};
                 codes_.insert(codes_.end(), codes, codes + count);
                 offsets_.push_back(static_cast<uint32_t>(codes_.size()));
                 return set;
             }
             const uint32_t set = entry - 1;
-            if (slots_[slot].hash == low && Size(set) == count &&
+            if (slots_[slot].hash == hash && Size(set) == count &&
                 std::equal(codes, codes + count, codes_.begin() + offsets_[set])) {
                 return set;
             }
@@ -125,9 +125,9 @@ private:
         slots_ = std::move(bigger);
     }
 
-    // The hash's low half only: it places the slot and rules out most
-    // unequal sets, and at half the size the table of a million rows is
-    // 16 MB less at the build's peak.
+    // The hash's low half: it places the slot and rules out most unequal
+    // sets, and at half the size the table of a million rows is 16 MB less
+    // at the build's peak.
     struct Slot
     {
         uint32_t hash = 0;

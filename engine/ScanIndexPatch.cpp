@@ -44,6 +44,16 @@ constexpr std::size_t MaxChangedRows = 1024;
 // cheaper.
 constexpr std::size_t MaxRowsInPlace = 64;
 
+// Room for `more` elements: when full, a little more than that, not the
+// doubling of a vector's own growth; these arrays are the index's bulk and
+// are kept from tick to tick.
+template <typename T> void MakeRoom(std::vector<T>& array, std::size_t more)
+{
+    if (array.size() + more > array.capacity()) {
+        array.reserve(array.size() + array.size() / 256 + more + 1024);
+    }
+}
+
 struct Found
 {
     int ownRow;
@@ -312,6 +322,7 @@ bool ScanIndex::PatchOtherInPlace(const TaggedBugList& all, const std::vector<in
             }
         }
         if (row >= oldRows) {
+            MakeRoom(otherIds_, 1);
             otherIds_.push_back(BugIdOf(all.KeyAt(changedRows[k])));
         }
         JoinSet(set, changedRows[k]);
@@ -420,21 +431,21 @@ uint32_t ScanIndex::AddSet(const uint16_t* codes, uint32_t size)
         ++sizeBegins_[g];
         codeBegins_[g] += size;
     }
-    // Grown by a little when full, not doubled: the store is most of the index.
-    if (codes_.size() + size > codes_.capacity()) {
-        codes_.reserve(codes_.size() + codes_.size() / 256 + size + 4096);
-    }
+    MakeRoom(codes_, size);
     codes_.insert(codes_.begin() + static_cast<std::ptrdiff_t>(at), codes, codes + size);
+    MakeRoom(rest_, 1);
     rest_.insert(rest_.begin() + set,
                  static_cast<uint16_t>(codes + size -
                                        std::lower_bound(codes, codes + size, SearchedRanks())));
     const uint32_t rowsAt = rowOffsets_[set];
+    MakeRoom(rowOffsets_, 1);
     rowOffsets_.insert(rowOffsets_.begin() + set, rowsAt);
     return set;
 }
 
 void ScanIndex::JoinSet(uint32_t set, int row)
 {
+    MakeRoom(rowsOfSet_, 1);
     const auto first = rowsOfSet_.begin() + rowOffsets_[set];
     rowsOfSet_.insert(std::lower_bound(first, rowsOfSet_.begin() + rowOffsets_[set + 1], row), row);
     for (std::size_t s = set + 1; s < rowOffsets_.size(); ++s) {
