@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/TaggedBugList.h"
+#include "platform/HeapMemory.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -49,8 +50,8 @@ public:
     }
 
     // The numbers of the sets of every row, in row order; the rows' ids into
-    // `ids`. Each part goes as soon as it is in, so that the rows' sets and
-    // the table are not all held at once.
+    // `ids`. Each part goes, its pages given back, as soon as it is in, so
+    // that the rows' sets and the table are not all held at once.
     std::vector<uint32_t> InternAll(std::vector<RowSets> parts, std::vector<int32_t>& ids)
     {
         std::vector<uint32_t> setOfRow;
@@ -71,7 +72,10 @@ public:
                                           part.offsets[row + 1] - part.offsets[row],
                                           part.hashes[row]));
             }
-            part = RowSets();
+            Discard(part.ids);
+            Discard(part.offsets);
+            Discard(part.codes);
+            Discard(part.hashes);
         }
         return setOfRow;
     }
@@ -110,6 +114,12 @@ public:
     std::vector<uint16_t>& AllCodes() { return codes_; }
 
 private:
+    template <typename T> static void Discard(std::vector<T>& array)
+    {
+        ReturnPages(array.data(), array.capacity() * sizeof(T));
+        std::vector<T>().swap(array);
+    }
+
     void Grow()
     {
         std::vector<Slot> bigger(std::max<std::size_t>(1024, slots_.size() * 2));

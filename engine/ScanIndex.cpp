@@ -134,6 +134,7 @@ ScanIndex::ScanIndex(const TaggedBugList& own, const TaggedBugList& all)
                 codes + size - std::lower_bound(codes, codes + size, SearchedRanks()));
         }
     }
+    ReturnPages(otherSets.AllCodes().data(), otherSets.AllCodes().capacity() * sizeof(uint16_t));
     otherSets = SetTable(0);
 
     // Rows of each tracker set, ascending (a counting sort by set).
