@@ -85,65 +85,56 @@ ScanIndex::ScanIndex(const TaggedBugList& own, const TaggedBugList& all)
     }
 
     // The tracker's sets in ranks, straight from the rows' texts.
-    SetTable otherSets(static_cast<std::size_t>(all.Count()));
-    std::vector<uint32_t> setOfRow =
-        otherSets.InternAll(BuildAllRowSets(all, rankOf_.data()), otherIds_);
-    otherSets.CloseForInterning();
-
-    // Number the tracker sets in order of size (a counting sort), so that a
-    // block visits only the sizes it can pass with.
-    const std::size_t setCount = otherSets.Count();
-    for (uint32_t set = 0; set < setCount; ++set) {
-        maxOtherSize_ = std::max(maxOtherSize_, static_cast<int32_t>(otherSets.Size(set)));
-    }
-    std::vector<uint32_t> ofSize(static_cast<std::size_t>(maxOtherSize_) + 2, 0);
-    for (uint32_t set = 0; set < setCount; ++set) {
-        ++ofSize[otherSets.Size(set) + 1];
-    }
-    std::size_t codeCount = 0;
-    for (std::size_t size = 0; size + 1 < ofSize.size(); ++size) {
-        if (ofSize[size + 1] != 0) {
-            sizes_.push_back(static_cast<int32_t>(size));
-            sizeBegins_.push_back(ofSize[size]);
-            codeBegins_.push_back(codeCount);
-            codeCount += std::size_t{ofSize[size + 1]} * size;
-        }
-        ofSize[size + 1] += ofSize[size];
-    }
-    sizeBegins_.push_back(static_cast<uint32_t>(setCount));
-    codeBegins_.push_back(codeCount);
-    std::vector<uint32_t> renumbered(setCount);
-    for (uint32_t set = 0; set < setCount; ++set) {
-        renumbered[set] = ofSize[otherSets.Size(set)]++;
-    }
-    // Room for what patches add before the store must move.
-    codes_.reserve(codeCount + codeCount / 256 + 4096);
-    codes_.resize(codeCount);
-    rest_.resize(setCount);
+    std::vector<uint32_t> setOfRow;
+    std::size_t setCount = 0;
     {
-        std::vector<std::size_t> at(static_cast<std::size_t>(maxOtherSize_) + 1, 0);
-        for (std::size_t group = 0; group < sizes_.size(); ++group) {
-            at[static_cast<std::size_t>(sizes_[group])] = codeBegins_[group];
-        }
-        for (uint32_t set = 0; set < setCount; ++set) {
-            const std::size_t size = otherSets.Size(set);
-            const uint16_t* codes = otherSets.Codes(set);
-            std::copy(codes, codes + size, codes_.begin() + static_cast<std::ptrdiff_t>(at[size]));
-            at[size] += size;
-            rest_[renumbered[set]] = static_cast<uint16_t>(
-                codes + size - std::lower_bound(codes, codes + size, SearchedRanks()));
-        }
-    }
-    ReturnPages(otherSets.AllCodes().data(), otherSets.AllCodes().capacity() * sizeof(uint16_t));
-    otherSets = SetTable(0);
+        SetsBySize otherSets(static_cast<std::size_t>(all.Count()));
+        setOfRow = otherSets.InternAll(BuildAllRowSets(all, rankOf_.data()), otherIds_);
+        otherSets.CloseForInterning();
+        setCount = otherSets.Count();
 
-    // Rows of each tracker set, ascending (a counting sort by set).
-    rowOffsets_.assign(setCount + 1, 0);
-    for (uint32_t& set : setOfRow) {
-        set = renumbered[set];
-        ++rowOffsets_[set + 1];
+        // Numbered in order of size, so that a block visits only the sizes it
+        // can pass with; laid out one size's store at a time, each given
+        // back once copied.
+        std::vector<uint32_t> firstOfSize(otherSets.SizeCount(), 0);
+        std::size_t codeCount = 0;
+        uint32_t sets = 0;
+        for (std::size_t size = 0; size < otherSets.SizeCount(); ++size) {
+            const uint32_t count = otherSets.SetsOfSize(size);
+            if (count != 0) {
+                sizes_.push_back(static_cast<int32_t>(size));
+                sizeBegins_.push_back(sets);
+                codeBegins_.push_back(codeCount);
+                firstOfSize[size] = sets;
+                sets += count;
+                codeCount += std::size_t{count} * size;
+            }
+        }
+        sizeBegins_.push_back(sets);
+        codeBegins_.push_back(codeCount);
+        maxOtherSize_ = sizes_.empty() ? 0 : sizes_.back();
+        // Room for what patches add before the store must move.
+        codes_.reserve(codeCount + codeCount / 256 + 4096);
+        rest_.resize(setCount);
+        for (std::size_t group = 0; group < sizes_.size(); ++group) {
+            const auto size = static_cast<std::size_t>(sizes_[group]);
+            std::vector<uint16_t>& store = otherSets.Store(size);
+            for (uint32_t set = sizeBegins_[group]; set < sizeBegins_[group + 1]; ++set) {
+                const uint16_t* codes = store.data() + std::size_t{set - sizeBegins_[group]} * size;
+                rest_[set] = static_cast<uint16_t>(
+                    codes + size - std::lower_bound(codes, codes + size, SearchedRanks()));
+            }
+            codes_.insert(codes_.end(), store.begin(), store.end());
+            Discard(store);
+        }
+
+        // Rows of each tracker set, ascending (a counting sort by set).
+        rowOffsets_.assign(setCount + 1, 0);
+        for (uint32_t& set : setOfRow) {
+            set = firstOfSize[otherSets.Size(set)] + otherSets.Place(set);
+            ++rowOffsets_[set + 1];
+        }
     }
-    std::vector<uint32_t>().swap(renumbered);
     for (std::size_t set = 0; set < setCount; ++set) {
         rowOffsets_[set + 1] += rowOffsets_[set];
     }
