@@ -24,7 +24,8 @@ int32_t BugIdOf(std::string_view key)
     return id;
 }
 
-void BuildRowSets(const TaggedBugList& list, int first, int end, RowSets& out)
+void BuildRowSets(const TaggedBugList& list, int first, int end, RowSets& out,
+                  const uint16_t* renumber)
 {
     std::size_t bytes = 0;
     for (int row = first; row < end; ++row) {
@@ -39,8 +40,14 @@ void BuildRowSets(const TaggedBugList& list, int first, int end, RowSets& out)
         const std::string_view text = list.ValueAt(row);
         const std::size_t begin = out.codes.size();
         const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-        for (std::size_t p = 0; p + 1 < text.size(); ++p) {
-            out.codes.push_back(static_cast<uint16_t>((bytes[p] << 8) | bytes[p + 1]));
+        if (renumber == nullptr) {
+            for (std::size_t p = 0; p + 1 < text.size(); ++p) {
+                out.codes.push_back(static_cast<uint16_t>((bytes[p] << 8) | bytes[p + 1]));
+            }
+        } else {
+            for (std::size_t p = 0; p + 1 < text.size(); ++p) {
+                out.codes.push_back(renumber[(bytes[p] << 8) | bytes[p + 1]]);
+            }
         }
         const auto codes = out.codes.begin() + static_cast<std::ptrdiff_t>(begin);
         const std::size_t count = out.codes.size() - begin;
@@ -65,12 +72,12 @@ void BuildRowSets(const TaggedBugList& list, int first, int end, RowSets& out)
             hash = (hash ^ out.codes[k]) * 0xFF51AFD7ED558CCDull;
             hash ^= hash >> 29;
         }
-        out.hashes.push_back(hash);
+        out.hashes.push_back(static_cast<uint32_t>(hash));
         out.offsets.push_back(static_cast<uint32_t>(out.codes.size()));
     }
 }
 
-std::vector<RowSets> BuildAllRowSets(const TaggedBugList& list)
+std::vector<RowSets> BuildAllRowSets(const TaggedBugList& list, const uint16_t* renumber)
 {
     const int rows = list.Count();
     const unsigned parts = rows < 20000 ? 1u : std::max(1u, std::min(4u, UsableCores()));
@@ -79,10 +86,11 @@ std::vector<RowSets> BuildAllRowSets(const TaggedBugList& list)
     for (unsigned part = 1; part < parts; ++part) {
         workers.Start([&, part] {
             BuildRowSets(list, 1 + static_cast<int>(int64_t{rows} * part / parts),
-                         1 + static_cast<int>(int64_t{rows} * (part + 1) / parts), sets[part]);
+                         1 + static_cast<int>(int64_t{rows} * (part + 1) / parts), sets[part],
+                         renumber);
         });
     }
-    BuildRowSets(list, 1, 1 + static_cast<int>(int64_t{rows} / parts), sets[0]);
+    BuildRowSets(list, 1, 1 + static_cast<int>(int64_t{rows} / parts), sets[0], renumber);
     workers.Join();
     return sets;
 }

@@ -62,66 +62,78 @@ ScanIndex::ScanIndex(const TaggedBugList& own, const TaggedBugList& all)
     ownSetOfRow_ = ownSets.InternAll(BuildAllRowSets(own), ownIds_);
     ownOffsets_ = std::move(ownSets.Offsets());
     ownCodes_ = std::move(ownSets.AllCodes());
-    denseOf_.assign(65536, -1);
     for (std::size_t set = 0; set + 1 < ownOffsets_.size(); ++set) {
         maxOwnSize_ =
             std::max(maxOwnSize_, static_cast<int32_t>(ownOffsets_[set + 1] - ownOffsets_[set]));
     }
+    std::vector<char> held(65536, 0);
     for (const uint16_t code : ownCodes_) {
-        if (denseOf_[code] < 0) {
-            denseOf_[code] = denseCount_++;
-        }
+        held[code] = 1;
     }
-
-    SetTable otherSets(static_cast<std::size_t>(all.Count()));
-    std::vector<uint32_t> setOfRow = otherSets.InternAll(BuildAllRowSets(all), otherIds_);
-
-    // Number the tracker sets in order of size (a counting sort), so that a
-    // block visits only the sizes it can pass with.
-    const std::size_t setCount = otherSets.Count();
-    for (uint32_t set = 0; set < setCount; ++set) {
-        maxOtherSize_ = std::max(maxOtherSize_, static_cast<int32_t>(otherSets.Size(set)));
-    }
-    std::vector<uint32_t> ofSize(static_cast<std::size_t>(maxOtherSize_) + 2, 0);
-    for (uint32_t set = 0; set < setCount; ++set) {
-        ++ofSize[otherSets.Size(set) + 1];
-    }
-    for (std::size_t size = 0; size + 1 < ofSize.size(); ++size) {
-        if (ofSize[size + 1] != 0) {
-            sizes_.push_back(static_cast<int32_t>(size));
-            sizeBegins_.push_back(ofSize[size]);
-        }
-        ofSize[size + 1] += ofSize[size];
-    }
-    sizeBegins_.push_back(static_cast<uint32_t>(setCount));
-    std::vector<uint32_t> renumbered(setCount);
-    for (uint32_t set = 0; set < setCount; ++set) {
-        renumbered[set] = ofSize[otherSets.Size(set)]++;
-    }
-    std::vector<uint32_t> original(setCount);
-    for (uint32_t set = 0; set < setCount; ++set) {
-        original[renumbered[set]] = set;
-    }
-    setSize_.resize(setCount);
-    denseOffsets_.reserve(setCount + 1);
-    denseCodes_.reserve(otherSets.AllCodes().size());
-    for (uint32_t set = 0; set < setCount; ++set) {
-        const uint32_t from = original[set];
-        setSize_[set] = static_cast<int32_t>(otherSets.Size(from));
-        const uint16_t* codes = otherSets.Codes(from);
-        for (std::size_t k = 0; k < otherSets.Size(from); ++k) {
-            if (const int32_t dense = denseOf_[codes[k]]; dense >= 0) {
-                denseCodes_.push_back(static_cast<uint16_t>(dense));
+    rankOf_.resize(65536);
+    codeOfRank_.resize(65536);
+    for (int pass = 0, rank = 0; pass < 2; ++pass) {
+        for (int code = 0; code < 65536; ++code) {
+            if (held[static_cast<std::size_t>(code)] == (pass == 0 ? 1 : 0)) {
+                rankOf_[static_cast<std::size_t>(code)] = static_cast<uint16_t>(rank);
+                codeOfRank_[static_cast<std::size_t>(rank++)] = static_cast<uint16_t>(code);
             }
         }
-        denseOffsets_.push_back(static_cast<uint32_t>(denseCodes_.size()));
+        if (pass == 0) {
+            heldCount_ = rank;
+        }
     }
 
-    // Rows of each tracker set, ascending (a counting sort by set).
-    rowOffsets_.assign(setCount + 1, 0);
-    for (uint32_t& set : setOfRow) {
-        set = renumbered[set];
-        ++rowOffsets_[set + 1];
+    // The tracker's sets in ranks, straight from the rows' texts.
+    std::vector<uint32_t> setOfRow;
+    std::size_t setCount = 0;
+    {
+        SetsBySize otherSets(static_cast<std::size_t>(all.Count()));
+        setOfRow = otherSets.InternAll(BuildAllRowSets(all, rankOf_.data()), otherIds_);
+        otherSets.CloseForInterning();
+        setCount = otherSets.Count();
+
+        // Numbered in order of size, so that a block visits only the sizes it
+        // can pass with; laid out one size's store at a time, each given
+        // back once copied.
+        std::vector<uint32_t> firstOfSize(otherSets.SizeCount(), 0);
+        std::size_t codeCount = 0;
+        uint32_t sets = 0;
+        for (std::size_t size = 0; size < otherSets.SizeCount(); ++size) {
+            const uint32_t count = otherSets.SetsOfSize(size);
+            if (count != 0) {
+                sizes_.push_back(static_cast<int32_t>(size));
+                sizeBegins_.push_back(sets);
+                codeBegins_.push_back(codeCount);
+                firstOfSize[size] = sets;
+                sets += count;
+                codeCount += std::size_t{count} * size;
+            }
+        }
+        sizeBegins_.push_back(sets);
+        codeBegins_.push_back(codeCount);
+        maxOtherSize_ = sizes_.empty() ? 0 : sizes_.back();
+        // Room for what patches add before the store must move.
+        codes_.reserve(codeCount + codeCount / 256 + 4096);
+        rest_.resize(setCount);
+        for (std::size_t group = 0; group < sizes_.size(); ++group) {
+            const auto size = static_cast<std::size_t>(sizes_[group]);
+            std::vector<uint16_t>& store = otherSets.Store(size);
+            for (uint32_t set = sizeBegins_[group]; set < sizeBegins_[group + 1]; ++set) {
+                const uint16_t* codes = store.data() + std::size_t{set - sizeBegins_[group]} * size;
+                rest_[set] = static_cast<uint16_t>(
+                    codes + size - std::lower_bound(codes, codes + size, SearchedRanks()));
+            }
+            codes_.insert(codes_.end(), store.begin(), store.end());
+            Discard(store);
+        }
+
+        // Rows of each tracker set, ascending (a counting sort by set).
+        rowOffsets_.assign(setCount + 1, 0);
+        for (uint32_t& set : setOfRow) {
+            set = firstOfSize[otherSets.Size(set)] + otherSets.Place(set);
+            ++rowOffsets_[set + 1];
+        }
     }
     for (std::size_t set = 0; set < setCount; ++set) {
         rowOffsets_[set + 1] += rowOffsets_[set];
@@ -131,10 +143,13 @@ ScanIndex::ScanIndex(const TaggedBugList& own, const TaggedBugList& all)
     for (std::size_t row = 0; row < setOfRow.size(); ++row) {
         rowsOfSet_[fill[setOfRow[row]]++] = static_cast<int>(row + 1);
     }
-    otherSetOfRow_ = std::move(setOfRow);
-    fullOfSet_ = std::move(original);
-    fullOffsets_ = std::move(otherSets.Offsets());
-    fullCodes_ = std::move(otherSets.AllCodes());
+}
+
+std::size_t ScanIndex::GroupOf(uint32_t set) const
+{
+    return static_cast<std::size_t>(std::upper_bound(sizeBegins_.begin(), sizeBegins_.end(), set) -
+                                    sizeBegins_.begin()) -
+           1;
 }
 
 bool ScanIndex::HasComparablePair() const
@@ -152,20 +167,21 @@ bool ScanIndex::SearchBlock(const Block& block, const std::atomic<bool>* stop, u
                             std::vector<std::vector<Hit>*>& laneHits) const
 {
     const uint64_t* masks = block.masks.data();
-    const uint16_t* codes = denseCodes_.data();
-    const uint32_t* offsets = denseOffsets_.data();
+    const uint16_t* rest = rest_.data();
 
     // Sets [begin, end) of one size rule, hits into `out` per lane.
     auto searchSets = [&](const Block::SizeRule& rule, uint32_t begin, uint32_t end,
                           std::vector<Hit>* out) {
         // Bit-sliced counters: plane p holds bit p of every lane's count.
         const int planes = block.planes;
-        for (uint32_t set = begin; set < end; ++set) {
+        const auto size = static_cast<uint32_t>(sizes_[rule.size]);
+        const uint16_t* codes = codes_.data() + CodesBegin(rule.size, begin);
+        for (uint32_t set = begin; set < end; ++set, codes += size) {
             uint64_t count[17] = {};
             // Four masks at a time through carry-save adders into the two
             // lowest planes; only what carries into the fours ripples on.
-            uint32_t k = offsets[set];
-            const uint32_t last = offsets[set + 1];
+            uint32_t k = 0;
+            const uint32_t last = size - rest[set];
             for (; k + 4 <= last; k += 4) {
                 uint64_t twosA = 0;
                 uint64_t twosB = 0;
@@ -266,9 +282,21 @@ void ScanIndex::OrderHits(const std::vector<Hit>& hits, int32_t ownSize, std::si
     // Few rows: sorted. More: placed by row into a bit map and read back in
     // order, with no sort; reading the map costs a word per 64 tracker rows,
     // less than sorting once the rows are a sixty-fourth of them.
+    // A lane's hits come in ascending order of set, so the size group only
+    // ever moves forward.
+    std::size_t group = 0;
+    auto sizeOf = [&](uint32_t set) {
+        if (set < sizeBegins_[group]) {
+            group = GroupOf(set);
+        }
+        while (set >= sizeBegins_[group + 1]) {
+            ++group;
+        }
+        return sizes_[group];
+    };
     if (rows * 64 < otherIds_.size()) {
         for (const Hit& hit : hits) {
-            const float similarity = DiceOf(hit.common, ownSize + setSize_[hit.set]);
+            const float similarity = DiceOf(hit.common, ownSize + sizeOf(hit.set));
             for (uint32_t k = rowOffsets_[hit.set]; k < rowOffsets_[hit.set + 1]; ++k) {
                 out.push_back({rowsOfSet_[k], similarity});
             }
@@ -283,7 +311,7 @@ void ScanIndex::OrderHits(const std::vector<Hit>& hits, int32_t ownSize, std::si
         dense.similarity.resize(otherIds_.size() + 1);
     }
     for (const Hit& hit : hits) {
-        const float similarity = DiceOf(hit.common, ownSize + setSize_[hit.set]);
+        const float similarity = DiceOf(hit.common, ownSize + sizeOf(hit.set));
         for (uint32_t k = rowOffsets_[hit.set]; k < rowOffsets_[hit.set + 1]; ++k) {
             const auto other = static_cast<std::size_t>(rowsOfSet_[k]);
             dense.present[other / 64] |= uint64_t{1} << (other % 64);
@@ -315,7 +343,7 @@ ScanBatch ScanIndex::FindCandidates(double threshold, const RecommendedPairs& lo
     auto ownSize = [this](uint32_t set) {
         return static_cast<int32_t>(ownOffsets_[set + 1] - ownOffsets_[set]);
     };
-    const std::size_t budget = std::max(HitBudget, setSize_.size());
+    const std::size_t budget = std::max(HitBudget, rest_.size());
 
     const int ownRows = OwnRows();
     std::vector<int> slotOfSet(ownOffsets_.size() - 1, -1); // own set -> its hits in the window
@@ -349,14 +377,13 @@ ScanBatch ScanIndex::FindCandidates(double threshold, const RecommendedPairs& lo
                                bySize.begin() + static_cast<std::ptrdiff_t>(
                                                     std::min(bySize.size(), first + Lanes)));
             block.largest = 0;
-            block.masks.assign(static_cast<std::size_t>(denseCount_), 0);
+            block.masks.assign(static_cast<std::size_t>(SearchedRanks()), 0);
             std::vector<std::vector<Hit>*> laneHits;
             for (std::size_t lane = 0; lane < block.lanes.size(); ++lane) {
                 const uint32_t set = block.lanes[lane];
                 block.largest = std::max(block.largest, ownSize(set));
                 for (uint32_t k = ownOffsets_[set]; k < ownOffsets_[set + 1]; ++k) {
-                    block.masks[static_cast<std::size_t>(denseOf_[ownCodes_[k]])] |= uint64_t{1}
-                                                                                     << lane;
+                    block.masks[rankOf_[ownCodes_[k]]] |= uint64_t{1} << lane;
                 }
                 laneHits.push_back(&windowHits[static_cast<std::size_t>(slotOfSet[set])]);
             }

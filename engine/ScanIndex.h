@@ -3,6 +3,7 @@
 #include "engine/TaggedBugList.h"
 #include "storage/RecommendedPairs.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -47,8 +48,10 @@ struct ScanBatch
 // it. Each tracker set then adds the masks of its bigrams into 64 counters at
 // once; the lanes whose count reaches the least passing count at their total
 // size (LeastCommonBigrams) qualify. Tracker sets are kept in order of size, so
-// the sizes no lane of a block can pass with are never visited, and tracker
-// bigrams that no own set holds are dropped up front.
+// the sizes no lane of a block can pass with are never visited. Bigrams are
+// numbered with those that own sets hold first, so that each tracker set's
+// bigrams in that numbering start with the ones the search counts: the rest,
+// kept for patching, is never walked.
 class ScanIndex
 {
 public:
@@ -59,7 +62,7 @@ public:
     int OtherRows() const { return static_cast<int>(otherIds_.size()); }
     // True when some pair has different ids: only then does a scan judge anything.
     bool HasComparablePair() const;
-    std::size_t DistinctOtherSets() const { return setSize_.size(); }
+    std::size_t DistinctOtherSets() const { return rest_.size(); }
 
     // Up to `limit` candidates from `from` on, in scan order, leaving out
     // pairs that `logged` holds. `threads` 0 uses every core.
@@ -129,8 +132,23 @@ private:
     // when that cannot be done.
     bool PatchOtherInPlace(const TaggedBugList& all, const std::vector<int32_t>& bugIds);
     bool PatchOtherAnew(const TaggedBugList& all, const std::vector<int32_t>& bugIds);
-    // The set that holds exactly these codes, or UINT32_MAX.
+
+    // Ranks with a mask in the search: those of the bigrams own sets hold,
+    // and at least one, so that a set's other bigrams number fewer than 65536.
+    int32_t SearchedRanks() const { return std::max<int32_t>(heldCount_, 1); }
+    // The size group of a tracker set, and where its codes begin.
+    std::size_t GroupOf(uint32_t set) const;
+    std::size_t CodesBegin(std::size_t group, uint32_t set) const
+    {
+        return codeBegins_[group] +
+               std::size_t{set - sizeBegins_[group]} * static_cast<std::size_t>(sizes_[group]);
+    }
+    // The set that holds exactly these codes (ranks, ascending), or UINT32_MAX.
     uint32_t SetHolding(const uint16_t* codes, uint32_t size) const;
+    // The sets of these tracker rows (ascending), in one pass over the rows.
+    std::vector<uint32_t> SetsOfRows(const std::vector<int>& rows) const;
+    // Every tracker row's set.
+    std::vector<uint32_t> SetOfEveryRow() const;
     // A row out of its set; true when that left the set empty and it went,
     // the sets after it one number down.
     bool LeaveSet(uint32_t set, int row);
@@ -144,29 +162,26 @@ private:
     std::vector<uint32_t> ownSetOfRow_;
     std::vector<uint32_t> ownOffsets_{0};
     std::vector<uint16_t> ownCodes_;
-    // Dense number of each bigram code that some own set holds, or -1.
-    std::vector<int32_t> denseOf_;
-    int32_t denseCount_ = 0;
+    // Each bigram code's rank and back: the codes some own set held when the
+    // index was built first (ascending), then the others (ascending). Both
+    // runs keep the order of the codes, so an own set's codes are ascending
+    // in ranks too.
+    std::vector<uint16_t> rankOf_;
+    std::vector<uint16_t> codeOfRank_;
+    int32_t heldCount_ = 0;
 
-    // Tracker side, sets in ascending order of size: per set its bigrams that
-    // own sets hold (dense) and its rows (ascending); per size its first set.
+    // Tracker side, sets in ascending order of size, the sets of one size one
+    // after the other in `codes_`, each with its bigrams' ranks ascending: the
+    // searched ranks first, then the `rest_` others. Per set its rows
+    // (ascending); per size its first set and its first code.
     std::vector<int32_t> otherIds_;
-    std::vector<int32_t> setSize_;
-    std::vector<uint32_t> denseOffsets_{0};
-    std::vector<uint16_t> denseCodes_;
+    std::vector<uint16_t> codes_;
+    std::vector<uint16_t> rest_;
     std::vector<uint32_t> rowOffsets_{0};
     std::vector<int> rowsOfSet_;
-    std::vector<int32_t> sizes_;       // distinct set sizes, ascending
-    std::vector<uint32_t> sizeBegins_; // first set of each size, and the end
+    std::vector<int32_t> sizes_;          // distinct set sizes, ascending
+    std::vector<uint32_t> sizeBegins_;    // first set of each size, and the end
+    std::vector<std::size_t> codeBegins_; // first code of each size's sets, and the end
     int32_t maxOwnSize_ = 0;
     int32_t maxOtherSize_ = 0;
-
-    // Kept for patching: each tracker row's set, and each set's bigrams (all
-    // of them, not only those own sets hold) in a store of their own, where
-    // sets a patch dropped leave their codes until the next build.
-    std::vector<uint32_t> otherSetOfRow_;
-    std::vector<uint32_t> fullOfSet_;
-    std::vector<uint32_t> fullOffsets_{0};
-    std::vector<uint16_t> fullCodes_;
-    std::size_t fullDropped_ = 0;
 };

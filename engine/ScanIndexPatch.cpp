@@ -35,14 +35,24 @@ int32_t Shared(const uint16_t* a, const uint16_t* aEnd, const uint16_t* b, const
 }
 
 // Past these a build anew costs about as much, and it drops what the
-// patches left behind: codes of sets gone, and bigrams no own set holds any
-// more (they count nothing, but are still walked).
+// patches left behind: bigrams no own set holds any more (they count
+// nothing, but are still walked).
 constexpr std::size_t MaxChangedRows = 1024;
 
 // Up to these the arrays are edited where they are, a memmove over pages
 // already resident per changed row; past them one pass making them anew is
 // cheaper.
 constexpr std::size_t MaxRowsInPlace = 64;
+
+// Room for `more` elements: when full, a little more than that, not the
+// doubling of a vector's own growth; these arrays are the index's bulk and
+// are kept from tick to tick.
+template <typename T> void MakeRoom(std::vector<T>& array, std::size_t more)
+{
+    if (array.size() + more > array.capacity()) {
+        array.reserve(array.size() + array.size() / 256 + more + 1024);
+    }
+}
 
 struct Found
 {
@@ -56,10 +66,6 @@ struct Found
 bool ScanIndex::Patch(const TaggedBugList& own, const TaggedBugList& all,
                       const std::vector<int32_t>& bugIds)
 {
-    if (fullDropped_ * 2 > fullCodes_.size()) {
-        return false;
-    }
-
     // Own side: small, so made anew, but it must keep to the bigram
     // numbering the tracker side was made with.
     SetTable ownSets(static_cast<std::size_t>(own.Count()));
@@ -67,7 +73,7 @@ bool ScanIndex::Patch(const TaggedBugList& own, const TaggedBugList& all,
     std::vector<uint32_t> ownSetOfRow = ownSets.InternAll(BuildAllRowSets(own), ownIds);
     std::vector<char> held(65536, 0);
     for (const uint16_t code : ownSets.AllCodes()) {
-        if (denseOf_[code] < 0) {
+        if (rankOf_[code] >= heldCount_) {
             return false;
         }
         held[code] = 1;
@@ -76,7 +82,7 @@ bool ScanIndex::Patch(const TaggedBugList& own, const TaggedBugList& all,
     for (const char h : held) {
         heldCount += h;
     }
-    if (heldCount * 4 < denseCount_ * 3) {
+    if (heldCount * 4 < heldCount_ * 3) {
         return false;
     }
 
@@ -102,68 +108,57 @@ bool ScanIndex::PatchOtherAnew(const TaggedBugList& all, const std::vector<int32
     std::vector<int32_t> otherIds(static_cast<std::size_t>(rows));
     std::vector<uint32_t> setOfRow(static_cast<std::size_t>(rows));
     std::vector<int> changedRows;
-    std::size_t old = 0;
-    for (int row = 1; row <= rows; ++row) {
-        const int32_t id = BugIdOf(all.KeyAt(row));
-        otherIds[static_cast<std::size_t>(row - 1)] = id;
-        if (Among(bugIds, id)) {
-            changedRows.push_back(row);
-            if (changedRows.size() > MaxChangedRows) {
+    {
+        const std::vector<uint32_t> setOfOldRow = SetOfEveryRow();
+        std::size_t old = 0;
+        for (int row = 1; row <= rows; ++row) {
+            const int32_t id = BugIdOf(all.KeyAt(row));
+            otherIds[static_cast<std::size_t>(row - 1)] = id;
+            if (Among(bugIds, id)) {
+                changedRows.push_back(row);
+                if (changedRows.size() > MaxChangedRows) {
+                    return false;
+                }
+                continue;
+            }
+            while (old < otherIds_.size() && Among(bugIds, otherIds_[old])) {
+                ++old;
+            }
+            if (old == otherIds_.size() || otherIds_[old] != id) {
+                return false; // not the list this was made of
+            }
+            setOfRow[static_cast<std::size_t>(row - 1)] = setOfOldRow[old++];
+        }
+        for (; old < otherIds_.size(); ++old) {
+            if (!Among(bugIds, otherIds_[old])) {
                 return false;
             }
-            continue;
-        }
-        while (old < otherIds_.size() && Among(bugIds, otherIds_[old])) {
-            ++old;
-        }
-        if (old == otherIds_.size() || otherIds_[old] != id) {
-            return false; // not the list this was made of
-        }
-        setOfRow[static_cast<std::size_t>(row - 1)] = otherSetOfRow_[old++];
-    }
-    for (; old < otherIds_.size(); ++old) {
-        if (!Among(bugIds, otherIds_[old])) {
-            return false;
         }
     }
 
     // The changed rows' sets: one of before when it holds the same bigrams,
     // else a new one (numbered after the old ones for now).
-    const auto oldSets = static_cast<uint32_t>(setSize_.size());
-    std::vector<uint32_t> newSets; // into the full store
+    const auto oldSets = static_cast<uint32_t>(rest_.size());
+    std::vector<std::size_t> newSets; // their rows' places in `changed`
     RowSets changed;
     for (const int row : changedRows) {
-        BuildRowSets(all, row, row + 1, changed);
+        BuildRowSets(all, row, row + 1, changed, rankOf_.data());
     }
+    auto codesOf = [&](std::size_t k) { return changed.codes.data() + changed.offsets[k]; };
+    auto sizeOfChanged = [&](std::size_t k) { return changed.offsets[k + 1] - changed.offsets[k]; };
     for (std::size_t k = 0; k < changedRows.size(); ++k) {
-        const uint16_t* codes = changed.codes.data() + changed.offsets[k];
-        const uint32_t size = changed.offsets[k + 1] - changed.offsets[k];
-        auto same = [&](uint32_t full) {
-            return fullOffsets_[full + 1] - fullOffsets_[full] == size &&
-                   std::equal(codes, codes + size, fullCodes_.begin() + fullOffsets_[full]);
-        };
-        uint32_t set = UINT32_MAX;
-        const auto sized =
-            std::lower_bound(sizes_.begin(), sizes_.end(), static_cast<int32_t>(size));
-        if (sized != sizes_.end() && *sized == static_cast<int32_t>(size)) {
-            const auto group = static_cast<std::size_t>(sized - sizes_.begin());
-            for (uint32_t s = sizeBegins_[group]; s < sizeBegins_[group + 1]; ++s) {
-                if (same(fullOfSet_[s])) {
-                    set = s;
-                    break;
-                }
-            }
-        }
+        const uint16_t* codes = codesOf(k);
+        const uint32_t size = sizeOfChanged(k);
+        uint32_t set = SetHolding(codes, size);
         for (std::size_t n = 0; set == UINT32_MAX && n < newSets.size(); ++n) {
-            if (same(newSets[n])) {
+            if (sizeOfChanged(newSets[n]) == size &&
+                std::equal(codes, codes + size, codesOf(newSets[n]))) {
                 set = oldSets + static_cast<uint32_t>(n);
             }
         }
         if (set == UINT32_MAX) {
             set = oldSets + static_cast<uint32_t>(newSets.size());
-            newSets.push_back(static_cast<uint32_t>(fullOffsets_.size() - 1));
-            fullCodes_.insert(fullCodes_.end(), codes, codes + size);
-            fullOffsets_.push_back(static_cast<uint32_t>(fullCodes_.size()));
+            newSets.push_back(k);
         }
         setOfRow[static_cast<std::size_t>(changedRows[k] - 1)] = set;
     }
@@ -171,12 +166,8 @@ bool ScanIndex::PatchOtherAnew(const TaggedBugList& all, const std::vector<int32
     // Renumber by size: the sets of before that still have rows keep their
     // order, new ones go last among their size; empty ones go.
     const std::size_t setCount = oldSets + newSets.size();
-    auto fullOf = [&](uint32_t set) {
-        return set < oldSets ? fullOfSet_[set] : newSets[set - oldSets];
-    };
-    auto sizeOf = [&](uint32_t set) {
-        const uint32_t full = fullOf(set);
-        return static_cast<int32_t>(fullOffsets_[full + 1] - fullOffsets_[full]);
+    auto newSize = [&](uint32_t set) {
+        return static_cast<int32_t>(sizeOfChanged(newSets[set - oldSets]));
     };
     std::vector<uint32_t> rowsOf(setCount, 0);
     for (const uint32_t set : setOfRow) {
@@ -187,60 +178,63 @@ bool ScanIndex::PatchOtherAnew(const TaggedBugList& all, const std::vector<int32
         added[n] = oldSets + n;
     }
     std::stable_sort(added.begin(), added.end(),
-                     [&](uint32_t a, uint32_t b) { return sizeOf(a) < sizeOf(b); });
-    std::vector<uint32_t> order;
+                     [&](uint32_t a, uint32_t b) { return newSize(a) < newSize(b); });
+    // Each set in its new order, with its codes and size.
+    struct Placed
+    {
+        uint32_t from;
+        const uint16_t* codes;
+        int32_t size;
+    };
+    std::vector<Placed> order;
     order.reserve(setCount);
+    std::size_t codeCount = 0;
+    auto place = [&](uint32_t from, const uint16_t* codes, int32_t size) {
+        order.push_back({from, codes, size});
+        codeCount += static_cast<std::size_t>(size);
+    };
     auto next = added.begin();
-    for (std::size_t group = 0; group < sizes_.size(); ++group) {
-        for (; next != added.end() && sizeOf(*next) < sizes_[group]; ++next) {
-            order.push_back(*next);
+    auto placeAdded = [&](auto before) {
+        for (; next != added.end() && before(newSize(*next)); ++next) {
+            place(*next, codesOf(newSets[*next - oldSets]), newSize(*next));
         }
+    };
+    for (std::size_t group = 0; group < sizes_.size(); ++group) {
+        const int32_t size = sizes_[group];
+        placeAdded([size](int32_t s) { return s < size; });
         for (uint32_t s = sizeBegins_[group]; s < sizeBegins_[group + 1]; ++s) {
             if (rowsOf[s] != 0) {
-                order.push_back(s);
-            } else {
-                fullDropped_ += static_cast<std::size_t>(setSize_[s]);
+                place(s, codes_.data() + CodesBegin(group, s), size);
             }
         }
-        for (; next != added.end() && sizeOf(*next) == sizes_[group]; ++next) {
-            order.push_back(*next);
-        }
+        placeAdded([size](int32_t s) { return s == size; });
     }
-    order.insert(order.end(), next, added.end());
+    placeAdded([](int32_t) { return true; });
 
     std::vector<uint32_t> numberOf(setCount, UINT32_MAX);
-    std::vector<int32_t> setSize(order.size());
-    std::vector<uint32_t> fullOfSet(order.size());
-    std::vector<uint32_t> denseOffsets;
-    std::vector<uint16_t> denseCodes;
-    denseOffsets.reserve(order.size() + 1);
-    denseOffsets.push_back(0);
-    denseCodes.reserve(denseCodes_.size() + changed.codes.size());
+    std::vector<uint16_t> codes;
+    codes.reserve(codeCount + codeCount / 256 + 4096);
+    std::vector<uint16_t> rest(order.size());
     std::vector<int32_t> sizes;
     std::vector<uint32_t> sizeBegins;
+    std::vector<std::size_t> codeBegins;
     for (uint32_t set = 0; set < order.size(); ++set) {
-        const uint32_t from = order[set];
-        numberOf[from] = set;
-        setSize[set] = sizeOf(from);
-        fullOfSet[set] = fullOf(from);
-        if (sizes.empty() || sizes.back() != setSize[set]) {
-            sizes.push_back(setSize[set]);
+        const Placed& placed = order[set];
+        numberOf[placed.from] = set;
+        if (sizes.empty() || sizes.back() != placed.size) {
+            sizes.push_back(placed.size);
             sizeBegins.push_back(set);
+            codeBegins.push_back(codes.size());
         }
-        if (from < oldSets) {
-            denseCodes.insert(denseCodes.end(), denseCodes_.begin() + denseOffsets_[from],
-                              denseCodes_.begin() + denseOffsets_[from + 1]);
-        } else {
-            const uint32_t full = fullOfSet[set];
-            for (uint32_t k = fullOffsets_[full]; k < fullOffsets_[full + 1]; ++k) {
-                if (const int32_t dense = denseOf_[fullCodes_[k]]; dense >= 0) {
-                    denseCodes.push_back(static_cast<uint16_t>(dense));
-                }
-            }
-        }
-        denseOffsets.push_back(static_cast<uint32_t>(denseCodes.size()));
+        const uint16_t* end = placed.codes + placed.size;
+        codes.insert(codes.end(), placed.codes, end);
+        rest[set] =
+            placed.from < oldSets
+                ? rest_[placed.from]
+                : static_cast<uint16_t>(end - std::lower_bound(placed.codes, end, SearchedRanks()));
     }
     sizeBegins.push_back(static_cast<uint32_t>(order.size()));
+    codeBegins.push_back(codes.size());
 
     std::vector<uint32_t> rowOffsets(order.size() + 1, 0);
     for (uint32_t& set : setOfRow) {
@@ -257,16 +251,14 @@ bool ScanIndex::PatchOtherAnew(const TaggedBugList& all, const std::vector<int32
     }
 
     otherIds_ = std::move(otherIds);
-    setSize_ = std::move(setSize);
-    denseOffsets_ = std::move(denseOffsets);
-    denseCodes_ = std::move(denseCodes);
+    codes_ = std::move(codes);
+    rest_ = std::move(rest);
     rowOffsets_ = std::move(rowOffsets);
     rowsOfSet_ = std::move(rowsOfSet);
     maxOtherSize_ = sizes.empty() ? 0 : sizes.back();
     sizes_ = std::move(sizes);
     sizeBegins_ = std::move(sizeBegins);
-    otherSetOfRow_ = std::move(setOfRow);
-    fullOfSet_ = std::move(fullOfSet);
+    codeBegins_ = std::move(codeBegins);
     return true;
 }
 
@@ -280,6 +272,7 @@ bool ScanIndex::PatchOtherInPlace(const TaggedBugList& all, const std::vector<in
         return false;
     }
     std::vector<int> changedRows;
+    std::vector<int> changedOldRows;
     for (std::size_t row = 0; row < rows; ++row) {
         const int32_t id = BugIdOf(all.KeyAt(static_cast<int>(row + 1)));
         const bool changed = Among(bugIds, id);
@@ -291,12 +284,17 @@ bool ScanIndex::PatchOtherInPlace(const TaggedBugList& all, const std::vector<in
             if (changedRows.size() > MaxRowsInPlace) {
                 return false;
             }
+            if (row < oldRows) {
+                changedOldRows.push_back(static_cast<int>(row + 1));
+            }
         }
     }
 
+    // The old rows' sets, kept up to date below as sets come and go.
+    std::vector<uint32_t> was = SetsOfRows(changedOldRows);
     RowSets changed;
     for (const int row : changedRows) {
-        BuildRowSets(all, row, row + 1, changed);
+        BuildRowSets(all, row, row + 1, changed, rankOf_.data());
     }
     for (std::size_t k = 0; k < changedRows.size(); ++k) {
         const auto row = static_cast<std::size_t>(changedRows[k] - 1);
@@ -304,25 +302,69 @@ bool ScanIndex::PatchOtherInPlace(const TaggedBugList& all, const std::vector<in
         const uint32_t size = changed.offsets[k + 1] - changed.offsets[k];
         uint32_t set = SetHolding(codes, size);
         if (row < oldRows) {
-            const uint32_t was = otherSetOfRow_[row];
-            if (was == set) {
+            if (was[k] == set) {
                 continue;
             }
-            if (LeaveSet(was, changedRows[k]) && set != UINT32_MAX && set > was) {
-                --set;
+            if (LeaveSet(was[k], changedRows[k])) {
+                const uint32_t gone = was[k];
+                if (set != UINT32_MAX && set > gone) {
+                    --set;
+                }
+                for (std::size_t later = k + 1; later < was.size(); ++later) {
+                    was[later] -= was[later] > gone ? 1 : 0;
+                }
             }
         }
         if (set == UINT32_MAX) {
             set = AddSet(codes, size);
+            for (std::size_t later = k + 1; later < was.size(); ++later) {
+                was[later] += was[later] >= set ? 1 : 0;
+            }
         }
         if (row >= oldRows) {
+            MakeRoom(otherIds_, 1);
             otherIds_.push_back(BugIdOf(all.KeyAt(changedRows[k])));
-            otherSetOfRow_.push_back(set);
         }
         JoinSet(set, changedRows[k]);
     }
     maxOtherSize_ = sizes_.empty() ? 0 : sizes_.back();
     return true;
+}
+
+std::vector<uint32_t> ScanIndex::SetsOfRows(const std::vector<int>& rows) const
+{
+    std::vector<uint32_t> sets(rows.size(), UINT32_MAX);
+    if (rows.empty()) {
+        return sets;
+    }
+    const int lowest = rows.front();
+    const int highest = rows.back();
+    std::size_t found = 0;
+    for (uint32_t set = 0; set + 1 < rowOffsets_.size() && found < rows.size(); ++set) {
+        for (uint32_t r = rowOffsets_[set]; r < rowOffsets_[set + 1]; ++r) {
+            const int row = rowsOfSet_[r];
+            if (row < lowest || row > highest) {
+                continue;
+            }
+            const auto at = std::lower_bound(rows.begin(), rows.end(), row);
+            if (at != rows.end() && *at == row) {
+                sets[static_cast<std::size_t>(at - rows.begin())] = set;
+                ++found;
+            }
+        }
+    }
+    return sets;
+}
+
+std::vector<uint32_t> ScanIndex::SetOfEveryRow() const
+{
+    std::vector<uint32_t> sets(otherIds_.size(), UINT32_MAX);
+    for (uint32_t set = 0; set + 1 < rowOffsets_.size(); ++set) {
+        for (uint32_t r = rowOffsets_[set]; r < rowOffsets_[set + 1]; ++r) {
+            sets[static_cast<std::size_t>(rowsOfSet_[r] - 1)] = set;
+        }
+    }
+    return sets;
 }
 
 uint32_t ScanIndex::SetHolding(const uint16_t* codes, uint32_t size) const
@@ -332,9 +374,9 @@ uint32_t ScanIndex::SetHolding(const uint16_t* codes, uint32_t size) const
         return UINT32_MAX;
     }
     const auto group = static_cast<std::size_t>(sized - sizes_.begin());
-    for (uint32_t set = sizeBegins_[group]; set < sizeBegins_[group + 1]; ++set) {
-        const uint32_t full = fullOfSet_[set];
-        if (std::equal(codes, codes + size, fullCodes_.begin() + fullOffsets_[full])) {
+    const uint16_t* held = codes_.data() + codeBegins_[group];
+    for (uint32_t set = sizeBegins_[group]; set < sizeBegins_[group + 1]; ++set, held += size) {
+        if (std::equal(codes, codes + size, held)) {
             return set;
         }
     }
@@ -352,32 +394,21 @@ bool ScanIndex::LeaveSet(uint32_t set, int row)
         return false;
     }
 
-    // No rows left: the set goes, its full codes stay until the next build.
-    const int32_t size = setSize_[set];
-    fullDropped_ += static_cast<std::size_t>(size);
+    // No rows left: the set and its codes go.
+    const std::size_t group = GroupOf(set);
+    const auto size = static_cast<std::size_t>(sizes_[group]);
+    const auto begin = codes_.begin() + static_cast<std::ptrdiff_t>(CodesBegin(group, set));
+    codes_.erase(begin, begin + static_cast<std::ptrdiff_t>(size));
     rowOffsets_.erase(rowOffsets_.begin() + set + 1);
-    const uint32_t length = denseOffsets_[set + 1] - denseOffsets_[set];
-    denseCodes_.erase(denseCodes_.begin() + denseOffsets_[set],
-                      denseCodes_.begin() + denseOffsets_[set + 1]);
-    denseOffsets_.erase(denseOffsets_.begin() + set + 1);
-    for (std::size_t s = set + 1; s < denseOffsets_.size(); ++s) {
-        denseOffsets_[s] -= length;
-    }
-    setSize_.erase(setSize_.begin() + set);
-    fullOfSet_.erase(fullOfSet_.begin() + set);
-    const auto group = static_cast<std::size_t>(
-        std::lower_bound(sizes_.begin(), sizes_.end(), size) - sizes_.begin());
+    rest_.erase(rest_.begin() + set);
     for (std::size_t g = group + 1; g < sizeBegins_.size(); ++g) {
         --sizeBegins_[g];
+        codeBegins_[g] -= size;
     }
     if (sizeBegins_[group] == sizeBegins_[group + 1]) {
         sizes_.erase(sizes_.begin() + static_cast<std::ptrdiff_t>(group));
         sizeBegins_.erase(sizeBegins_.begin() + static_cast<std::ptrdiff_t>(group));
-    }
-    for (uint32_t& s : otherSetOfRow_) {
-        if (s > set) {
-            --s;
-        }
+        codeBegins_.erase(codeBegins_.begin() + static_cast<std::ptrdiff_t>(group));
     }
     return true;
 }
@@ -389,49 +420,37 @@ uint32_t ScanIndex::AddSet(const uint16_t* codes, uint32_t size)
     const auto group = static_cast<std::size_t>(sized - sizes_.begin());
     if (sized == sizes_.end() || *sized != static_cast<int32_t>(size)) {
         sizes_.insert(sized, static_cast<int32_t>(size));
-        const uint32_t begin = sizeBegins_[group];
-        sizeBegins_.insert(sizeBegins_.begin() + static_cast<std::ptrdiff_t>(group), begin);
+        sizeBegins_.insert(sizeBegins_.begin() + static_cast<std::ptrdiff_t>(group),
+                           sizeBegins_[group]);
+        codeBegins_.insert(codeBegins_.begin() + static_cast<std::ptrdiff_t>(group),
+                           codeBegins_[group]);
     }
     const uint32_t set = sizeBegins_[group + 1];
+    const std::size_t at = codeBegins_[group + 1];
     for (std::size_t g = group + 1; g < sizeBegins_.size(); ++g) {
         ++sizeBegins_[g];
+        codeBegins_[g] += size;
     }
-    for (uint32_t& s : otherSetOfRow_) {
-        if (s >= set) {
-            ++s;
-        }
-    }
-
-    setSize_.insert(setSize_.begin() + set, static_cast<int32_t>(size));
-    fullOfSet_.insert(fullOfSet_.begin() + set, static_cast<uint32_t>(fullOffsets_.size() - 1));
-    fullCodes_.insert(fullCodes_.end(), codes, codes + size);
-    fullOffsets_.push_back(static_cast<uint32_t>(fullCodes_.size()));
+    MakeRoom(codes_, size);
+    codes_.insert(codes_.begin() + static_cast<std::ptrdiff_t>(at), codes, codes + size);
+    MakeRoom(rest_, 1);
+    rest_.insert(rest_.begin() + set,
+                 static_cast<uint16_t>(codes + size -
+                                       std::lower_bound(codes, codes + size, SearchedRanks())));
     const uint32_t rowsAt = rowOffsets_[set];
+    MakeRoom(rowOffsets_, 1);
     rowOffsets_.insert(rowOffsets_.begin() + set, rowsAt);
-
-    std::vector<uint16_t> dense;
-    for (const uint16_t* code = codes; code != codes + size; ++code) {
-        if (const int32_t d = denseOf_[*code]; d >= 0) {
-            dense.push_back(static_cast<uint16_t>(d));
-        }
-    }
-    const uint32_t denseAt = denseOffsets_[set];
-    denseCodes_.insert(denseCodes_.begin() + denseAt, dense.begin(), dense.end());
-    for (std::size_t s = set; s < denseOffsets_.size(); ++s) {
-        denseOffsets_[s] += static_cast<uint32_t>(dense.size());
-    }
-    denseOffsets_.insert(denseOffsets_.begin() + set, denseAt);
     return set;
 }
 
 void ScanIndex::JoinSet(uint32_t set, int row)
 {
+    MakeRoom(rowsOfSet_, 1);
     const auto first = rowsOfSet_.begin() + rowOffsets_[set];
     rowsOfSet_.insert(std::lower_bound(first, rowsOfSet_.begin() + rowOffsets_[set + 1], row), row);
     for (std::size_t s = set + 1; s < rowOffsets_.size(); ++s) {
         ++rowOffsets_[s];
     }
-    otherSetOfRow_[static_cast<std::size_t>(row - 1)] = set;
 }
 
 ScanBatch ScanIndex::FindCandidatesOf(const std::vector<int32_t>& bugIds, double threshold,
@@ -470,11 +489,11 @@ ScanBatch ScanIndex::FindCandidatesOf(const std::vector<int32_t>& bugIds, double
     std::vector<uint64_t> masks;
     for (std::size_t first = 0; first < changedOwnSets.size(); first += 64) {
         const std::size_t lanes = std::min<std::size_t>(64, changedOwnSets.size() - first);
-        masks.assign(static_cast<std::size_t>(denseCount_), 0);
+        masks.assign(static_cast<std::size_t>(SearchedRanks()), 0);
         for (std::size_t lane = 0; lane < lanes; ++lane) {
             const uint32_t set = changedOwnSets[first + lane];
             for (uint32_t k = ownOffsets_[set]; k < ownOffsets_[set + 1]; ++k) {
-                masks[static_cast<std::size_t>(denseOf_[ownCodes_[k]])] |= uint64_t{1} << lane;
+                masks[rankOf_[ownCodes_[k]]] |= uint64_t{1} << lane;
             }
         }
         std::array<int32_t, 64> count{};
@@ -493,10 +512,12 @@ ScanBatch ScanIndex::FindCandidatesOf(const std::vector<int32_t>& bugIds, double
             if (admissible == 0) {
                 continue;
             }
-            for (uint32_t set = sizeBegins_[group]; set < sizeBegins_[group + 1]; ++set) {
+            const uint16_t* codes = codes_.data() + codeBegins_[group];
+            for (uint32_t set = sizeBegins_[group]; set < sizeBegins_[group + 1];
+                 ++set, codes += b) {
                 uint64_t any = 0;
-                for (uint32_t k = denseOffsets_[set]; k < denseOffsets_[set + 1]; ++k) {
-                    const uint64_t mask = masks[denseCodes_[k]] & admissible;
+                for (const uint16_t* code = codes; code != codes + b - rest_[set]; ++code) {
+                    const uint64_t mask = masks[*code] & admissible;
                     any |= mask;
                     for (uint64_t bits = mask; bits != 0; bits &= bits - 1) {
                         ++count[static_cast<std::size_t>(std::countr_zero(bits))];
@@ -527,26 +548,35 @@ ScanBatch ScanIndex::FindCandidatesOf(const std::vector<int32_t>& bugIds, double
             }
         }
     }
-    // Changed tracker rows against every own set.
+    // Changed tracker rows against every own set, in ranks on both sides
+    // (an own set's codes keep their order as ranks).
+    std::vector<uint16_t> ownRanks(ownCodes_.size());
+    std::transform(ownCodes_.begin(), ownCodes_.end(), ownRanks.begin(),
+                   [this](uint16_t code) { return rankOf_[code]; });
+    std::vector<int> changedOtherRows;
     for (std::size_t row = 0; row < otherIds_.size(); ++row) {
-        if (!Among(bugIds, otherIds_[row])) {
-            continue;
+        if (Among(bugIds, otherIds_[row])) {
+            changedOtherRows.push_back(static_cast<int>(row + 1));
         }
-        const uint32_t set = otherSetOfRow_[row];
-        const uint32_t full = fullOfSet_[set];
-        const uint16_t* codes = fullCodes_.data() + fullOffsets_[full];
-        const uint16_t* codesEnd = fullCodes_.data() + fullOffsets_[full + 1];
+    }
+    const std::vector<uint32_t> changedOtherSets = SetsOfRows(changedOtherRows);
+    for (std::size_t k = 0; k < changedOtherRows.size(); ++k) {
+        const uint32_t set = changedOtherSets[k];
+        const std::size_t group = GroupOf(set);
+        const int32_t b = sizes_[group];
+        const uint16_t* codes = codes_.data() + CodesBegin(group, set);
+        const uint16_t* codesEnd = codes + b - rest_[set];
         for (uint32_t ownSet = 0; ownSet < ownSets; ++ownSet) {
             const int32_t common =
-                Shared(ownCodes_.data() + ownOffsets_[ownSet],
-                       ownCodes_.data() + ownOffsets_[ownSet + 1], codes, codesEnd);
+                Shared(ownRanks.data() + ownOffsets_[ownSet],
+                       ownRanks.data() + ownOffsets_[ownSet + 1], codes, codesEnd);
             const int32_t a = ownSize(ownSet);
-            if (!passes(a, setSize_[set], common)) {
+            if (!passes(a, b, common)) {
                 continue;
             }
-            const float similarity = DiceOf(common, a + setSize_[set]);
+            const float similarity = DiceOf(common, a + b);
             for (const int own : ownRowsOf[ownSet]) {
-                found.push_back({own, static_cast<int>(row + 1), similarity});
+                found.push_back({own, changedOtherRows[k], similarity});
             }
         }
     }
@@ -584,6 +614,7 @@ ScanBatch ScanIndex::FindCandidatesOf(const std::vector<int32_t>& bugIds, double
 ScanIndex::Contents ScanIndex::Describe() const
 {
     Contents contents;
+    bool& ok = contents.consistent;
     std::vector<char> held(65536, 0);
     for (std::size_t row = 0; row < ownIds_.size(); ++row) {
         const uint32_t set = ownSetOfRow_[row];
@@ -591,45 +622,73 @@ ScanIndex::Contents ScanIndex::Describe() const
             ownIds_[row], std::vector<uint16_t>(ownCodes_.begin() + ownOffsets_[set],
                                                 ownCodes_.begin() + ownOffsets_[set + 1]));
     }
-    for (const uint16_t code : ownCodes_) {
-        held[code] = 1;
-        contents.consistent = contents.consistent && denseOf_[code] >= 0;
+    // The two numberings each other's inverse, own codes among the searched.
+    ok = rankOf_.size() == 65536 && codeOfRank_.size() == 65536 && heldCount_ >= 0 &&
+         heldCount_ <= 65536;
+    for (std::size_t code = 0; ok && code < 65536; ++code) {
+        ok = codeOfRank_[rankOf_[code]] == code;
     }
-    std::vector<int32_t> codeOfDense(static_cast<std::size_t>(denseCount_), -1);
-    for (int code = 0; code < 65536; ++code) {
-        if (denseOf_[static_cast<std::size_t>(code)] >= 0) {
-            codeOfDense[static_cast<std::size_t>(denseOf_[static_cast<std::size_t>(code)])] = code;
-        }
-    }
-    const std::size_t sets = setSize_.size();
-    contents.distinctOtherSets = sets;
-    bool& ok = contents.consistent;
-    ok = ok && rowOffsets_.size() == sets + 1 && denseOffsets_.size() == sets + 1 &&
-         fullOfSet_.size() == sets && sizeBegins_.size() == sizes_.size() + 1 &&
-         otherSetOfRow_.size() == otherIds_.size() && rowsOfSet_.size() == otherIds_.size();
     if (!ok) {
         return contents;
     }
-    // Sets by size, each size's run where sizeBegins_ says, none empty, none twice.
-    ok = sizeBegins_.back() == sets && (sets == 0 || maxOtherSize_ == setSize_.back());
+    for (const uint16_t code : ownCodes_) {
+        held[code] = 1;
+        ok = ok && rankOf_[code] < heldCount_;
+    }
+    const std::size_t sets = rest_.size();
+    contents.distinctOtherSets = sets;
+    ok = ok && rowOffsets_.size() == sets + 1 && sizeBegins_.size() == sizes_.size() + 1 &&
+         codeBegins_.size() == sizes_.size() + 1 && rowsOfSet_.size() == otherIds_.size() &&
+         rowOffsets_.front() == 0 && rowOffsets_.back() == rowsOfSet_.size();
+    if (!ok) {
+        return contents;
+    }
+    // Sets by size, each size's run and codes where sizeBegins_ and codeBegins_
+    // say, none empty, none twice.
+    ok = sizeBegins_.front() == 0 && sizeBegins_.back() == sets && codeBegins_.front() == 0 &&
+         codeBegins_.back() == codes_.size() && (sets == 0 || maxOtherSize_ == sizes_.back());
     for (std::size_t group = 0; ok && group < sizes_.size(); ++group) {
         ok = (group == 0 || sizes_[group - 1] < sizes_[group]) &&
-             sizeBegins_[group] < sizeBegins_[group + 1];
+             sizeBegins_[group] < sizeBegins_[group + 1] &&
+             codeBegins_[group + 1] - codeBegins_[group] ==
+                 std::size_t{sizeBegins_[group + 1] - sizeBegins_[group]} *
+                     static_cast<std::size_t>(sizes_[group]);
         for (uint32_t set = sizeBegins_[group]; ok && set < sizeBegins_[group + 1]; ++set) {
-            ok = setSize_[set] == sizes_[group] && rowOffsets_[set] < rowOffsets_[set + 1];
+            ok = rowOffsets_[set] < rowOffsets_[set + 1];
         }
     }
+    if (!ok) {
+        return contents;
+    }
+    // Per set its codes, ranks strictly ascending with `rest_` of them past
+    // the searched ones; and its rows, ascending, each row in one set.
     std::vector<std::vector<uint16_t>> full(sets);
-    for (std::size_t set = 0; ok && set < sets; ++set) {
-        const uint32_t f = fullOfSet_[set];
-        full[set].assign(fullCodes_.begin() + fullOffsets_[f],
-                         fullCodes_.begin() + fullOffsets_[f + 1]);
-        ok = static_cast<int32_t>(full[set].size()) == setSize_[set];
-        for (uint32_t r = rowOffsets_[set]; ok && r < rowOffsets_[set + 1]; ++r) {
-            const int row = rowsOfSet_[r];
-            ok = row >= 1 && static_cast<std::size_t>(row) <= otherIds_.size() &&
-                 otherSetOfRow_[static_cast<std::size_t>(row - 1)] == set &&
-                 (r == rowOffsets_[set] || rowsOfSet_[r - 1] < row);
+    std::vector<std::vector<uint16_t>> shared(sets);
+    std::vector<uint32_t> setOfRow(otherIds_.size(), UINT32_MAX);
+    for (std::size_t group = 0; ok && group < sizes_.size(); ++group) {
+        for (uint32_t set = sizeBegins_[group]; ok && set < sizeBegins_[group + 1]; ++set) {
+            const uint16_t* codes = codes_.data() + CodesBegin(group, set);
+            const uint16_t* end = codes + sizes_[group];
+            ok = std::adjacent_find(codes, end, std::greater_equal<>()) == end &&
+                 end - std::lower_bound(codes, end, SearchedRanks()) == rest_[set];
+            for (const uint16_t* code = codes; code != end; ++code) {
+                full[set].push_back(codeOfRank_[*code]);
+                // The bigrams the search counts: the set's own-held ones.
+                if (code < end - rest_[set] && held[codeOfRank_[*code]]) {
+                    shared[set].push_back(codeOfRank_[*code]);
+                }
+            }
+            std::sort(full[set].begin(), full[set].end());
+            std::sort(shared[set].begin(), shared[set].end());
+            for (uint32_t r = rowOffsets_[set]; ok && r < rowOffsets_[set + 1]; ++r) {
+                const int row = rowsOfSet_[r];
+                ok = row >= 1 && static_cast<std::size_t>(row) <= otherIds_.size() &&
+                     setOfRow[static_cast<std::size_t>(row - 1)] == UINT32_MAX &&
+                     (r == rowOffsets_[set] || rowsOfSet_[r - 1] < row);
+                if (ok) {
+                    setOfRow[static_cast<std::size_t>(row - 1)] = set;
+                }
+            }
         }
     }
     if (ok) {
@@ -641,25 +700,16 @@ ScanIndex::Contents ScanIndex::Describe() const
         return contents;
     }
     for (std::size_t row = 0; row < otherIds_.size(); ++row) {
-        const uint32_t set = otherSetOfRow_[row];
+        const uint32_t set = setOfRow[row];
         contents.otherRows.emplace_back(otherIds_[row], full[set]);
-        // The bigrams the search counts: the set's own-held ones, each once.
-        std::vector<uint16_t> shared;
         std::vector<uint16_t> expected;
-        for (uint32_t k = denseOffsets_[set]; k < denseOffsets_[set + 1]; ++k) {
-            const int32_t code = codeOfDense[denseCodes_[k]];
-            if (code >= 0 && held[static_cast<std::size_t>(code)]) {
-                shared.push_back(static_cast<uint16_t>(code));
-            }
-        }
         for (const uint16_t code : full[set]) {
             if (held[code]) {
                 expected.push_back(code);
             }
         }
-        std::sort(shared.begin(), shared.end());
-        ok = ok && shared == expected;
-        contents.otherShared.push_back(std::move(shared));
+        ok = ok && shared[set] == expected;
+        contents.otherShared.push_back(shared[set]);
     }
     int32_t maxOwn = 0;
     for (std::size_t set = 0; set + 1 < ownOffsets_.size(); ++set) {

@@ -15,6 +15,12 @@ void UseOneHeapArena();
 // Gives the heap's free pages back to the system.
 void ReleaseFreeMemory();
 
+// Gives the whole pages inside a block back to the system at once, for a
+// block about to be freed: the heap keeps a freed block's pages resident
+// until a trim, so a build that frees big blocks while it fills others would
+// otherwise hold both. What the block held is lost (it reads as zeros).
+void ReturnPages(void* data, std::size_t bytes);
+
 // Asks for large pages under a big block about to be filled: its first
 // touches then fault once per 2 MB instead of once per 4 KB, which is most of
 // the cost of writing millions of results. Blocks too small for that, and

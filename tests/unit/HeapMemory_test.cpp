@@ -58,4 +58,19 @@ TEST(HeapMemory, FreedPagesBelowALiveBlockGoBackToTheSystem)
         << "resident before " << before << " KB, after " << after << " KB";
 }
 
+// A big block's pages leave the resident set when returned, before it is
+// freed; the block stays the program's to write and free.
+TEST(HeapMemory, ReturnedPagesOfABlockLeaveTheResidentSetAtOnce)
+{
+    constexpr std::size_t Bytes = std::size_t{32} << 20;
+    std::vector<char> block(Bytes, 1);
+    const long before = ResidentKb();
+    ReturnPages(block.data(), block.size());
+    const long after = ResidentKb();
+    EXPECT_GT(before - after, 24 * 1024)
+        << "resident before " << before << " KB, after " << after << " KB";
+    block[Bytes / 2] = 2;
+    EXPECT_EQ(block[Bytes / 2], 2);
+}
+
 } // namespace

@@ -258,6 +258,50 @@ TEST(ScanIndexPatch, RandomEditsKeepThePatchedIndexThatOfABuildAnew)
     }
 }
 
+// Tracker rows edited into sets of every bigram and back, with own sets
+// that hold none of them and with own sets that hold all of them: patched
+// (in place, and made anew when a row goes), the index is the one built anew.
+TEST(ScanIndexPatch, RowsOfEveryBigramArePatchedInAndOut)
+{
+    std::string every;
+    for (int a = 0; a < 256; ++a) {
+        for (int b = 0; b < 256; ++b) {
+            every += static_cast<char>(a);
+            every += static_cast<char>(b);
+        }
+    }
+    auto list = [](const std::vector<std::string>& texts) {
+        TaggedBugList result;
+        for (std::size_t k = 0; k < texts.size(); ++k) {
+            result.Append(std::to_string(k + 1), texts[k]);
+        }
+        return result;
+    };
+    for (const std::string& ownText : {std::string("x"), every}) {
+        SCOPED_TRACE(ownText.size() == 1 ? "own sets hold no bigram"
+                                         : "own sets hold every bigram");
+        const TaggedBugList own = list({ownText});
+        const TaggedBugList plain = list({ownText, " ab ", "y"});
+        const TaggedBugList edited = list({ownText, " ab ", every, every + "z"});
+        struct Step
+        {
+            const TaggedBugList* all;
+            std::vector<int32_t> changed;
+        };
+        ScanIndex index(own, plain);
+        for (const Step& step :
+             {Step{&edited, {3, 4}}, Step{&plain, {3, 4}}, Step{&edited, {3, 4}}}) {
+            ASSERT_TRUE(index.Patch(own, *step.all, step.changed));
+            const ScanIndex fresh(own, *step.all);
+            EXPECT_TRUE(index.Describe().consistent);
+            EXPECT_TRUE(index.Describe() == fresh.Describe());
+            for (const double threshold : {0.0, 2.0 / 65537.0, 0.5}) {
+                ExpectSame(Everything(index, threshold, {}), Everything(fresh, threshold, {}));
+            }
+        }
+    }
+}
+
 // Lists that are not the ones the index was made of, apart from the ids
 // named, are refused: the index stays as it was.
 TEST(ScanIndexPatch, ListsOtherThanThoseOfTheIndexAreRefused)

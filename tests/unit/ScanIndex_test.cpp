@@ -295,6 +295,54 @@ TEST(ScanIndexTest, ThreadsFindWhatOneThreadFinds)
     }
 }
 
+// A text holding every one of the 65536 bigrams: each byte pair in turn.
+std::string EveryBigram()
+{
+    std::string text;
+    for (int a = 0; a < 256; ++a) {
+        for (int b = 0; b < 256; ++b) {
+            text += static_cast<char>(a);
+            text += static_cast<char>(b);
+        }
+    }
+    return text;
+}
+
+// The extremes of what own sets hold against a tracker set of every bigram:
+// none of them (texts too short for one), all of them, and one.
+TEST(ScanIndexTest, SetOfEveryBigramGivesThePlainScansPairs)
+{
+    const std::string every = EveryBigram();
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> own;
+        std::vector<std::string> tracker;
+    };
+    const Case cases[] = {
+        {"own sets hold no bigram", {"", "x"}, {every, " ab ", "y", std::string(2, '\0')}},
+        {"own sets hold every bigram", {every, " ab "}, {every, " ab ", "\xff\xfe"}},
+        {"own sets hold one bigram", {"ab"}, {every, "ab", "\xff\xfe"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TaggedBugList own;
+        TaggedBugList all;
+        int id = 1;
+        for (const std::string& text : c.own) {
+            own.Append(std::to_string(id++), text);
+        }
+        for (const std::string& text : c.tracker) {
+            all.Append(std::to_string(id++), text);
+        }
+        const ScanIndex index(own, all);
+        for (const double threshold : {0.0, 2.0 / 65537.0, 0.5, 1.0}) {
+            SCOPED_TRACE("threshold " + std::to_string(threshold));
+            ExpectSame(FastScan(index, threshold, {}), PlainScan(own, all, threshold, {}));
+        }
+    }
+}
+
 TEST(ScanIndexTest, RaisedStopFlagEndsTheSearchWhereItBegan)
 {
     RandomTracker tracker(5);
