@@ -113,15 +113,7 @@ void BugTable::Splice(const std::vector<BugRow>& fresh, const std::vector<RangeS
     std::vector<uint32_t> ids;
     std::vector<uint16_t> kinds;
     for (const RangeSpan& span : spans) {
-        const uint64_t low = uint64_t{span.first} * RangeSize;
-        const uint64_t high = (uint64_t{span.last} + 1) * RangeSize;
-        auto below = [](uint32_t id, uint64_t key) { return id < key; };
-        const std::size_t first = static_cast<std::size_t>(
-            std::lower_bound(ids_.begin(), ids_.end(), low, below) - ids_.begin());
-        const std::size_t last = static_cast<std::size_t>(
-            std::lower_bound(ids_.begin() + static_cast<std::ptrdiff_t>(first), ids_.end(), high,
-                             below) -
-            ids_.begin());
+        const auto [first, last, high] = RowsInSpan(ids_, span);
         ids.clear();
         kinds.clear();
         for (; from != fresh.end() && from->id < high; ++from) {

@@ -73,15 +73,7 @@ void BugTagPairs::Splice(const std::vector<BugTagRow>& fresh, const std::vector<
     std::vector<uint32_t> ends;
     std::vector<uint32_t> tags;
     for (const RangeSpan& span : spans) {
-        const uint64_t low = uint64_t{span.first} * RangeSize;
-        const uint64_t high = (uint64_t{span.last} + 1) * RangeSize;
-        auto below = [](uint32_t bug, uint64_t key) { return bug < key; };
-        const std::size_t firstBug = static_cast<std::size_t>(
-            std::lower_bound(bugs_.begin(), bugs_.end(), low, below) - bugs_.begin());
-        const std::size_t lastBug = static_cast<std::size_t>(
-            std::lower_bound(bugs_.begin() + static_cast<std::ptrdiff_t>(firstBug), bugs_.end(),
-                             high, below) -
-            bugs_.begin());
+        const auto [firstBug, lastBug, high] = RowsInSpan(bugs_, span);
         const uint32_t firstRow = firstBug == 0 ? 0 : ends_[firstBug - 1];
         const uint32_t lastRow = lastBug == 0 ? 0 : ends_[lastBug - 1];
         bugs.clear();
@@ -102,14 +94,8 @@ void BugTagPairs::Splice(const std::vector<BugTagRow>& fresh, const std::vector<
         ReplaceRun(tags_, firstRow, lastRow, tags.begin(), tags.end());
         ReplaceRun(bugs_, firstBug, lastBug, bugs.begin(), bugs.end());
         ReplaceRun(ends_, firstBug, lastBug, ends.begin(), ends.end());
-        // The runs after the span end as many rows later as it grew
-        // (modulo 2^32, which a shrink wraps back within range).
-        const uint32_t grown = static_cast<uint32_t>(tags.size()) - (lastRow - firstRow);
-        if (grown != 0) {
-            for (auto end = ends_.begin() + static_cast<std::ptrdiff_t>(firstBug + ends.size());
-                 end != ends_.end(); ++end) {
-                *end += grown;
-            }
-        }
+        // The runs after the span end as many rows later as it grew.
+        ShiftEnds(ends_, firstBug + ends.size(),
+                  static_cast<uint32_t>(tags.size()) - (lastRow - firstRow));
     }
 }

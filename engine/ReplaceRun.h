@@ -1,8 +1,13 @@
 #pragma once
 
+#include "db/TrackerReads.h"
+
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <iterator>
+#include <utility>
+#include <vector>
 
 // Sets v[first, last) to [from, to), moving the tail as needed: the runs of
 // the tracker copy's compact tables, replaced where they are.
@@ -27,4 +32,35 @@ void ReplaceRun(Container& v, std::size_t first, std::size_t last, It from, It t
     }
     v.insert(v.begin() + static_cast<std::ptrdiff_t>(at),
              from + static_cast<std::ptrdiff_t>(common), to);
+}
+
+// The rows [first, last) of `keys` (ascending) whose keys lie in the span's
+// ranges, and the first key past it.
+struct SpanRows
+{
+    std::size_t first = 0;
+    std::size_t last = 0;
+    uint64_t high = 0;
+};
+inline SpanRows RowsInSpan(const std::vector<uint32_t>& keys, const RangeSpan& span)
+{
+    const uint64_t low = uint64_t{span.first} * RangeSize;
+    const uint64_t high = (uint64_t{span.last} + 1) * RangeSize;
+    auto below = [](uint32_t key, uint64_t bound) { return key < bound; };
+    const auto first = std::lower_bound(keys.begin(), keys.end(), low, below);
+    const auto last = std::lower_bound(first, keys.end(), high, below);
+    return {static_cast<std::size_t>(first - keys.begin()),
+            static_cast<std::size_t>(last - keys.begin()), high};
+}
+
+// After a run that grew by `grown` (modulo 2^32, which a shrink wraps back
+// within range), the ends from `from` on lie as much further.
+inline void ShiftEnds(std::vector<uint32_t>& ends, std::size_t from, uint32_t grown)
+{
+    if (grown != 0) {
+        for (auto end = ends.begin() + static_cast<std::ptrdiff_t>(from); end != ends.end();
+             ++end) {
+            *end += grown;
+        }
+    }
 }

@@ -77,15 +77,7 @@ void TagNames::Splice(const std::vector<TagRow>& fresh, const std::vector<RangeS
     std::vector<uint32_t> ends;
     std::string names;
     for (const RangeSpan& span : spans) {
-        const uint64_t low = uint64_t{span.first} * RangeSize;
-        const uint64_t high = (uint64_t{span.last} + 1) * RangeSize;
-        auto below = [](uint32_t id, uint64_t key) { return id < key; };
-        const std::size_t first = static_cast<std::size_t>(
-            std::lower_bound(ids_.begin(), ids_.end(), low, below) - ids_.begin());
-        const std::size_t last = static_cast<std::size_t>(
-            std::lower_bound(ids_.begin() + static_cast<std::ptrdiff_t>(first), ids_.end(), high,
-                             below) -
-            ids_.begin());
+        const auto [first, last, high] = RowsInSpan(ids_, span);
         const uint32_t firstLetter = first == 0 ? 0 : ends_[first - 1];
         const uint32_t lastLetter = last == 0 ? 0 : ends_[last - 1];
         ids.clear();
@@ -99,14 +91,8 @@ void TagNames::Splice(const std::vector<TagRow>& fresh, const std::vector<RangeS
         ReplaceRun(names_, firstLetter, lastLetter, names.begin(), names.end());
         ReplaceRun(ids_, first, last, ids.begin(), ids.end());
         ReplaceRun(ends_, first, last, ends.begin(), ends.end());
-        // The names after the span end as many letters later as it grew
-        // (modulo 2^32, which a shrink wraps back within range).
-        const uint32_t grown = static_cast<uint32_t>(names.size()) - (lastLetter - firstLetter);
-        if (grown != 0) {
-            for (auto end = ends_.begin() + static_cast<std::ptrdiff_t>(first + ends.size());
-                 end != ends_.end(); ++end) {
-                *end += grown;
-            }
-        }
+        // The names after the span end as many letters later as it grew.
+        ShiftEnds(ends_, first + ends.size(),
+                  static_cast<uint32_t>(names.size()) - (lastLetter - firstLetter));
     }
 }
