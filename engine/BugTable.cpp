@@ -1,6 +1,6 @@
 #include "engine/BugTable.h"
 
-#include "engine/ReplaceRun.h"
+#include "engine/SpanSplice.h"
 
 #include <algorithm>
 #include <iterator>
@@ -79,14 +79,7 @@ std::size_t BugTable::FirstAtLeast(uint32_t id) const
 
 void BugTable::Splice(const std::vector<BugRow>& fresh, const std::vector<RangeSpan>& spans)
 {
-    // As BugTagPairs::Splice: a few spans in place, many by a merge.
-    constexpr std::size_t MaxSpansInPlace = 8;
-    auto inSpans = [&spans](uint32_t id) {
-        return std::any_of(spans.begin(), spans.end(),
-                           [range = RangeOf(id)](const RangeSpan& span) {
-                               return span.first <= range && range <= span.last;
-                           });
-    };
+    auto inSpans = [&spans](uint32_t id) { return InSpans(RangeOf(id), spans); };
     if (spans.size() > MaxSpansInPlace) {
         std::vector<BugRow> rows;
         rows.reserve(Size() + fresh.size());

@@ -1,20 +1,9 @@
 #include "engine/BugTagPairs.h"
 
-#include "engine/ReplaceRun.h"
+#include "engine/SpanSplice.h"
 
 #include <algorithm>
 #include <iterator>
-
-namespace {
-
-bool InSpans(uint32_t range, const std::vector<RangeSpan>& spans)
-{
-    return std::any_of(spans.begin(), spans.end(), [range](const RangeSpan& span) {
-        return span.first <= range && range <= span.last;
-    });
-}
-
-} // namespace
 
 BugTagPairs::BugTagPairs(const std::vector<BugTagRow>& rows)
 {
@@ -48,9 +37,6 @@ std::size_t BugTagPairs::FirstBugAtLeast(uint32_t id) const
 
 void BugTagPairs::Splice(const std::vector<BugTagRow>& fresh, const std::vector<RangeSpan>& spans)
 {
-    // A few spans (a few bugs edited): each span's run replaced where it is,
-    // a memmove over the copy's pages, which stay resident between ticks.
-    constexpr std::size_t MaxSpansInPlace = 8;
     if (spans.size() > MaxSpansInPlace) {
         std::vector<BugTagRow> rows;
         rows.reserve(Rows() + fresh.size());

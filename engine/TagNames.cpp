@@ -1,6 +1,6 @@
 #include "engine/TagNames.h"
 
-#include "engine/ReplaceRun.h"
+#include "engine/SpanSplice.h"
 
 #include <algorithm>
 
@@ -48,19 +48,12 @@ std::vector<uint32_t> TagNames::FirstRowsById() const
 
 void TagNames::Splice(const std::vector<TagRow>& fresh, const std::vector<RangeSpan>& spans)
 {
-    // As BugTagPairs::Splice: a few spans in place, many by a merge.
-    constexpr std::size_t MaxSpansInPlace = 8;
     if (spans.size() > MaxSpansInPlace) {
         std::vector<TagRow> rows;
         rows.reserve(Rows() + fresh.size());
         auto from = fresh.begin();
         for (std::size_t k = 0; k < Rows(); ++k) {
-            const uint32_t range = RangeOf(ids_[k]);
-            const bool spliced =
-                std::any_of(spans.begin(), spans.end(), [range](const RangeSpan& span) {
-                    return span.first <= range && range <= span.last;
-                });
-            if (spliced) {
+            if (InSpans(RangeOf(ids_[k]), spans)) {
                 continue;
             }
             for (; from != fresh.end() && from->id < ids_[k]; ++from) {

@@ -3,6 +3,7 @@
 #include "db/UnitData.h"
 #include "engine/RangeFingerprints.h"
 #include "engine/RecommendationScan.h"
+#include "engine/SpanSplice.h"
 #include "platform/DatabaseError.h"
 #include "platform/TZConnection.h"
 #include "platform/TZReadOnlyQuery.h"
@@ -19,71 +20,31 @@
 
 namespace {
 
-uint32_t KeyOf(uint32_t id)
+// Replaces the ids of the spans with `fresh` (the server's ids of exactly
+// those spans), both ascending.
+void Splice(std::vector<uint32_t>& ids, const std::vector<uint32_t>& fresh,
+            const std::vector<RangeSpan>& spans)
 {
-    return id;
-}
-
-bool InSpans(uint32_t range, const std::vector<RangeSpan>& spans)
-{
-    return std::any_of(spans.begin(), spans.end(), [range](const RangeSpan& span) {
-        return span.first <= range && range <= span.last;
-    });
-}
-
-// Replaces the rows of the spans with `fresh` (the server's rows of exactly
-// those spans); both sides by key, and the spans never share a key with the
-// rows kept, so the merge keeps every row's place.
-template <typename Row>
-void Splice(std::vector<Row>& rows, std::vector<Row> fresh, const std::vector<RangeSpan>& spans)
-{
-    // A few spans (a few bugs edited): each span's run replaced where it is,
-    // a memmove over the copy's pages, which stay resident between ticks.
-    constexpr std::size_t MaxSpansInPlace = 8;
     if (spans.size() <= MaxSpansInPlace) {
-        auto before = [](const Row& row, uint32_t range) { return RangeOf(KeyOf(row)) < range; };
         auto from = fresh.begin();
         for (const RangeSpan& span : spans) {
-            const auto first = std::lower_bound(rows.begin(), rows.end(), span.first, before);
-            const auto last = std::lower_bound(first, rows.end(), span.last + 1, before);
-            const auto to = std::lower_bound(from, fresh.end(), span.last + 1, before);
-            const auto common = std::min(last - first, to - from);
-            const auto out = std::move(from, from + common, first);
-            if (out != last) {
-                rows.erase(out, last);
-            } else {
-                const std::size_t grown =
-                    rows.size() + static_cast<std::size_t>(to - from - common);
-                if (grown > rows.capacity()) {
-                    // A little room for the next rows rather than twice
-                    // the copy's size, which would stay for the whole run.
-                    const auto at = last - rows.begin();
-                    rows.reserve(grown + grown / 16);
-                    rows.insert(rows.begin() + at, std::make_move_iterator(from + common),
-                                std::make_move_iterator(to));
-                } else {
-                    rows.insert(last, std::make_move_iterator(from + common),
-                                std::make_move_iterator(to));
-                }
-            }
+            const auto [first, last, high] = RowsInSpan(ids, span);
+            const auto to = std::lower_bound(
+                from, fresh.end(), high, [](uint32_t id, uint64_t bound) { return id < bound; });
+            ReplaceRun(ids, first, last, from, to);
             from = to;
         }
         return;
     }
-    std::vector<Row> kept;
-    kept.reserve(rows.size());
-    for (Row& row : rows) {
-        if (!InSpans(RangeOf(KeyOf(row)), spans)) {
-            kept.push_back(std::move(row));
-        }
-    }
-    std::vector<Row> merged;
-    merged.reserve(kept.size() + fresh.size());
-    std::merge(std::make_move_iterator(kept.begin()), std::make_move_iterator(kept.end()),
-               std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()),
-               std::back_inserter(merged),
-               [](const Row& a, const Row& b) { return KeyOf(a) < KeyOf(b); });
-    rows = std::move(merged);
+    std::vector<uint32_t> merged;
+    merged.reserve(ids.size() + fresh.size());
+    std::copy_if(ids.begin(), ids.end(), std::back_inserter(merged),
+                 [&](uint32_t id) { return !InSpans(RangeOf(id), spans); });
+    const auto kept = merged.size();
+    merged.insert(merged.end(), fresh.begin(), fresh.end());
+    std::inplace_merge(merged.begin(), merged.begin() + static_cast<std::ptrdiff_t>(kept),
+                       merged.end());
+    ids = std::move(merged);
 }
 
 bool Contains(const std::vector<uint32_t>& sorted, uint32_t id)

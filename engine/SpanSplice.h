@@ -9,8 +9,22 @@
 #include <utility>
 #include <vector>
 
-// Sets v[first, last) to [from, to), moving the tail as needed: the runs of
-// the tracker copy's compact tables, replaced where they are.
+// The splices of the tracker copy's tables: the rows of some spans of ranges
+// replaced by the server's rows of exactly those spans.
+
+// Up to this many spans (a few bugs edited), each span's run is replaced
+// where it is, a memmove over the copy's pages, which stay resident between
+// ticks; more are merged into a table made anew.
+constexpr std::size_t MaxSpansInPlace = 8;
+
+inline bool InSpans(uint32_t range, const std::vector<RangeSpan>& spans)
+{
+    return std::any_of(spans.begin(), spans.end(), [range](const RangeSpan& span) {
+        return span.first <= range && range <= span.last;
+    });
+}
+
+// Sets v[first, last) to [from, to), moving the tail as needed.
 template <typename Container, typename It>
 void ReplaceRun(Container& v, std::size_t first, std::size_t last, It from, It to)
 {
