@@ -151,6 +151,11 @@ std::vector<RangeSpan> DifferingSpans(const std::vector<RangeFingerprint>& ours,
             ++b;
         }
     }
+    return SpansOf(ranges);
+}
+
+std::vector<RangeSpan> SpansOf(const std::vector<uint32_t>& ranges)
+{
     std::vector<RangeSpan> spans;
     for (const uint32_t range : ranges) {
         if (!spans.empty() && spans.back().last + 1 == range) {

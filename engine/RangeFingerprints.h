@@ -33,6 +33,9 @@ std::vector<RangeFingerprint> FingerprintsOf(const std::vector<BugTagRow>& rows)
 std::vector<RangeFingerprint> FingerprintsOf(const BugTagPairs& rows);
 std::vector<RangeFingerprint> FingerprintsOf(const std::vector<uint32_t>& userIds);
 
+// Ascending distinct ranges as maximal runs of consecutive ones.
+std::vector<RangeSpan> SpansOf(const std::vector<uint32_t>& ranges);
+
 // The ranges whose fingerprints differ, or that only one side has, as
 // maximal runs of consecutive ranges. Both sides by ascending range.
 std::vector<RangeSpan> DifferingSpans(const std::vector<RangeFingerprint>& ours,

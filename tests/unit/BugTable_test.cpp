@@ -1,6 +1,8 @@
 #include "engine/BugTable.h"
 #include "engine/RangeFingerprints.h"
 
+#include "unit/SpanRows.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -38,15 +40,7 @@ void ExpectHolds(const BugTable& bugs, const std::vector<BugRow>& expected)
 std::vector<BugRow> WithinSpans(const std::vector<BugRow>& after,
                                 const std::vector<RangeSpan>& spans)
 {
-    std::vector<BugRow> fresh;
-    for (const BugRow& row : after) {
-        if (std::any_of(spans.begin(), spans.end(), [&](const RangeSpan& span) {
-                return span.first <= RangeOf(row.id) && RangeOf(row.id) <= span.last;
-            })) {
-            fresh.push_back(row);
-        }
-    }
-    return fresh;
+    return WithinSpans(after, spans, [](const BugRow& row) { return row.id; });
 }
 
 constexpr uint32_t R = RangeSize;
@@ -117,14 +111,7 @@ TEST(BugTable, KindsBeyondTheNumberedOnesAndRandomEditsKeepTheRows)
         }
         std::sort(ranges.begin(), ranges.end());
         ranges.erase(std::unique(ranges.begin(), ranges.end()), ranges.end());
-        std::vector<RangeSpan> spans;
-        for (const uint32_t range : ranges) {
-            if (!spans.empty() && spans.back().last + 1 == range) {
-                spans.back().last = range;
-            } else {
-                spans.push_back({range, range});
-            }
-        }
+        const std::vector<RangeSpan> spans = SpansOf(ranges);
         std::vector<BugRow> after;
         for (const BugRow& row : rows) {
             if (WithinSpans({row}, spans).empty()) {

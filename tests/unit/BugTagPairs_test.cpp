@@ -1,6 +1,8 @@
 #include "engine/BugTagPairs.h"
 #include "engine/RangeFingerprints.h"
 
+#include "unit/SpanRows.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -55,16 +57,7 @@ void ExpectHolds(const BugTagPairs& pairs, const std::vector<BugTagRow>& expecte
 std::vector<BugTagRow> WithinSpans(const std::vector<BugTagRow>& after,
                                    const std::vector<RangeSpan>& spans)
 {
-    std::vector<BugTagRow> fresh;
-    for (const BugTagRow& row : after) {
-        for (const RangeSpan& span : spans) {
-            if (span.first <= RangeOf(row.bug) && RangeOf(row.bug) <= span.last) {
-                fresh.push_back(row);
-                break;
-            }
-        }
-    }
-    return fresh;
+    return WithinSpans(after, spans, [](const BugTagRow& row) { return row.bug; });
 }
 
 constexpr uint32_t R = RangeSize;

@@ -1,4 +1,7 @@
+#include "engine/RangeFingerprints.h"
 #include "engine/TagNames.h"
+
+#include "unit/SpanRows.h"
 
 #include <gtest/gtest.h>
 
@@ -49,15 +52,7 @@ void ExpectHolds(const TagNames& names, const std::vector<TagRow>& expected)
 std::vector<TagRow> WithinSpans(const std::vector<TagRow>& after,
                                 const std::vector<RangeSpan>& spans)
 {
-    std::vector<TagRow> fresh;
-    for (const TagRow& row : after) {
-        if (std::any_of(spans.begin(), spans.end(), [&](const RangeSpan& span) {
-                return span.first <= RangeOf(row.id) && RangeOf(row.id) <= span.last;
-            })) {
-            fresh.push_back(row);
-        }
-    }
-    return fresh;
+    return WithinSpans(after, spans, [](const TagRow& row) { return row.id; });
 }
 
 constexpr uint32_t R = RangeSize;
@@ -135,14 +130,7 @@ TEST(TagNames, RandomRenamesOfFewAndManySpansKeepTheNames)
         }
         std::sort(ranges.begin(), ranges.end());
         ranges.erase(std::unique(ranges.begin(), ranges.end()), ranges.end());
-        std::vector<RangeSpan> spans;
-        for (const uint32_t range : ranges) {
-            if (!spans.empty() && spans.back().last + 1 == range) {
-                spans.back().last = range;
-            } else {
-                spans.push_back({range, range});
-            }
-        }
+        const std::vector<RangeSpan> spans = SpansOf(ranges);
         std::vector<TagRow> after;
         for (const TagRow& row : rows) {
             if (WithinSpans({row}, spans).empty()) {
