@@ -26,18 +26,30 @@ void ReleaseFreeMemory()
 #endif
 }
 
+#ifdef __linux__
+namespace {
+
+// Advises the system of the whole `unit`-aligned stretches inside a block
+// (`unit` a power of two); nothing when the block holds none.
+void AdviseWithin(void* data, std::size_t bytes, std::uintptr_t unit, int advice)
+{
+    const auto begin = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t first = (begin + unit - 1) & ~(unit - 1);
+    const std::uintptr_t last = (begin + bytes) & ~(unit - 1);
+    if (last > first) {
+        madvise(reinterpret_cast<void*>(first), last - first, advice);
+    }
+}
+
+} // namespace
+#endif
+
 void ReturnPages(void* data, std::size_t bytes)
 {
 #ifdef __linux__
     // Only pages wholly inside: the heap's own words about a block lie
     // outside it, or are written when it is freed.
-    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-    const auto begin = reinterpret_cast<std::uintptr_t>(data);
-    const std::uintptr_t first = (begin + page - 1) & ~(page - 1);
-    const std::uintptr_t last = (begin + bytes) & ~(page - 1);
-    if (last > first) {
-        madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
-    }
+    AdviseWithin(data, bytes, static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE)), MADV_DONTNEED);
 #else
     (void)data;
     (void)bytes;
@@ -47,14 +59,8 @@ void ReturnPages(void* data, std::size_t bytes)
 void AdviseLargePages(void* data, std::size_t bytes)
 {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
-    constexpr std::uintptr_t Large = std::uintptr_t{2} << 20;
-    const auto begin = reinterpret_cast<std::uintptr_t>(data);
-    const std::uintptr_t first = (begin + Large - 1) & ~(Large - 1);
-    const std::uintptr_t last = (begin + bytes) & ~(Large - 1);
-    if (last > first) {
-        // Only advice: where it is not taken, the pages are the usual ones.
-        madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-    }
+    // Only advice: where it is not taken, the pages are the usual ones.
+    AdviseWithin(data, bytes, std::uintptr_t{2} << 20, MADV_HUGEPAGE);
 #else
     (void)data;
     (void)bytes;
