@@ -121,8 +121,7 @@ ScanIndex::ScanIndex(const TaggedBugList& own, const TaggedBugList& all)
             std::vector<uint16_t>& store = otherSets.Store(size);
             for (uint32_t set = sizeBegins_[group]; set < sizeBegins_[group + 1]; ++set) {
                 const uint16_t* codes = store.data() + std::size_t{set - sizeBegins_[group]} * size;
-                rest_[set] = static_cast<uint16_t>(
-                    codes + size - std::lower_bound(codes, codes + size, SearchedRanks()));
+                rest_[set] = RestOf(codes, size);
             }
             codes_.insert(codes_.end(), store.begin(), store.end());
             Discard(store);

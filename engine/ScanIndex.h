@@ -65,7 +65,7 @@ public:
     std::size_t DistinctOtherSets() const { return rest_.size(); }
 
     // Up to `limit` candidates from `from` on, in scan order, leaving out
-    // pairs that `logged` holds. `threads` 0 uses every core.
+    // pairs that `logged` holds. `threads` 0 uses every core the process may use.
     ScanBatch FindCandidates(double threshold, const RecommendedPairs& logged, ScanPosition from,
                              std::size_t limit, const std::atomic<bool>* stop = nullptr,
                              unsigned threads = 0) const;
@@ -136,6 +136,12 @@ private:
     // Ranks with a mask in the search: those of the bigrams own sets hold,
     // and at least one, so that a set's other bigrams number fewer than 65536.
     int32_t SearchedRanks() const { return std::max<int32_t>(heldCount_, 1); }
+    // How many of a set's codes (ranks, ascending) the search does not count.
+    uint16_t RestOf(const uint16_t* codes, std::size_t size) const
+    {
+        return static_cast<uint16_t>(codes + size -
+                                     std::lower_bound(codes, codes + size, SearchedRanks()));
+    }
     // The size group of a tracker set, and where its codes begin.
     std::size_t GroupOf(uint32_t set) const;
     std::size_t CodesBegin(std::size_t group, uint32_t set) const

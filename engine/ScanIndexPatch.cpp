@@ -228,10 +228,9 @@ bool ScanIndex::PatchOtherAnew(const TaggedBugList& all, const std::vector<int32
         }
         const uint16_t* end = placed.codes + placed.size;
         codes.insert(codes.end(), placed.codes, end);
-        rest[set] =
-            placed.from < oldSets
-                ? rest_[placed.from]
-                : static_cast<uint16_t>(end - std::lower_bound(placed.codes, end, SearchedRanks()));
+        rest[set] = placed.from < oldSets
+                        ? rest_[placed.from]
+                        : RestOf(placed.codes, static_cast<std::size_t>(placed.size));
     }
     sizeBegins.push_back(static_cast<uint32_t>(order.size()));
     codeBegins.push_back(codes.size());
@@ -434,9 +433,7 @@ uint32_t ScanIndex::AddSet(const uint16_t* codes, uint32_t size)
     MakeRoom(codes_, size);
     codes_.insert(codes_.begin() + static_cast<std::ptrdiff_t>(at), codes, codes + size);
     MakeRoom(rest_, 1);
-    rest_.insert(rest_.begin() + set,
-                 static_cast<uint16_t>(codes + size -
-                                       std::lower_bound(codes, codes + size, SearchedRanks())));
+    rest_.insert(rest_.begin() + set, RestOf(codes, size));
     const uint32_t rowsAt = rowOffsets_[set];
     MakeRoom(rowOffsets_, 1);
     rowOffsets_.insert(rowOffsets_.begin() + set, rowsAt);
@@ -670,7 +667,7 @@ ScanIndex::Contents ScanIndex::Describe() const
             const uint16_t* codes = codes_.data() + CodesBegin(group, set);
             const uint16_t* end = codes + sizes_[group];
             ok = std::adjacent_find(codes, end, std::greater_equal<>()) == end &&
-                 end - std::lower_bound(codes, end, SearchedRanks()) == rest_[set];
+                 RestOf(codes, static_cast<std::size_t>(sizes_[group])) == rest_[set];
             for (const uint16_t* code = codes; code != end; ++code) {
                 full[set].push_back(codeOfRank_[*code]);
                 // The bigrams the search counts: the set's own-held ones.
