@@ -10,6 +10,13 @@ namespace {
 
 constexpr std::size_t MaxStore = std::numeric_limits<uint32_t>::max();
 
+// The room a store of `live` bytes is given when it is made anew (trimmed or
+// compacted): a little, for the edits of many ticks.
+std::size_t KeptRoom(std::size_t live)
+{
+    return std::min(live + live / 32 + 64, MaxStore);
+}
+
 std::size_t LengthSize(std::size_t length)
 {
     std::size_t size = 1;
@@ -80,11 +87,11 @@ void TaggedBugList::Reserve(std::size_t rows, std::size_t textBytes)
 void TaggedBugList::Trim()
 {
     // Room that the heap's recycled pages back is resident: more than a
-    // little is worth a copy. Some is left for the edits of many ticks.
+    // little is worth a copy.
     const std::size_t size = store_.size();
     if (store_.capacity() - size > size / 16) {
         std::vector<char> store;
-        store.reserve(std::min(size + size / 32 + 64, MaxStore));
+        store.reserve(KeptRoom(size));
         store.insert(store.end(), store_.begin(), store_.end());
         store_ = std::move(store);
     }
@@ -144,8 +151,7 @@ void TaggedBugList::Compact()
 {
     const std::size_t live = store_.size() - garbage_;
     std::vector<char> compact;
-    // As Trim leaves it.
-    compact.reserve(std::min(live + live / 32 + 64, MaxStore));
+    compact.reserve(KeptRoom(live));
     for (uint32_t& start : starts_) {
         const char* const record = store_.data() + start;
         const std::size_t size = RecordSizeAt(start);
