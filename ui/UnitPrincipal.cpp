@@ -5,8 +5,10 @@
 #include "engine/BugRetrieval.h"
 #include "engine/BugSummaries.h"
 #include "engine/RecommendationScan.h"
+#include "engine/RestTrackerSource.h"
 #include "engine/ScanTick.h"
 #include "engine/TrackerCopy.h"
+#include "engine/TrackerSource.h"
 #include "platform/DatabaseError.h"
 #include "platform/ExclusiveFile.h"
 #include "platform/FolderInstance.h"
@@ -33,6 +35,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScopeGuard>
@@ -44,6 +47,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <map>
 #include <utility>
 
@@ -87,18 +91,18 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, TrayWindowFlags)
     // Timer1Timer guards the tick itself, so that a failure is shown before
     // the timer is armed again.
     connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
+    // Chosen once, like the account: a source saved later applies at the next start.
+    if (ChosenTrackerSource() == TrackerSource::Kind::RestApi) {
+        source_ = std::make_unique<RestTrackerSource>();
+    } else {
+        source_ = MakeDatabaseSource();
+    }
     scanTick_ = new ScanTick(
         *this,
         [this](int32_t bugId, std::string& name, std::string& email, std::string& summary) {
-            LookupHandler(bugId, name, email, summary);
+            source_->LookupHandler(bugId, name, email, summary);
         },
-        KeptTrackerLoader(),
-        [] {
-            if (DataModule1 != nullptr) {
-                DataModule1->ZConnection1.Interrupt();
-            }
-        },
-        this);
+        source_->Loader(), [this] { source_->Interrupt(); }, this);
 
     BuildTray();
     BuildNotifications();
@@ -108,24 +112,11 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, TrayWindowFlags)
 void TForm1::BuildSummaries()
 {
     summaries_ = new BugSummaries(
-        [](const std::vector<int32_t>& bugIds) {
-            if (DataModule1 == nullptr) {
-                return std::map<int32_t, std::string>();
-            }
-            return ReadBugSummaries(DataModule1->ZReadOnlyQuery1, bugIds);
-        },
-        [] {
-            if (DataModule1 != nullptr) {
-                DataModule1->ZConnection1.Interrupt();
-            }
-        },
-        this);
+        [this](const std::vector<int32_t>& bugIds) { return source_->ReadSummaries(bugIds); },
+        [this] { source_->Interrupt(); }, this);
     // The connection is the tick's while it runs; one that is not up is not
     // made here, where a failure would go unseen.
-    summaries_->mayRead = [this] {
-        return !scanTick_->Running() && DataModule1 != nullptr &&
-               DataModule1->ZConnection1.Connected();
-    };
+    summaries_->mayRead = [this] { return !scanTick_->Running() && source_->Connected(); };
     summaries_->idle = [this] {
         if (std::exchange(tickWaiting_, false)) {
             RunHandler([this] { Timer1Timer(); });
@@ -419,7 +410,10 @@ void TForm1::Timer1Timer()
             RunHandler([failure] { std::rethrow_exception(failure); });
         }
         // Armed again however the tick ended, so a passing database failure
-        // does not end scanning; the next tick comes a whole interval from now.
+        // does not end scanning; the next tick comes a whole interval from
+        // now, longer for a tracker whose reads are costly.
+        Timer1->setInterval(
+            static_cast<int>(source_->TickInterval(std::chrono::milliseconds(60000)).count()));
         if (!ApplicationEndRequested()) {
             Timer1->start();
         }
@@ -625,6 +619,10 @@ void TForm1::FormCreate()
 
 void TForm1::ConnectDatabase()
 {
+    if (source_->Which() == TrackerSource::Kind::RestApi) {
+        ConnectTrackerApi();
+        return;
+    }
     Config config;
     config.Load("mr.cfg");
     TZConnection& connection = DataModule1->ZConnection1;
@@ -654,6 +652,41 @@ void TForm1::ConnectDatabase()
         ShowMessage(tr("Connection error!").toStdString());
         RequestApplicationEnd();
     }
+}
+
+void TForm1::ConnectTrackerApi()
+{
+    auto& rest = static_cast<RestTrackerSource&>(*source_);
+    rest.stateChanged = [this] { ShowTrackerState(); };
+    const std::string problem = rest.Connect();
+    if (!problem.empty()) {
+        // Our own texts and the server's status: never the token.
+        ShowMessage(tr("Connection error!").toStdString() + "\n" + problem);
+        RequestApplicationEnd();
+        return;
+    }
+    SwitchScanTimer(true);
+}
+
+void TForm1::ShowTrackerState()
+{
+    const QString state = source_->State();
+    TrayIcon1->SetHint(state.isEmpty() ? tr("Tagwise Menu") : tr("Tagwise Menu") + '\n' + state);
+    if (emptyState_ == nullptr) {
+        emptyState_ = new QLabel(StringGrid1->viewport());
+        emptyState_->setAlignment(Qt::AlignCenter);
+        emptyState_->setWordWrap(true);
+        emptyState_->setAttribute(Qt::WA_TransparentForMouseEvents);
+        // Only over an empty list: the first record hides it.
+        const auto follow = [this] {
+            emptyState_->setVisible(!emptyState_->text().isEmpty() && listModel_->rowCount() == 0);
+        };
+        connect(listModel_, &QAbstractItemModel::rowsInserted, emptyState_, follow);
+        connect(listModel_, &QAbstractItemModel::modelReset, emptyState_, follow);
+    }
+    emptyState_->setGeometry(StringGrid1->viewport()->rect());
+    emptyState_->setText(state);
+    emptyState_->setVisible(!state.isEmpty() && listModel_->rowCount() == 0);
 }
 
 void TForm1::FormDestroy()
@@ -716,13 +749,17 @@ void TForm1::LoadTaggedBugs(TaggedBugList& list, bool onlyUsersBugs, int32_t exc
 void TForm1::LookupHandler(int32_t bugId, std::string& handlerName, std::string& handlerEmail)
 {
     std::string summary;
-    ::LookupHandler(bugId, handlerName, handlerEmail, summary);
+    LookupHandler(bugId, handlerName, handlerEmail, summary);
 }
 
 void TForm1::LookupHandler(int32_t bugId, std::string& handlerName, std::string& handlerEmail,
                            std::string& summary)
 {
-    ::LookupHandler(bugId, handlerName, handlerEmail, summary);
+    try {
+        source_->LookupHandler(bugId, handlerName, handlerEmail, summary);
+    } catch (const BugOutOfSight&) {
+        // Nothing found: the texts stay as they were.
+    }
 }
 
 void TForm1::CentreOnScreen()

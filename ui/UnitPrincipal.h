@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,8 @@ class QTimer;
 class ScanTick;
 class TRecommendation;
 class TTrayIcon;
+class TrackerSource;
+class QLabel;
 struct InstanceRequest;
 
 // The program's home window: hidden most of its life, it carries the tray
@@ -66,6 +69,12 @@ public:
     void FormCreate();
     void FormDestroy();
     void ConnectDatabase();
+    // Where the tracker is read (its database or its REST API), chosen at start.
+    TrackerSource& Source() const { return *source_; }
+    // The reading's state line (a first read's progress, a slow tracker's
+    // pace) in the tray's tip and over the empty list.
+    void ShowTrackerState();
+    QLabel* EmptyListState() const { return emptyState_; }
 
     void SetGridHeaders();
     void RefreshRecommendedList();
@@ -152,7 +161,11 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Declared before the tick, which uses it until it is stopped.
+    std::unique_ptr<TrackerSource> source_;
     ScanTick* scanTick_ = nullptr;
+    QLabel* emptyState_ = nullptr;
+    void ConnectTrackerApi();
     RecommendationListModel* listModel_ = nullptr;
     RecommendationSortModel* shownList_ = nullptr;
     RecommendationListMenu* listMenu_ = nullptr;
