@@ -22,10 +22,11 @@ std::string RestAnswerProblem(const RestAnswer& answer)
         return {};
     }
     if (answer.status == 401) {
-        return Tr("The tracker refused the API token (HTTP 401).");
+        return Tr(QT_TRANSLATE_NOOP("RestChecks", "The tracker refused the API token (HTTP 401)."));
     }
     if (answer.status == 403) {
-        return Tr("The tracker does not let the token's user see this (HTTP 403).");
+        return Tr(QT_TRANSLATE_NOOP(
+            "RestChecks", "The tracker does not let the token's user see this (HTTP 403)."));
     }
     if (answer.status >= 300 && answer.status < 400) {
         // Not followed: the token would go wherever the redirect points.
@@ -36,7 +37,8 @@ std::string RestAnswerProblem(const RestAnswer& answer)
             .toStdString();
     }
     if (answer.status == 404) {
-        return Tr("The tracker's web address has no MantisBT REST API (HTTP 404).");
+        return Tr(QT_TRANSLATE_NOOP(
+            "RestChecks", "The tracker's web address has no MantisBT REST API (HTTP 404)."));
     }
     return QCoreApplication::translate("RestChecks", "The tracker's REST API answered HTTP %1.")
         .arg(answer.status)
@@ -54,7 +56,8 @@ ApiTokenCheck CheckApiToken(MantisRestClient& client)
     }
     RestUser user;
     if (!ParseUser(withToken.body, user)) {
-        check.problem = Tr("The tracker's web address does not answer as a MantisBT REST API.");
+        check.problem = Tr(QT_TRANSLATE_NOOP(
+            "RestChecks", "The tracker's web address does not answer as a MantisBT REST API."));
         return check;
     }
     const RestAnswer anonymous = client.Get(path, false);
