@@ -62,7 +62,7 @@ int main(int argc, char* argv[])
 
     TempFolder folder(true);
     Config config;
-    config.SetThreshold(0.5);
+    config.SetThreshold(0.6);
     config.Save("mr.cfg");
 
     RestTrackerSource source;

@@ -66,6 +66,13 @@ std::vector<RestIssue> RestTrackerCopy::PageOf(const RestAnswer& answer)
     if (!problem.empty()) {
         Fail(problem);
     }
+    if (!userName_.empty() && !answer.mantisUser.empty() && answer.mantisUser != userName_) {
+        Fail(QCoreApplication::translate("RestTrackerCopy",
+                                         "The tracker no longer takes the API token: it answered "
+                                         "as the account \"%1\".")
+                 .arg(QString::fromStdString(answer.mantisUser))
+                 .toStdString());
+    }
     std::vector<RestIssue> issues;
     std::string error;
     if (!ParseIssues(answer.body, issues, error)) {
@@ -151,6 +158,8 @@ void RestTrackerCopy::ReadEverything()
             std::vector<RestIssue> issues;
             std::string error;
             const bool parsed = answer.status == 200 && answer.failure.empty() &&
+                                (userName_.empty() || answer.mantisUser.empty() ||
+                                 answer.mantisUser == userName_) &&
                                 ParseIssues(answer.body, issues, error);
             if (Refused(answer, parsed) && pageSize > SmallestPageSize) {
                 // Smaller pages from here on; the offset is a multiple of them too.
@@ -302,6 +311,7 @@ bool RestTrackerCopy::Lookup(int32_t bugId, std::string& handlerName, std::strin
 
 std::map<int32_t, std::string> RestTrackerCopy::Summaries(const std::vector<int32_t>& bugIds)
 {
+    client_.ClearInterrupt(); // a worker of its own, started after any stop
     std::vector<QString> paths;
     for (const int32_t id : bugIds) {
         paths.push_back(QStringLiteral("api/rest/issues/%1?select=id,summary").arg(id));

@@ -45,8 +45,14 @@ public:
 
     explicit RestTrackerCopy(MantisRestClient& client);
 
-    // The token's user, whose bugs are the own list's.
-    void SetUser(int32_t userId) { userId_ = userId; }
+    // The token's user, whose bugs are the own list's. An answer the server
+    // gave as another account (X-Mantis-Username: a revoked token on a
+    // tracker with anonymous access) is refused.
+    void SetUser(int32_t userId, std::string userName = {})
+    {
+        userId_ = userId;
+        userName_ = std::move(userName);
+    }
     int32_t User() const { return userId_; }
 
     // Brings the copy up to date and fills the lists, as TrackerCopy::Load
@@ -119,6 +125,7 @@ private:
 
     MantisRestClient& client_;
     int32_t userId_ = 0;
+    std::string userName_;
     bool valid_ = false;
     uint64_t version_ = 0;
     bool changed_ = false;

@@ -48,7 +48,7 @@ std::string RestTrackerSource::Connect(const RestAccess& access)
         return check.problem;
     }
     copy_ = std::make_unique<RestTrackerCopy>(*client_);
-    copy_->SetUser(check.user.id);
+    copy_->SetUser(check.user.id, check.user.name);
     copy_->progress = [this](std::size_t read, std::size_t about) {
         const QLocale locale;
         SetState(QCoreApplication::translate("RestTrackerSource",

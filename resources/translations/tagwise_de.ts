@@ -363,6 +363,10 @@ Grund: %2.</translation>
         <source>The tracker&apos;s list of issues could not be read: %1.</source>
         <translation>Die Liste der Bugs des Trackers konnte nicht gelesen werden: %1.</translation>
     </message>
+    <message>
+        <source>The tracker no longer takes the API token: it answered as the account &quot;%1&quot;.</source>
+        <translation>Der Tracker nimmt das API-Token nicht mehr an: Er antwortete als das Konto &quot;%1&quot;.</translation>
+    </message>
 </context>
 <context>
     <name>RestTrackerSource</name>

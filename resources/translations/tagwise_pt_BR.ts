@@ -363,6 +363,10 @@ Motivo: %2.</translation>
         <source>The tracker&apos;s list of issues could not be read: %1.</source>
         <translation>Não foi possível ler a lista de bugs do tracker: %1.</translation>
     </message>
+    <message>
+        <source>The tracker no longer takes the API token: it answered as the account &quot;%1&quot;.</source>
+        <translation>O tracker não aceita mais o token da API: respondeu como a conta &quot;%1&quot;.</translation>
+    </message>
 </context>
 <context>
     <name>RestTrackerSource</name>

@@ -699,4 +699,14 @@ TEST_F(Form1Test, ARowLeadsToBothBugsAndTheHandler)
     menu.reset(Form1->ListMenu()->MenuFor(shown->index(0, 0)));
     EXPECT_EQ(menu->actions()[2]->text(), "Write to eve");
     EXPECT_FALSE(menu->actions()[2]->isEnabled());
+
+    // A handler whose e-mail the tracker did not show: no "Write to" at all.
+    Form1->AppendRecommendation(90, 91, 0.5, "hidden", "");
+    Form1->RefreshRecommendedList();
+    Form1->StringGrid1->sortByColumn(0, Qt::DescendingOrder);
+    menu.reset(Form1->ListMenu()->MenuFor(shown->index(0, 0)));
+    ASSERT_NE(menu, nullptr);
+    for (QAction* action : menu->actions()) {
+        EXPECT_FALSE(action->text().startsWith("Write to")) << action->text().toStdString();
+    }
 }

@@ -108,6 +108,13 @@ private:
         QByteArray body;
         Answer(QString::fromUtf8(request.value(1)), authorization, status, body);
         QByteArray reply = "HTTP/1.1 " + QByteArray::number(status) + " X\r\n";
+        if (status == 200) {
+            // Whom the tracker took the caller for, as Mantis says it.
+            const bool tokenGood = authorization && *authorization == token;
+            reply += "X-Mantis-Username: " +
+                     QByteArray::fromStdString(tokenGood ? users.at(me).name : anonymous.name) +
+                     "\r\n";
+        }
         reply += "Content-Type: application/json\r\nConnection: close\r\n";
         reply += "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n";
         socket->write(reply + body);

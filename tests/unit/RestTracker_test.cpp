@@ -299,7 +299,7 @@ TEST_F(RestTrackerTest, AFailedTickKeepsTheCopyAndReadsOnLater)
     FillTracker(server);
     MantisRestClient client(Access());
     RestTrackerCopy copy(client);
-    copy.SetUser(1);
+    copy.SetUser(1, "developer");
     TaggedBugList own;
     TaggedBugList all;
     copy.Load(own, all);
@@ -307,6 +307,17 @@ TEST_F(RestTrackerTest, AFailedTickKeepsTheCopyAndReadsOnLater)
     server.Touch(4).handler = 1;
     EXPECT_THROW(copy.Load(own, all), std::runtime_error);
     EXPECT_EQ(all.Count(), 0); // as the database path leaves them
+    // Revoked on a tracker with anonymous access: answered as the
+    // anonymous account, which is no answer for this user.
+    server.anonymousAccess = true;
+    try {
+        copy.Load(own, all);
+        ADD_FAILURE() << "an answer as another account was taken";
+    } catch (const std::runtime_error& error) {
+        EXPECT_NE(std::string(error.what()).find("\"anonymous\""), std::string::npos)
+            << error.what();
+    }
+    server.anonymousAccess = false;
     server.token = "good-token";
     server.listRequests = 0;
     copy.Load(own, all);
