@@ -51,6 +51,7 @@ bool AttachTags(const QString& address, const std::string& token, int bug,
 int main(int argc, char* argv[])
 {
     QCoreApplication application(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0); // progress as it comes, also into a pipe
     if (argc != 4) {
         std::fprintf(stderr, "usage: rest_bench ADDRESS TOKEN_FILE CHANGED_BUG\n");
         return 2;

@@ -31,14 +31,14 @@ bool Refused(const RestAnswer& answer, bool parsed)
 }
 
 // About how many bugs there are: ids are handed out in order, so the highest
-// seen is near the count; rounded up to thousands, and never below what was read.
+// seen is near the count; to the nearest thousand, and never below what was read.
 std::size_t AboutCount(std::size_t read, int32_t highestId)
 {
-    std::size_t about = std::max(read, static_cast<std::size_t>(std::max(highestId, 0)));
+    std::size_t about = static_cast<std::size_t>(std::max(highestId, 0));
     if (about >= 1000) {
-        about = (about + 999) / 1000 * 1000;
+        about = (about + 500) / 1000 * 1000;
     }
-    return about;
+    return std::max(about, read);
 }
 
 } // namespace

@@ -209,7 +209,7 @@ TEST_F(RestTrackerTest, TheFirstReadPagesAndSaysHowFarItIs)
     EXPECT_EQ(own.Count(), 1250);
     ASSERT_FALSE(told.empty());
     EXPECT_EQ(told.back().first, 2500u);
-    EXPECT_EQ(told.back().second, 3000u); // about: the highest id, in thousands
+    EXPECT_EQ(told.back().second, 3000u); // about: the highest id to the nearest thousand
     // Refused at 1000 and 500, read at 250: later full reads start there.
     bool smallPages = false;
     for (const QString& path : server.paths) {
