@@ -9,6 +9,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSslConfiguration>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QUrl>
@@ -17,6 +19,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -41,22 +44,37 @@ struct FakeIssue
 class FakeMantisServer : public QObject
 {
 public:
-    FakeMantisServer()
+    // Over HTTPS with `tls` (its certificate and key), else plain HTTP.
+    explicit FakeMantisServer(const QSslConfiguration* tls = nullptr)
     {
         users[1] = {1, "developer", "developer@example.com"};
         users[2] = {2, "colleague", "colleague@example.com"};
-        server_.listen(QHostAddress::LocalHost, 0);
-        connect(&server_, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* socket = server_.nextPendingConnection()) {
+        if (tls != nullptr) {
+            auto server = std::make_unique<QSslServer>();
+            server->setSslConfiguration(*tls);
+            server_ = std::move(server);
+        } else {
+            server_ = std::make_unique<QTcpServer>();
+        }
+        server_->listen(QHostAddress::LocalHost, 0);
+        // Once a connection is ready (after its handshake, over TLS).
+        connect(server_.get(), &QTcpServer::pendingConnectionAvailable, this, [this] {
+            while (QTcpSocket* socket = server_->nextPendingConnection()) {
                 connect(socket, &QTcpSocket::readyRead, this, [this, socket] { Read(socket); });
                 connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+                if (socket->bytesAvailable() > 0) {
+                    Read(socket);
+                }
             }
         });
+        tls_ = tls != nullptr;
     }
 
     QString Address() const
     {
-        return QStringLiteral("http://127.0.0.1:%1/").arg(server_.serverPort());
+        return QStringLiteral("%1://127.0.0.1:%2/")
+            .arg(tls_ ? QStringLiteral("https") : QStringLiteral("http"))
+            .arg(server_->serverPort());
     }
 
     // --- the tracker's state, changed by the tests ---
@@ -216,6 +234,7 @@ private:
         body = "{}";
     }
 
-    QTcpServer server_;
+    std::unique_ptr<QTcpServer> server_;
+    bool tls_ = false;
     std::map<QTcpSocket*, QByteArray> buffers_;
 };

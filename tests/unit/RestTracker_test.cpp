@@ -14,6 +14,10 @@
 #include "unit/TempFolder.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QSslCertificate>
+#include <QSslKey>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -152,6 +156,43 @@ TEST_F(RestTrackerTest, AnAddressWithoutTheApiIsToldSo)
     EXPECT_NE(check.problem.find("404"), std::string::npos) << check.problem;
     MantisRestClient nobody({"http://127.0.0.1:1/", "good-token", {}});
     EXPECT_FALSE(CheckApiToken(nobody).ok);
+}
+
+// HTTPS as every link of the program: the system's authorities or the CA
+// file named, the server's certificate and name always checked.
+TEST_F(RestTrackerTest, HttpsTrustsTheCaFileNamedAndNothingElse)
+{
+    TempFolder certs;
+    QProcess make;
+    make.start(TAGWISE_MAKE_TEST_CERTS, {QString::fromStdString(certs.Path())});
+    ASSERT_TRUE(make.waitForFinished(60000));
+    ASSERT_EQ(make.exitCode(), 0) << make.readAllStandardError().toStdString();
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setLocalCertificateChain(
+        QSslCertificate::fromPath(QString::fromStdString(certs / "server-cert.pem")));
+    QFile keyFile(QString::fromStdString(certs / "server-key.pem"));
+    ASSERT_TRUE(keyFile.open(QIODevice::ReadOnly));
+    tls.setPrivateKey(QSslKey(&keyFile, QSsl::Rsa));
+    FakeMantisServer secure(&tls);
+    struct Case
+    {
+        std::string caFile;
+        bool ok;
+    };
+    const Case cases[] = {
+        {certs / "ca.pem", true},
+        {"", false},                         // the system's do not know the test authority
+        {certs / "other-ca.pem", false},     // an authority that signed nothing here
+        {certs / "no-such-file.pem", false}, // no authority at all: nothing is trusted
+    };
+    for (const Case& c : cases) {
+        MantisRestClient client({secure.Address(), "good-token", c.caFile});
+        const ApiTokenCheck check = CheckApiToken(client);
+        EXPECT_EQ(check.ok, c.ok) << c.caFile << ": " << check.problem;
+        if (!c.ok) {
+            EXPECT_FALSE(check.problem.empty());
+        }
+    }
 }
 
 // --- reading ---
