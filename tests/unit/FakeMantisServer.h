@@ -13,6 +13,7 @@
 #include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -90,6 +91,7 @@ public:
     std::set<int32_t> outOfSight; // answered 403
     int refusePagesAbove = 0;     // a list page bigger than this is a 500; 0: none
     int64_t clock = 1800000000;   // the server's time for updates
+    int listDelayMs = 0;          // how long a list request takes the server
 
     // --- what it was asked ---
     int listRequests = 0;
@@ -135,7 +137,16 @@ private:
         }
         reply += "Content-Type: application/json\r\nConnection: close\r\n";
         reply += "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n";
-        socket->write(reply + body);
+        const QByteArray whole = reply + body;
+        const bool list = QUrl(QString::fromUtf8(request.value(1))).path() == "/api/rest/issues";
+        if (list && listDelayMs > 0) {
+            QTimer::singleShot(listDelayMs, socket, [socket, whole] {
+                socket->write(whole);
+                socket->disconnectFromHost();
+            });
+            return;
+        }
+        socket->write(whole);
         socket->disconnectFromHost();
     }
 

@@ -474,9 +474,23 @@ TEST_F(RestTrackerTest, AWorkerWaitsForItsAnswersWhileTheWindowsThreadServes)
 
 TEST_F(RestTrackerTest, SlowReadsSpaceTheTicks)
 {
+    FillTracker(server);
     RestTrackerSource source;
-    EXPECT_EQ(source.TickInterval(std::chrono::milliseconds(60000)),
-              std::chrono::milliseconds(60000));
+    ASSERT_EQ(source.Connect(Access()), "");
+    const std::chrono::milliseconds minute(60000);
+    TaggedBugList own;
+    TaggedBugList all;
+    server.listDelayMs = 1500; // a big tracker: each list request 1.5 s
+    source.Loader()(own, all, "");
+    EXPECT_EQ(source.TickInterval(minute), minute) << "a first read says nothing of ticks";
+    source.Loader()(own, all, "");
+    // 2 % of the time: one request of at least 1.5 s every 75 s or more.
+    EXPECT_GE(source.TickInterval(minute), std::chrono::milliseconds(75000));
+    EXPECT_LT(source.TickInterval(minute), std::chrono::milliseconds(150000));
+    EXPECT_NE(source.State().indexOf("looks every 2 minutes"), -1) << source.State().toStdString();
+    server.listDelayMs = 0;
+    source.Loader()(own, all, "");
+    EXPECT_EQ(source.TickInterval(minute), minute);
     EXPECT_TRUE(source.State().isEmpty());
 }
 
