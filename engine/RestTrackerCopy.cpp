@@ -164,6 +164,7 @@ void RestTrackerCopy::ReadEverything()
             if (Refused(answer, parsed) && pageSize > SmallestPageSize) {
                 // Smaller pages from here on; the offset is a multiple of them too.
                 pageSize_ = std::max(pageSize / 2, SmallestPageSize);
+                refused_ = true;
                 break;
             }
             if (!parsed) {
@@ -183,6 +184,13 @@ void RestTrackerCopy::ReadEverything()
         }
         if (progress) {
             progress(read, AboutCount(read, highestId));
+        }
+        // Slow pages: the server's fixed cost, paid fewer times with bigger
+        // pages (the offset stays a multiple of the page size).
+        if (!end && !refused_ && pageSize_ == pageSize && pageSize_ * 2 <= LargestPageSize &&
+            work_.slowestRequest > SlowPageSeconds &&
+            offset % static_cast<std::size_t>(pageSize_ * 2) == 0) {
+            pageSize_ *= 2;
         }
     }
     work_.issuesRead = read;

@@ -34,6 +34,12 @@ class RestTrackerCopy
 public:
     static constexpr int FirstPageSize = 1000;
     static constexpr int SmallestPageSize = 25;
+    // On a big tracker (a list request of more than SlowPageSeconds, nearly
+    // all of it the fixed cost of the server's sort), pages grow by doubling
+    // up to this, well below where PHP's default memory limit fails (near
+    // 20,000), so that the first read makes fewer of those requests.
+    static constexpr int LargestPageSize = 4000;
+    static constexpr double SlowPageSeconds = 1.0;
     // A tick's pages: a quiet tick reads one, and its fixed cost on the
     // server does not hang on the size.
     static constexpr int TickPageSize = 100;
@@ -130,6 +136,7 @@ private:
     uint64_t version_ = 0;
     bool changed_ = false;
     int pageSize_ = FirstPageSize; // kept smaller once the server refused
+    bool refused_ = false;         // the server refused a page: pages grow no more
     int64_t since_ = 0;            // the newest update time read
     std::map<int32_t, Bug> bugs_;  // tagged bugs with a handler
     std::map<uint32_t, std::string> tags_;

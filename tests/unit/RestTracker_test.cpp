@@ -260,6 +260,30 @@ TEST_F(RestTrackerTest, TheFirstReadPagesAndSaysHowFarItIs)
     EXPECT_TRUE(smallPages);
 }
 
+TEST_F(RestTrackerTest, OnASlowTrackerPagesGrowAndStillReadEverything)
+{
+    for (int32_t id = 1; id <= 13000; ++id) {
+        server.issues[id] = {"bug", 50, 2, ++server.clock, {{uint32_t(id % 5), "t"}}};
+    }
+    server.listDelayMs = 1100; // every list request costs the server a second
+    MantisRestClient client(Access());
+    RestTrackerCopy copy(client);
+    copy.SetUser(1);
+    TaggedBugList own;
+    TaggedBugList all;
+    copy.Load(own, all);
+    EXPECT_EQ(all.Count(), 13000);
+    std::vector<QString> sizes;
+    for (const QString& path : server.paths) {
+        const QString size = QUrlQuery(QUrl(path)).queryItemValue("page_size");
+        if (!size.isEmpty() && (sizes.empty() || sizes.back() != size)) {
+            sizes.push_back(size);
+        }
+    }
+    EXPECT_EQ(sizes, (std::vector<QString>{"1000", "2000", "4000"}));
+    EXPECT_LE(copy.LastWork().listRequests, 12);
+}
+
 TEST_F(RestTrackerTest, TicksReadOnlyWhatChanged)
 {
     for (int32_t id = 1; id <= 500; ++id) {
