@@ -146,8 +146,16 @@ void RestTrackerCopy::ReadEverything()
     bool end = false;
     while (!end) {
         const int pageSize = pageSize_;
+        // Pages may grow while the server is slow and took every page: at
+        // twice the size, the batch must end on an offset of the bigger pages.
+        const bool mayGrow =
+            !refused_ && pageSize * 2 <= LargestPageSize && work_.slowestRequest > SlowPageSeconds;
+        int count = MantisRestClient::Parallel;
+        if (mayGrow && (offset / static_cast<std::size_t>(pageSize) + count) % 2 != 0) {
+            --count;
+        }
         std::vector<QString> paths;
-        for (int i = 0; i < MantisRestClient::Parallel; ++i) {
+        for (int i = 0; i < count; ++i) {
             paths.push_back(PagePath(pageSize, static_cast<int>(offset / pageSize) + 1 + i));
         }
         const std::vector<RestAnswer> answers = client_.Get(paths);
@@ -189,7 +197,7 @@ void RestTrackerCopy::ReadEverything()
         // pages (the offset stays a multiple of the page size).
         if (!end && !refused_ && pageSize_ == pageSize && pageSize_ * 2 <= LargestPageSize &&
             work_.slowestRequest > SlowPageSeconds &&
-            offset % static_cast<std::size_t>(pageSize_ * 2) == 0) {
+            offset % (static_cast<std::size_t>(pageSize_) * 2) == 0) {
             pageSize_ *= 2;
         }
     }

@@ -38,7 +38,7 @@ public:
     // all of it the fixed cost of the server's sort), pages grow by doubling
     // up to this, well below where PHP's default memory limit fails (near
     // 20,000), so that the first read makes fewer of those requests.
-    static constexpr int LargestPageSize = 4000;
+    static constexpr int LargestPageSize = 8000;
     static constexpr double SlowPageSeconds = 1.0;
     // A tick's pages: a quiet tick reads one, and its fixed cost on the
     // server does not hang on the size.

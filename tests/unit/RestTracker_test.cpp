@@ -262,7 +262,7 @@ TEST_F(RestTrackerTest, TheFirstReadPagesAndSaysHowFarItIs)
 
 TEST_F(RestTrackerTest, OnASlowTrackerPagesGrowAndStillReadEverything)
 {
-    for (int32_t id = 1; id <= 13000; ++id) {
+    for (int32_t id = 1; id <= 30000; ++id) {
         server.issues[id] = {"bug", 50, 2, ++server.clock, {{uint32_t(id % 5), "t"}}};
     }
     server.listDelayMs = 1100; // every list request costs the server a second
@@ -272,7 +272,7 @@ TEST_F(RestTrackerTest, OnASlowTrackerPagesGrowAndStillReadEverything)
     TaggedBugList own;
     TaggedBugList all;
     copy.Load(own, all);
-    EXPECT_EQ(all.Count(), 13000);
+    EXPECT_EQ(all.Count(), 30000);
     std::vector<QString> sizes;
     for (const QString& path : server.paths) {
         const QString size = QUrlQuery(QUrl(path)).queryItemValue("page_size");
@@ -280,8 +280,8 @@ TEST_F(RestTrackerTest, OnASlowTrackerPagesGrowAndStillReadEverything)
             sizes.push_back(size);
         }
     }
-    EXPECT_EQ(sizes, (std::vector<QString>{"1000", "2000", "4000"}));
-    EXPECT_LE(copy.LastWork().listRequests, 12);
+    EXPECT_EQ(sizes, (std::vector<QString>{"1000", "2000", "4000", "8000"}));
+    EXPECT_EQ(copy.LastWork().listRequests, 15) << "4 + 4 + 3 + 4, not 30 of 1,000";
 }
 
 TEST_F(RestTrackerTest, TicksReadOnlyWhatChanged)
