@@ -517,13 +517,15 @@ void TForm2::TestApiToken()
     access.caFile = Edit8->text().toStdString();
     const bool plain = address.startsWith(QLatin1String("http://"));
     auto report = std::make_shared<std::string>();
-    QThread* worker = QThread::create([access, report, plain] {
+    auto user = std::make_shared<std::string>();
+    QThread* worker = QThread::create([access, report, user, plain] {
         MantisRestClient client(access);
         const ApiTokenCheck check = CheckApiToken(client);
         if (!check.ok) {
             *report = check.problem;
             return;
         }
+        *user = check.user.name;
         *report = QCoreApplication::translate("TForm2", "The tracker takes the token: user %1.")
                       .arg(QString::fromStdString(check.user.name))
                       .toStdString();
@@ -534,11 +536,16 @@ void TForm2::TestApiToken()
         }
     });
     accountTest_ = worker;
-    connect(worker, &QThread::finished, this, [this, worker, report] {
+    connect(worker, &QThread::finished, this, [this, worker, report, user] {
         worker->deleteLater();
         accountTest_ = nullptr;
         BitBtn3->setEnabled(true);
         unsetCursor();
+        // The token names the user whose bugs are watched: an empty user
+        // field takes that name.
+        if (!user->empty() && Edit1->text().isEmpty()) {
+            Edit1->setText(Text(*user));
+        }
         RunHandler([report] { ShowMessage(*report); });
     });
     BitBtn3->setEnabled(false);

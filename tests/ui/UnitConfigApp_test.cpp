@@ -859,7 +859,6 @@ TEST_F(ConfigDialog, TheWebAddressWithAnApiTokenIsAWayIn)
     EXPECT_EQ(form->Edit9->echoMode(), QLineEdit::Password);
     form->ComboBox2->setCurrentIndex(1);
     EXPECT_TRUE(form->Edit9->isEnabled());
-    form->Edit1->setText("developer");
     form->Edit7->setText(server.Address());
     EXPECT_NE(form->Label16->text().indexOf("in clear"), -1) << "a plain http:// address";
     form->Edit7->setText("https://tracker.example.com/");
@@ -881,8 +880,10 @@ TEST_F(ConfigDialog, TheWebAddressWithAnApiTokenIsAWayIn)
         return messages_.size() == 1 ? messages_[0] : std::string("(no one message)");
     };
     EXPECT_NE(test("wrong").find("401"), std::string::npos);
+    EXPECT_EQ(form->Edit1->text(), "") << "a refused token names nobody";
     const std::string taken = test(" good-token ");
     EXPECT_NE(taken.find("user developer"), std::string::npos) << taken;
+    EXPECT_EQ(form->Edit1->text(), "developer") << "the token's user fills an empty user field";
     EXPECT_NE(taken.find("in clear"), std::string::npos) << taken;
     server.anonymousAccess = true;
     EXPECT_NE(test("wrong").find("anonymous"), std::string::npos);
