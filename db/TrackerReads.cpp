@@ -228,7 +228,8 @@ std::vector<uint32_t> ReadUsers(TZReadOnlyQuery& query, const std::vector<RangeS
     return rows;
 }
 
-std::vector<RangeFingerprint> ReadFingerprints(TZReadOnlyQuery& query, TrackerTable table)
+std::vector<RangeFingerprint> ReadFingerprints(TZReadOnlyQuery& query, TrackerTable table,
+                                               const std::vector<RangeSpan>& spans)
 {
     const int index = static_cast<int>(table);
     const std::string key = KeyColumns[index];
@@ -242,7 +243,7 @@ std::vector<RangeFingerprint> ReadFingerprints(TZReadOnlyQuery& query, TrackerTa
                " FROM (SELECT " +
                    key + " DIV " + std::to_string(RangeSize) + " AS r, CRC32(CONCAT(" +
                    RowTexts[index] + ")) AS c FROM " + TableNames[index] +
-                   ") AS rows_of GROUP BY r ORDER BY r",
+                   Where(key.c_str(), spans) + ") AS rows_of GROUP BY r ORDER BY r",
                [&](const char* const* values, const unsigned long* lengths) {
                    if (values[0] == nullptr) {
                        return;
@@ -253,6 +254,109 @@ std::vector<RangeFingerprint> ReadFingerprints(TZReadOnlyQuery& query, TrackerTa
                                            AsUnsigned128(values[3], lengths[3])});
                });
     return fingerprints;
+}
+
+namespace {
+
+// " IN (a,b,...)" of the ids.
+std::string InList(const std::vector<uint32_t>& ids)
+{
+    std::string list = " IN (";
+    for (std::size_t k = 0; k < ids.size(); ++k) {
+        list += (k == 0 ? "" : ",") + std::to_string(ids[k]);
+    }
+    return list + ")";
+}
+
+const char* const JournalColumns =
+    "SELECT id, bug_id, type, IF(type = 0, field_name, '') AS field,"
+    " IF(type = 27, old_value, '') AS old_name,"
+    " FROM_UNIXTIME(date_modified + 2) AS slack_time FROM mantis_bug_history_table";
+static_assert(JournalSlack == 2, "the statement's slack");
+
+std::vector<JournalRow> ReadJournalRows(TZReadOnlyQuery& query, const std::string& statement)
+{
+    std::vector<JournalRow> rows;
+    EachRawRow(query, statement, [&](const char* const* values, const unsigned long* lengths) {
+        if (values[0] == nullptr || values[1] == nullptr || values[2] == nullptr) {
+            return; // no such rows in Mantis's schema, and none a change could be told by
+        }
+        JournalRow row;
+        row.id = AsNumber<uint32_t>(values[0], lengths[0]);
+        row.bug = AsNumber<uint32_t>(values[1], lengths[1]);
+        row.type = AsNumber<int32_t>(values[2], lengths[2]);
+        if (values[3] != nullptr) {
+            row.field.assign(values[3], lengths[3]);
+        }
+        if (values[4] != nullptr) {
+            row.oldValue.assign(values[4], lengths[4]);
+        }
+        if (values[5] != nullptr) {
+            row.slackTime.assign(values[5], lengths[5]);
+        }
+        rows.push_back(std::move(row));
+    });
+    return rows;
+}
+
+} // namespace
+
+std::vector<BugRow> ReadBugsOf(TZReadOnlyQuery& query, int32_t nullStatus,
+                               const std::vector<uint32_t>& bugIds)
+{
+    std::vector<BugRow> rows;
+    if (bugIds.empty()) {
+        return rows;
+    }
+    EachRawRow(query,
+               "SELECT id, handler_id, status FROM mantis_bug_table WHERE id" + InList(bugIds) +
+                   " ORDER BY id",
+               [&](const char* const* values, const unsigned long* lengths) {
+                   if (values[0] == nullptr || values[1] == nullptr) {
+                       return;
+                   }
+                   rows.push_back({AsNumber<uint32_t>(values[0], lengths[0]),
+                                   AsNumber<uint32_t>(values[1], lengths[1]),
+                                   values[2] == nullptr
+                                       ? nullStatus
+                                       : AsNumber<int32_t>(values[2], lengths[2])});
+               });
+    return rows;
+}
+
+std::vector<BugTagRow> ReadBugTagsOf(TZReadOnlyQuery& query, const std::vector<uint32_t>& bugIds)
+{
+    std::vector<BugTagRow> rows;
+    if (bugIds.empty()) {
+        return rows;
+    }
+    EachRawRow(query,
+               "SELECT bug_id, tag_id FROM mantis_bug_tag_table WHERE bug_id" + InList(bugIds) +
+                   " ORDER BY bug_id, tag_id",
+               [&](const char* const* values, const unsigned long* lengths) {
+                   if (values[0] == nullptr || values[1] == nullptr) {
+                       return;
+                   }
+                   rows.push_back({AsNumber<uint32_t>(values[0], lengths[0]),
+                                   AsNumber<uint32_t>(values[1], lengths[1])});
+               });
+    return rows;
+}
+
+std::vector<JournalRow> ReadJournalHead(TZReadOnlyQuery& query, int count)
+{
+    return ReadJournalRows(query, std::string(JournalColumns) + " ORDER BY id DESC LIMIT " +
+                                      std::to_string(count));
+}
+
+std::vector<JournalRow> ReadJournal(TZReadOnlyQuery& query, uint32_t from,
+                                    const std::vector<uint32_t>& ids)
+{
+    // Both through the primary key: the rows since the last read, and the
+    // few ids below it that were not there then.
+    return ReadJournalRows(
+        query, std::string(JournalColumns) + " WHERE id >= " + std::to_string(from) +
+                   (ids.empty() ? std::string() : " OR id" + InList(ids)) + " ORDER BY id");
 }
 
 std::map<int32_t, std::string> ReadBugSummaries(TZReadOnlyQuery& query,

@@ -97,7 +97,7 @@ public:
         Exec("DROP DATABASE IF EXISTS " + name);
         Exec("CREATE DATABASE " + name + " CHARACTER SET utf8 COLLATE utf8_general_ci");
         for (const char* table : {"mantis_bug_table", "mantis_user_table", "mantis_tag_table",
-                                  "mantis_bug_tag_table"}) {
+                                  "mantis_bug_tag_table", "mantis_bug_history_table"}) {
             const std::string copy = name + "." + table;
             Exec("CREATE TABLE " + copy + " LIKE mantis." + table);
             Exec("INSERT INTO " + copy + " SELECT * FROM mantis." + table);
