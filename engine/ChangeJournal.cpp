@@ -134,7 +134,8 @@ void ChangeJournal::NoteGaps(const std::vector<JournalRow>& rows, uint32_t below
             break;
         }
         if (row.id > expected) {
-            const uint64_t from = std::max<uint64_t>(expected, row.id - MaxGaps);
+            const uint64_t from = std::max<uint64_t>(
+                expected, uint64_t{row.id} - std::min<uint64_t>(row.id, MaxGaps));
             for (uint64_t id = from; id < row.id; ++id) {
                 gaps_.push_back({static_cast<uint32_t>(id), GapReads});
             }

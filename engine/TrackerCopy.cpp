@@ -501,6 +501,7 @@ const std::vector<RangeFingerprint>& TrackerCopy::OurFingerprints(TrackerTable t
 void TrackerCopy::Check(TrackerTable table)
 {
     ++work_.tablesChecked;
+    work_.checked |= 1u << static_cast<int>(table);
     std::vector<RangeFingerprint> theirs = ReadFingerprints(query_, table);
     const std::vector<RangeSpan> spans = DifferingSpans(OurFingerprints(table), theirs);
     if (spans.empty()) {

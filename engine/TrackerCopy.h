@@ -109,6 +109,7 @@ public:
     {
         bool fullLoad = false;
         int tablesChecked = 0;
+        unsigned checked = 0; // bit 1 << table of each table checked
         std::size_t rangesRead = 0;
         bool listsBuilt = false;
         bool listsPatched = false;
