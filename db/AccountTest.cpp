@@ -15,12 +15,17 @@ struct TableRead
 {
     const char* table;
     const char* statement;
+    bool optional = false;
 };
 constexpr TableRead TableReads[] = {
     {"mantis_bug_table", "SELECT id, handler_id, status FROM mantis_bug_table LIMIT 0"},
     {"mantis_user_table", "SELECT id, username, email FROM mantis_user_table LIMIT 0"},
     {"mantis_bug_tag_table", "SELECT bug_id, tag_id FROM mantis_bug_tag_table LIMIT 0"},
     {"mantis_tag_table", "SELECT id, name FROM mantis_tag_table LIMIT 0"},
+    {"mantis_bug_history_table",
+     "SELECT id, bug_id, type, field_name, old_value, date_modified"
+     " FROM mantis_bug_history_table LIMIT 0",
+     true},
 };
 
 std::string ErrorText(const std::exception& error)
@@ -58,7 +63,7 @@ bool AccountTestReport::Passed() const
         return false;
     }
     for (const Step& step : steps) {
-        if (!step.passed) {
+        if (!step.passed && !step.optional) {
             return false;
         }
     }
@@ -69,12 +74,19 @@ std::string AccountTestReport::Text() const
 {
     std::string text;
     for (const Step& step : steps) {
-        text += (step.passed ? QCoreApplication::translate("AccountTest", "OK: %1")
-                             : QCoreApplication::translate("AccountTest", "Failed: %1"))
+        text += (step.passed     ? QCoreApplication::translate("AccountTest", "OK: %1")
+                 : step.optional ? QCoreApplication::translate("AccountTest", "Not available: %1")
+                                 : QCoreApplication::translate("AccountTest", "Failed: %1"))
                     .arg(QString::fromStdString(step.what))
                     .toStdString();
         if (!step.passed && !step.detail.empty()) {
             text += "\n    " + step.detail;
+        }
+        if (!step.passed && step.optional) {
+            text += "\n    " + QCoreApplication::translate(
+                                   "AccountTest", "Edits are then found by checking the tables,"
+                                                  " which costs the server more.")
+                                   .toStdString();
         }
         text += "\n";
     }
@@ -122,11 +134,15 @@ AccountTestReport TestAccount(const AccountSettings& settings)
                                    .arg(QString::fromStdString(link))
                                    .toStdString();
     for (const TableRead& read : TableReads) {
-        if (!Run(report,
-                 QCoreApplication::translate("AccountTest", "Read %1")
-                     .arg(QString::fromLatin1(read.table))
-                     .toStdString(),
-                 [&] { connection.Select([&] { return std::string(read.statement); }); })) {
+        const bool passed =
+            Run(report,
+                (read.optional ? QCoreApplication::translate("AccountTest", "Read %1 (optional)")
+                               : QCoreApplication::translate("AccountTest", "Read %1"))
+                    .arg(QString::fromLatin1(read.table))
+                    .toStdString(),
+                [&] { connection.Select([&] { return std::string(read.statement); }); });
+        report.steps.back().optional = read.optional;
+        if (!passed && !read.optional) {
             break;
         }
     }

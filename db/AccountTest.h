@@ -27,6 +27,8 @@ struct AccountTestReport
         std::string what; // "Connect to db.example.com:3306 as mantis_ro"
         bool passed = false;
         std::string detail; // the server's error when it failed
+        // The program works without it, only at more cost to the server.
+        bool optional = false;
     };
     std::vector<Step> steps;
 
@@ -37,7 +39,9 @@ struct AccountTestReport
 
 // Connects with `settings` on a connection of its own, with the program's
 // timeouts and link security, tells how the link is protected, and reads each
-// of the four tracker tables that the program reads. Blocking: run it off the
+// of the four tracker tables that the program reads, and the bug history,
+// which it reads when it may (edits made through Mantis are then found from
+// it rather than by checking the tables). Blocking: run it off the
 // thread that owns the windows. Saves and changes nothing, and leaves the
 // program's own connection alone.
 AccountTestReport TestAccount(const AccountSettings& settings);

@@ -39,6 +39,18 @@
         <source>Read %1</source>
         <translation>%1 lesen</translation>
     </message>
+    <message>
+        <source>Not available: %1</source>
+        <translation>Nicht verfügbar: %1</translation>
+    </message>
+    <message>
+        <source>Edits are then found by checking the tables, which costs the server more.</source>
+        <translation>Änderungen werden dann durch Prüfen der Tabellen gefunden, was den Server mehr kostet.</translation>
+    </message>
+    <message>
+        <source>Read %1 (optional)</source>
+        <translation>%1 lesen (optional)</translation>
+    </message>
 </context>
 <context>
     <name>Config</name>
