@@ -39,12 +39,14 @@ public:
         return true;
     }
 
-    // The bug's tag of the lowest id comes off (tag_bug_detach); false when it has none.
-    bool Detach(long bug)
+    // The tag comes off the bug (tag_bug_detach), by default its tag of the
+    // lowest id; false when it has none.
+    bool Detach(long bug, long tag = -1)
     {
         const std::string b = std::to_string(bug);
         const std::vector<std::string> tags =
             root_.Column("SELECT tag_id FROM mantis_bug_tag_table WHERE bug_id = " + b +
+                         (tag < 0 ? std::string() : " AND tag_id = " + std::to_string(tag)) +
                          " ORDER BY tag_id LIMIT 1");
         if (tags.empty()) {
             return false;

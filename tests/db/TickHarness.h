@@ -191,8 +191,11 @@ public:
 class TickRunner
 {
 public:
-    explicit TickRunner(ScanListener& listener)
-        : tick_(listener, LookupHandler, ScanTick::LoadTrackerLists,
+    // `loader`: the lists read anew at every tick, unless another is given
+    // (the program's own keeps the tracker copy from tick to tick).
+    explicit TickRunner(ScanListener& listener,
+                        ScanTick::Loader loader = ScanTick::LoadTrackerLists)
+        : tick_(listener, LookupHandler, std::move(loader),
                 [] { DataModule1->ZConnection1.Interrupt(); })
     {
     }
