@@ -225,7 +225,7 @@ void TrackerCopy::Update(const TableTimes& times, bool newLink)
     // The journal is read only when a table is to be looked at, or when rows
     // may still come in its gaps: a quiet tick asks nothing more.
     ChangeJournal::News news;
-    if (journalUsed_ && (anyLook || journal_.Waiting())) {
+    if (anyLook || journal_.Waiting()) {
         news = journal_.Read(query_);
         work_.journalRead = true;
         work_.journal = news.says;
@@ -454,9 +454,7 @@ void TrackerCopy::ReadEverything()
     users_ = ReadUsers(query_);
     // Where the journal stands in this snapshot: what it tells from here on
     // is news to the copy.
-    if (journalUsed_) {
-        journal_.Start(query_);
-    }
+    journal_.Start(query_);
 }
 
 TrackerCopy::Held TrackerCopy::HeldBytes() const

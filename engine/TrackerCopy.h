@@ -50,7 +50,8 @@ public:
     // without moving it. Kept short, as most moves come from edits of
     // columns the lists do not read, which no check can tell from writes
     // still open; a transaction committed later than this is seen at the
-    // periodic exact check.
+    // periodic exact check. A move that the journal explains sets none: a
+    // write Mantis records is found in the journal's gaps when it commits.
     static constexpr int OpenWriteTicks = 5;
 
     // Bugs named by one read of the journal up to which they are read again
@@ -95,8 +96,6 @@ public:
     // The gate sees nothing, as on a server that keeps no update times:
     // changes are then found by the periodic exact check alone.
     void SetGateBlind(bool blind) { gateBlind_ = blind; }
-    // The tracker's journal is not read, as for an account without rights on it.
-    void SetJournalUsed(bool used) { journalUsed_ = used; }
     // The periodic exact check comes this many ticks early (modulo
     // ExactInterval) after a full read, so that the clients of one tracker,
     // started together, spread it over the interval.
@@ -164,7 +163,6 @@ private:
     bool valid_ = false;
     bool alwaysExact_ = false;
     bool gateBlind_ = false;
-    bool journalUsed_ = true;
     int exactPhase_ = 0;
     int ticksSinceExact_ = 0;
     ChangeJournal journal_;
