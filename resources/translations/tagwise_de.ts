@@ -233,8 +233,8 @@ Grund: %2.</translation>
         <translation>Einstellungsdatei konnte nicht geschrieben werden!</translation>
     </message>
     <message>
-        <source>&quot;%1&quot; %2: the link to the database must be encrypted until the settings are saved again in the Config dialog.</source>
-        <translation>&quot;%1&quot; %2: Die Verbindung zur Datenbank muss verschlüsselt sein, bis die Einstellungen im Konfigurationsdialog erneut gespeichert werden.</translation>
+        <source>&quot;%1&quot; %2: the link to the database must be encrypted and the server&apos;s certificate checked until the settings are saved again in the Config dialog.</source>
+        <translation>&quot;%1&quot; %2: Die Verbindung zur Datenbank muss verschlüsselt und das Zertifikat des Servers geprüft werden, bis die Einstellungen im Konfigurationsdialog erneut gespeichert werden.</translation>
     </message>
     <message>
         <source>cannot be read</source>

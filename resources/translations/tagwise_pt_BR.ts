@@ -233,8 +233,8 @@ Motivo: %2.</translation>
         <translation>Não foi possível gravar o arquivo de configurações!</translation>
     </message>
     <message>
-        <source>&quot;%1&quot; %2: the link to the database must be encrypted until the settings are saved again in the Config dialog.</source>
-        <translation>&quot;%1&quot; %2: a conexão com o banco de dados precisa ser criptografada até que as configurações sejam salvas novamente na janela de configuração.</translation>
+        <source>&quot;%1&quot; %2: the link to the database must be encrypted and the server&apos;s certificate checked until the settings are saved again in the Config dialog.</source>
+        <translation>&quot;%1&quot; %2: a conexão com o banco de dados precisa ser criptografada e o certificado do servidor verificado até que as configurações sejam salvas novamente na janela de configuração.</translation>
     </message>
     <message>
         <source>cannot be read</source>
