@@ -159,6 +159,10 @@ Grund: %2.</translation>
         <source>%1 cannot be created</source>
         <translation>%1 kann nicht angelegt werden</translation>
     </message>
+    <message>
+        <source>%1 cannot be made: %2</source>
+        <translation>%1 kann nicht angelegt werden: %2</translation>
+    </message>
 </context>
 <context>
     <name>LinkSecurity</name>
@@ -669,6 +673,12 @@ Beenden Sie es, oder starten Sie Tagwise in einem anderen Ordner.</translation>
 Start Tagwise in a folder you can write to.</source>
         <translation>Tagwise kann diesen Ordner nicht sperren (%1).
 Starten Sie Tagwise in einem Ordner, in den Sie schreiben dürfen.</translation>
+    </message>
+    <message>
+        <source>Tagwise cannot listen for later starts in this folder (%1).
+Make room in the runtime folder or free that name, then start Tagwise again.</source>
+        <translation>Tagwise kann in diesem Ordner nicht auf spätere Starts hören (%1).
+Schaffen Sie Platz im Laufzeitordner oder geben Sie diesen Namen frei und starten Sie Tagwise dann erneut.</translation>
     </message>
 </context>
 </TS>
