@@ -158,6 +158,27 @@ protected:
         return stored;
     }
 
+    // Writes `key` for `folder` into the keyring, as another start would.
+    void StoreKey(const std::string& folder, const QByteArray& key)
+    {
+        QObject context;
+        context.moveToThread(KeyringThread());
+        std::atomic<bool> done{false};
+        bool written = false;
+        QMetaObject::invokeMethod(&context, [&] {
+            auto* job = new QKeychain::WritePasswordJob(QLatin1String(PasswordKeyring::Service));
+            job->setKey(QString::fromStdString(folder));
+            job->setBinaryData(key);
+            QObject::connect(job, &QKeychain::Job::finished, [&, job] {
+                written = job->error() == QKeychain::NoError;
+                done = true;
+            });
+            job->start();
+        });
+        ASSERT_TRUE(WaitFor([&] { return done.load(); }, AnswerMs));
+        ASSERT_TRUE(written);
+    }
+
     static bool Answered(PasswordKeyring& ring)
     {
         return WaitFor([&] { return ring.Answered(); }, AnswerMs);
@@ -194,6 +215,44 @@ TEST_F(KeyringTest, NewKeyGoesToTheKeyringAndNoKeyFileIsWritten)
     std::string plain;
     ASSERT_TRUE(UnprotectPassword(block, plain, keys));
     EXPECT_EQ(plain, "secret");
+    EXPECT_FALSE(std::filesystem::exists(KeyFilePath(keys)));
+}
+
+// Two first starts at once: the one that finds no key in the keyring waits
+// for the key folder's lock that the other holds while it writes its key,
+// reads again under it, and takes the other's key instead of writing its own
+// over it (which would lose a password the other saved meanwhile).
+TEST_F(KeyringTest, AStartThatFindsNoKeyTakesTheKeyOfTheStartThatHoldsTheLock)
+{
+    StartBus();
+    StartKeyring();
+    bool held = false;
+    const int otherStart = TryLockKeyFolder(keys, held);
+    ASSERT_GE(otherStart, 0);
+
+    PasswordKeyring ring(keys);
+    ring.Start();
+    WaitFor([] { return false; }, 1500);
+    EXPECT_FALSE(ring.Answered()) << "no key is made while another start holds the lock";
+    EXPECT_EQ(ring.Place(), KeyPlace::Pending);
+    EXPECT_TRUE(StoredKey(keys).isEmpty()) << "a key was written beside the other start's";
+
+    unsigned char otherKey[PasswordKeySize] = {};
+    ASSERT_TRUE(MakePasswordKey(otherKey));
+    StoreKey(keys, QByteArray(reinterpret_cast<const char*>(otherKey), PasswordKeySize));
+    ::close(otherStart);
+
+    ASSERT_TRUE(Answered(ring));
+    EXPECT_EQ(ring.Place(), KeyPlace::Keyring);
+    EXPECT_EQ(StoredKey(keys),
+              QByteArray(reinterpret_cast<const char*>(otherKey), PasswordKeySize));
+    std::string block;
+    ASSERT_TRUE(ProtectPassword("saved by this start", block, keys));
+    // The other start opens it with its key: the one the keyring keeps.
+    UseKeyringKey(keys, otherKey);
+    std::string plain;
+    EXPECT_TRUE(UnprotectPassword(block, plain, keys));
+    EXPECT_EQ(plain, "saved by this start");
     EXPECT_FALSE(std::filesystem::exists(KeyFilePath(keys)));
 }
 
