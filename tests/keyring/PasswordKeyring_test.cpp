@@ -256,6 +256,46 @@ TEST_F(KeyringTest, AStartThatFindsNoKeyTakesTheKeyOfTheStartThatHoldsTheLock)
     EXPECT_FALSE(std::filesystem::exists(KeyFilePath(keys)));
 }
 
+// KWallet's first-use wizard left open for longer than D-Bus waits for an
+// answer (25 s): the keyring is still asking its user, not absent. The start
+// waits for it, however long, and the key goes to the wallet, never to a file.
+TEST_F(KeyringTest, AKeyringStillAskingItsUserIsWaitedForPastTheBusTimeout)
+{
+    StartBus();
+    ::setenv("XDG_CURRENT_DESKTOP", "KDE", 1);
+    ::setenv("KDE_SESSION_VERSION", "5", 1);
+    QProcess wallet;
+    wallet.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    wallet.start(TAGWISE_FAKE_KWALLET, {QStringLiteral("40000")});
+    ASSERT_TRUE(wallet.waitForStarted(5000));
+    {
+        QDBusConnection probe =
+            QDBusConnection::connectToBus(QString::fromStdString(address), QStringLiteral("probe"));
+        EXPECT_TRUE(WaitFor([&] {
+            return probe.interface()
+                ->isServiceRegistered(QStringLiteral("org.kde.kwalletd5"))
+                .value();
+        }));
+    }
+    QDBusConnection::disconnectFromBus(QStringLiteral("probe"));
+
+    PasswordKeyring ring(keys);
+    ring.Start();
+    EXPECT_FALSE(WaitFor([&] { return ring.Answered(); }, 32000))
+        << "the keyring was given up while it still asked its user";
+    EXPECT_EQ(ring.Place(), KeyPlace::Pending);
+    ASSERT_TRUE(WaitFor([&] { return ring.Answered(); }, 30000));
+    EXPECT_EQ(ring.Place(), KeyPlace::Keyring);
+    EXPECT_FALSE(std::filesystem::exists(KeyFilePath(keys)));
+    EXPECT_EQ(StoredKey(keys).size(), static_cast<qsizetype>(PasswordKeySize));
+    const QByteArray calls = wallet.readAllStandardOutput();
+    EXPECT_GE(calls.left(calls.indexOf("open answered")).count("open asked"), 2)
+        << "the open that ran out of time was not made again:\n"
+        << calls.constData();
+    wallet.kill();
+    wallet.waitForFinished(5000);
+}
+
 TEST_F(KeyringTest, KeyFileIsMovedAndThePasswordStillReads)
 {
     TempFolder work(true);
