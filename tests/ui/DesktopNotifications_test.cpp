@@ -45,12 +45,18 @@ protected:
     void SetUp() override
     {
         const std::string socket = folder_ / "bus";
-        ASSERT_TRUE(
-            StartBusDaemon(daemon_, {"--session", "--nofork",
-                                     QString::fromStdString("--address=unix:path=" + socket)}))
+        ASSERT_TRUE(StartPrivateBus(daemon_, QString::fromStdString(socket),
+                                    QString::fromStdString(folder_ / "bus.conf")))
             << "dbus-daemon did not start";
         ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + socket).c_str(), 1);
         ASSERT_TRUE(QDBusConnection::sessionBus().isConnected());
+        // Nothing is started on demand: a desktop's notification server (one
+        // installed, such as dunst) would otherwise come up on asking, on the
+        // display the test was started from.
+        const QStringList activatable =
+            QDBusConnection::sessionBus().interface()->activatableServiceNames().value();
+        ASSERT_EQ(activatable, QStringList{"org.freedesktop.DBus"})
+            << activatable.join(' ').toStdString();
     }
     void TearDown() override
     {
