@@ -251,10 +251,14 @@ TEST_F(NotificationTest, ClicksCountAfterTheServerRestartsWithManyIdsHeld)
     DesktopNotifications::Notification notification;
     notification.summary = "Bug";
     notification.actions = {{"show", "Show"}};
-    for (int i = 0; i < 300; ++i) {
-        client.Notify(notification);
+    // Sent over a while, as a long session sends them: a bus limits the calls
+    // a connection may have waiting for an answer.
+    for (int batch = 1; batch <= 6; ++batch) {
+        for (int i = 0; i < 50; ++i) {
+            client.Notify(notification);
+        }
+        ASSERT_TRUE(WaitFor([&] { return taken == batch * 50; }, 10000)) << taken;
     }
-    ASSERT_TRUE(WaitFor([&] { return taken == 300; }, 10000)) << taken;
 
     StartServer({"actions"});
     ASSERT_TRUE(WaitFor([&] { return gone == 1; }));
