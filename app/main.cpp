@@ -95,6 +95,16 @@ int main(int argc, char* argv[])
                         .arg(instance.LockProblem())
                         .toStdString());
         return 1;
+    case FolderInstance::Outcome::CannotListen:
+        // A first start that later starts cannot reach would leave each of
+        // them waiting and then reporting one that does not answer.
+        ShowMessage(QCoreApplication::translate("main",
+                                                "Tagwise cannot listen for later starts in this "
+                                                "folder (%1).\nMake room in the runtime folder "
+                                                "or free that name, then start Tagwise again.")
+                        .arg(instance.ListenProblem())
+                        .toStdString());
+        return 1;
     case FolderInstance::Outcome::First:
         break;
     }

@@ -127,8 +127,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
 
     QProcess daemon;
-    if (!StartBusDaemon(daemon, {"--session", "--nofork",
-                                 QString::fromStdString("--address=unix:path=" + socket)})) {
+    if (!StartPrivateBus(daemon, QString::fromStdString(socket),
+                         QString::fromStdString(folder / "bus.conf"))) {
         std::fprintf(stderr, "flood_bench: dbus-daemon did not start\n");
         return 1;
     }

@@ -1,27 +1,31 @@
 #include "db/AccountTest.h"
 
+#include "db/TrackerColumns.h"
 #include "platform/DatabaseError.h"
 #include "platform/TZConnection.h"
 
 #include <QCoreApplication>
 #include <exception>
 #include <functional>
+#include <string_view>
 
 namespace {
 
-// The columns each scan reads, so that an account with rights on only some
-// columns is caught too. LIMIT 0 reads no row; the server still checks the rights.
-struct TableRead
+// Every column that a statement of the program reads, table by table, so that
+// an account with rights on only some columns is caught too. LIMIT 0 reads no
+// row; the server still checks the rights.
+std::string TableReadStatement(const char* table)
 {
-    const char* table;
-    const char* statement;
-};
-constexpr TableRead TableReads[] = {
-    {"mantis_bug_table", "SELECT id, handler_id, status FROM mantis_bug_table LIMIT 0"},
-    {"mantis_user_table", "SELECT id, username, email FROM mantis_user_table LIMIT 0"},
-    {"mantis_bug_tag_table", "SELECT bug_id, tag_id FROM mantis_bug_tag_table LIMIT 0"},
-    {"mantis_tag_table", "SELECT id, name FROM mantis_tag_table LIMIT 0"},
-};
+    std::string columns;
+    for (const TrackerColumn& column : TrackerColumns::All) {
+        if (std::string_view(column.table) == table) {
+            columns += (columns.empty() ? "" : ", ") + std::string(column.name);
+        }
+    }
+    return "SELECT " + columns + " FROM " + table + " LIMIT 0";
+}
+constexpr const char* TablesRead[] = {TrackerColumns::BugTable, TrackerColumns::UserTable,
+                                      TrackerColumns::BugTagTable, TrackerColumns::TagTable};
 
 std::string ErrorText(const std::exception& error)
 {
@@ -121,12 +125,12 @@ AccountTestReport TestAccount(const AccountSettings& settings)
     report.steps.back().what = QCoreApplication::translate("AccountTest", "Link: %1")
                                    .arg(QString::fromStdString(link))
                                    .toStdString();
-    for (const TableRead& read : TableReads) {
+    for (const char* table : TablesRead) {
         if (!Run(report,
                  QCoreApplication::translate("AccountTest", "Read %1")
-                     .arg(QString::fromLatin1(read.table))
+                     .arg(QString::fromLatin1(table))
                      .toStdString(),
-                 [&] { connection.Select([&] { return std::string(read.statement); }); })) {
+                 [&] { connection.Select([&] { return TableReadStatement(table); }); })) {
             break;
         }
     }

@@ -484,8 +484,8 @@ void TForm1::ConnectDatabase()
     connection.SetHostName(config.DbServer());
     connection.SetDatabase(config.DbName());
     connection.SetPort(config.DbPort());
-    // A missing settings file gives the preferred mode; a damaged one at
-    // least the required one, told once here.
+    // A missing settings file gives the preferred mode; a damaged one the
+    // verified one, told once here.
     ProgramSettings settings;
     settings.Load();
     if (!settings.LinkProblem().empty()) {

@@ -159,6 +159,10 @@ Grund: %2.</translation>
         <source>%1 cannot be created</source>
         <translation>%1 kann nicht angelegt werden</translation>
     </message>
+    <message>
+        <source>%1 cannot be made: %2</source>
+        <translation>%1 kann nicht angelegt werden: %2</translation>
+    </message>
 </context>
 <context>
     <name>LinkSecurity</name>
@@ -233,8 +237,8 @@ Grund: %2.</translation>
         <translation>Einstellungsdatei konnte nicht geschrieben werden!</translation>
     </message>
     <message>
-        <source>&quot;%1&quot; %2: the link to the database must be encrypted until the settings are saved again in the Config dialog.</source>
-        <translation>&quot;%1&quot; %2: Die Verbindung zur Datenbank muss verschlüsselt sein, bis die Einstellungen im Konfigurationsdialog erneut gespeichert werden.</translation>
+        <source>&quot;%1&quot; %2: the link to the database must be encrypted and the server&apos;s certificate checked until the settings are saved again in the Config dialog.</source>
+        <translation>&quot;%1&quot; %2: Die Verbindung zur Datenbank muss verschlüsselt und das Zertifikat des Servers geprüft werden, bis die Einstellungen im Konfigurationsdialog erneut gespeichert werden.</translation>
     </message>
     <message>
         <source>cannot be read</source>
@@ -669,6 +673,12 @@ Beenden Sie es, oder starten Sie Tagwise in einem anderen Ordner.</translation>
 Start Tagwise in a folder you can write to.</source>
         <translation>Tagwise kann diesen Ordner nicht sperren (%1).
 Starten Sie Tagwise in einem Ordner, in den Sie schreiben dürfen.</translation>
+    </message>
+    <message>
+        <source>Tagwise cannot listen for later starts in this folder (%1).
+Make room in the runtime folder or free that name, then start Tagwise again.</source>
+        <translation>Tagwise kann in diesem Ordner nicht auf spätere Starts hören (%1).
+Schaffen Sie Platz im Laufzeitordner oder geben Sie diesen Namen frei und starten Sie Tagwise dann erneut.</translation>
     </message>
 </context>
 </TS>

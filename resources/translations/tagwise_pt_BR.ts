@@ -159,6 +159,10 @@ Motivo: %2.</translation>
         <source>%1 cannot be created</source>
         <translation>%1 não pode ser criado</translation>
     </message>
+    <message>
+        <source>%1 cannot be made: %2</source>
+        <translation>%1 não pode ser criado: %2</translation>
+    </message>
 </context>
 <context>
     <name>LinkSecurity</name>
@@ -233,8 +237,8 @@ Motivo: %2.</translation>
         <translation>Não foi possível gravar o arquivo de configurações!</translation>
     </message>
     <message>
-        <source>&quot;%1&quot; %2: the link to the database must be encrypted until the settings are saved again in the Config dialog.</source>
-        <translation>&quot;%1&quot; %2: a conexão com o banco de dados precisa ser criptografada até que as configurações sejam salvas novamente na janela de configuração.</translation>
+        <source>&quot;%1&quot; %2: the link to the database must be encrypted and the server&apos;s certificate checked until the settings are saved again in the Config dialog.</source>
+        <translation>&quot;%1&quot; %2: a conexão com o banco de dados precisa ser criptografada e o certificado do servidor verificado até que as configurações sejam salvas novamente na janela de configuração.</translation>
     </message>
     <message>
         <source>cannot be read</source>
@@ -669,6 +673,12 @@ Encerre-o ou inicie o Tagwise em outra pasta.</translation>
 Start Tagwise in a folder you can write to.</source>
         <translation>O Tagwise não consegue bloquear esta pasta (%1).
 Inicie o Tagwise em uma pasta onde você possa gravar.</translation>
+    </message>
+    <message>
+        <source>Tagwise cannot listen for later starts in this folder (%1).
+Make room in the runtime folder or free that name, then start Tagwise again.</source>
+        <translation>O Tagwise não consegue escutar inícios posteriores nesta pasta (%1).
+Libere espaço na pasta de execução ou libere esse nome e inicie o Tagwise novamente.</translation>
     </message>
 </context>
 </TS>

@@ -116,4 +116,33 @@ TEST(AccountTest, AnAccountWithoutRightsOnOneTableNamesThatTable)
         << report.steps.back().detail;
 }
 
+// Rights on every column but the summary, which the handler's lookup reads:
+// the account could never tell a recommendation, and the test says so at the
+// bug table.
+TEST(AccountTest, AnAccountWithoutRightsOnOneColumnFailsAtItsTable)
+{
+    const TrackerServer server = TrackerServer::Read();
+    const std::string user = "tagwise_no_summary";
+    const std::string to = " TO '" + user + "'@'127.0.0.1';";
+    const std::string on = " ON " + server.database + ".";
+    RootSql(server, "DROP USER IF EXISTS '" + user + "'@'127.0.0.1'; CREATE USER '" + user +
+                        "'@'127.0.0.1' IDENTIFIED BY 'pw-no-summary';"
+                        " GRANT SELECT (id, handler_id, status, project_id, reporter_id)" +
+                        on + "mantis_bug_table" + to + " GRANT SELECT" + on + "mantis_user_table" +
+                        to + " GRANT SELECT" + on + "mantis_bug_tag_table" + to + " GRANT SELECT" +
+                        on + "mantis_tag_table" + to);
+    AccountSettings account = FixtureAccount(server);
+    account.user = user;
+    account.password = "pw-no-summary";
+    const AccountTestReport report = TestAccount(account);
+    RootSql(server, "DROP USER '" + user + "'@'127.0.0.1';");
+
+    EXPECT_FALSE(report.Passed()) << report.Text();
+    EXPECT_EQ(StepsOf(report),
+              (std::vector<std::string>{"ok " + Connect(server, user), "ok Link: Not encrypted",
+                                        "failed Read mantis_bug_table"}));
+    EXPECT_NE(report.steps.back().detail.find("summary"), std::string::npos)
+        << report.steps.back().detail;
+}
+
 } // namespace

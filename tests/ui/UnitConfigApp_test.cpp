@@ -780,8 +780,8 @@ TEST_F(ConfigDialog, TheDatabaseGroupSaysWhereThePasswordsKeyIsKept)
 }
 
 // A settings file that cannot say how the link is protected shows the mode
-// that OK will write, "required" at least; only OK writes it.
-TEST_F(ConfigDialog, ADamagedLinkSettingShowsAndWritesRequiredOnlyOnOk)
+// that OK will write, "verified", the strictest; only OK writes it.
+TEST_F(ConfigDialog, ADamagedLinkSettingShowsAndWritesVerifiedOnlyOnOk)
 {
     const struct
     {
@@ -790,9 +790,9 @@ TEST_F(ConfigDialog, ADamagedLinkSettingShowsAndWritesRequiredOnlyOnOk)
         int index; // in the choice
     } cases[] = {
         {"missing", "", 0},
-        {"an unknown mode", "version=1\ndb_tls=none\n", 1},
-        {"no version line", "db_tls=preferred\n", 1},
-        {"too big", "version=1\ndb_tls=preferred\n" + std::string(70000, '#'), 1},
+        {"an unknown mode", "version=1\ndb_tls=none\n", 2},
+        {"no version line", "db_tls=preferred\n", 2},
+        {"too big", "version=1\ndb_tls=preferred\n" + std::string(70000, '#'), 2},
         {"a known stronger mode, damaged elsewhere", "version=1\ndb_tls=verified\njunk\n", 2},
     };
     for (const auto& c : cases) {
