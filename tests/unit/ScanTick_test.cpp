@@ -163,6 +163,7 @@ protected:
             for (const auto& [id, text] : all) {
                 allList.Append(id, text);
             }
+            return LoadFindings{};
         };
     }
 
@@ -209,8 +210,9 @@ TEST_F(ScanTickTest, LoadsRunOffTheCallingThreadAndNoticesOnIt)
                   [&](TaggedBugList& own, TaggedBugList& all, const std::string& user) {
                       loaderThread = std::this_thread::get_id();
                       loadedFor = user;
-                      ASSERT_TRUE(gate.Wait(10000));
+                      EXPECT_TRUE(gate.Wait(10000));
                       Fill(own, all);
+                      return LoadFindings{};
                   },
                   {});
     bool ended = false;
@@ -263,7 +265,7 @@ TEST_F(ScanTickTest, PatchedListsAreSearchedForTheChangedBugsOrWhollyAfterALower
     ScanTick tick(listener_, lookup_,
                   [&copy](TaggedBugList& own, TaggedBugList& all, const std::string&) {
                       if (own.Source() == copy.version && all.Source() == copy.version) {
-                          return;
+                          return LoadFindings{};
                       }
                       own.Clear();
                       all.Clear();
@@ -275,6 +277,7 @@ TEST_F(ScanTickTest, PatchedListsAreSearchedForTheChangedBugsOrWhollyAfterALower
                           list->SetSource(copy.version);
                           list->SetChanges({copy.from, copy.changed});
                       }
+                      return LoadFindings{};
                   },
                   {});
     SaveThreshold(0.9); // 1>3 has 0.5
@@ -298,7 +301,7 @@ TEST_F(ScanTickTest, PatchedListsAreSearchedForTheChangedBugsOrWhollyAfterALower
 TEST_F(ScanTickTest, DatabaseErrorOfTheWorkerReachesTheEndUnwrapped)
 {
     ScanTick tick(listener_, lookup_,
-                  [](TaggedBugList&, TaggedBugList&, const std::string&) {
+                  [](TaggedBugList&, TaggedBugList&, const std::string&) -> LoadFindings {
                       throw DatabaseError("Lost connection to server during query", 2013);
                   },
                   {});
@@ -328,10 +331,11 @@ TEST_F(ScanTickTest, StopInterruptsTheWorkerAndEndsSilently)
         listener_, lookup_,
         [&](TaggedBugList& own, TaggedBugList& all, const std::string&) {
             if (!gate.Wait(10000)) {
-                return;
+                return LoadFindings{};
             }
             Fill(own, all);
             loaded = true;
+            return LoadFindings{};
         },
         [&gate] { gate.Open(); });
     bool ended = false;
@@ -350,7 +354,10 @@ TEST_F(ScanTickTest, UnreadableConfigEndsTheTickAfterItsMessage)
     std::filesystem::remove("mr.cfg");
     bool loaderCalled = false;
     ScanTick tick(listener_, lookup_,
-                  [&](TaggedBugList&, TaggedBugList&, const std::string&) { loaderCalled = true; },
+                  [&](TaggedBugList&, TaggedBugList&, const std::string&) {
+                      loaderCalled = true;
+                      return LoadFindings{};
+                  },
                   {});
     bool ended = false;
     tick.Start(lista1_, lista2_, [&](std::exception_ptr failure) { ended = !failure; });
@@ -809,6 +816,7 @@ TEST_P(FailingWrite, EachPairIsToldOnceAndTheReasonOnce)
                       for (const std::string& other : others) {
                           all.Append(other, " ab ");
                       }
+                      return LoadFindings{};
                   },
                   {});
     for (int n = 0; n < 3; ++n) {
