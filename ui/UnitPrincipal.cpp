@@ -15,15 +15,12 @@
 #include "platform/gui/ApplicationEnd.h"
 #include "platform/gui/Artwork.h"
 #include "platform/gui/DesignFont.h"
-#include "platform/gui/DesktopNotifications.h"
 #include "platform/gui/ErrorDisplay.h"
 #include "platform/gui/TrayIcon.h"
-#include "platform/gui/WindowActivation.h"
 #include "storage/Config.h"
 #include "storage/ProgramSettings.h"
 #include "ui/RecommendationListMenu.h"
 #include "ui/RecommendationListModel.h"
-#include "ui/RecommendationNotifier.h"
 #include "ui/RecommendationSortModel.h"
 #include "ui/UnitConfigApp.h"
 #include "ui/UnitRecommendation.h"
@@ -35,12 +32,10 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QMenuBar>
-#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTimer>
-#include <QUrl>
 
 #include <algorithm>
 #include <array>
@@ -59,18 +54,9 @@ constexpr int ViewImage = 4;
 constexpr int OptionsImage = 2;
 constexpr int ExitImage = 0;
 
-// The list window beside a tray: a small tool window with a close box only.
-constexpr Qt::WindowFlags TrayWindowFlags = Qt::Tool | Qt::CustomizeWindowHint |
-                                            Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                                            Qt::WindowCloseButtonHint;
-// Without a tray: an ordinary window, with a taskbar entry and a minimise box.
-constexpr Qt::WindowFlags OrdinaryWindowFlags =
-    Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
-
 } // namespace
 
-TForm1::TForm1(QWidget* parent) : QWidget(parent, TrayWindowFlags)
+TForm1::TForm1(QWidget* parent) : QWidget(parent, Presence::WindowFlags(false))
 {
     setWindowTitle(tr("View Recommended Bugs"));
     setFixedSize(ClientWidth, ClientHeight);
@@ -101,8 +87,10 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, TrayWindowFlags)
         this);
 
     BuildTray();
-    BuildNotifications();
+    presence_ = new Presence(*TrayIcon1, *this, *this, this);
+    telling_ = new Telling(*TrayIcon1, *this, this);
     BuildSummaries();
+    TrayIcon1->SetVisible(true);
 }
 
 void TForm1::BuildSummaries()
@@ -167,22 +155,6 @@ void TForm1::WantShownSummaries()
         }
     }
     summaries_->Want(bugIds);
-}
-
-void TForm1::BuildNotifications()
-{
-    notifications_ = new DesktopNotifications(this);
-    notifier_ = new RecommendationNotifier(*notifications_, this);
-    notifier_->showList = [this] { View1Click(); };
-    notifier_->openLink = [](const QString& url) { OpenLink(QUrl(url)); };
-    notifier_->showNotice = [this](const NoticeTexts& pair) { ShowNoticeWindow(pair); };
-    animationRest_ = new QTimer(this);
-    animationRest_->setSingleShot(true);
-    animationRest_->setInterval(NotificationAnimationMs);
-    connect(animationRest_, &QTimer::timeout, this, [this] {
-        TrayIcon1->SetAnimate(false);
-        TrayIcon1->SetIconIndex(0);
-    });
 }
 
 TForm1::~TForm1()
@@ -274,51 +246,25 @@ void TForm1::BuildTray()
     programMenu->addAction(Options1);
     programMenu->addAction(Exit1);
     MenuBar1->hide();
-
-    trayWait_ = new QTimer(this);
-    trayWait_->setSingleShot(true);
-    trayWait_->setInterval(NoTrayDelayMs);
-    connect(trayWait_, &QTimer::timeout, this, [this] {
-        RunHandler([this] {
-            if (!TrayIcon1->TrayPresent() && !ApplicationEndRequested()) {
-                SetWithoutTray(true);
-                View1Click();
-            }
-        });
-    });
-    connect(TrayIcon1, &TTrayIcon::TrayPresenceChanged, this,
-            [this](bool present) { RunHandler([this, present] { OnTrayPresence(present); }); });
-    TrayIcon1->SetVisible(true);
 }
 
 void TForm1::WatchTray(int delayMs)
 {
-    trayWait_->setInterval(delayMs);
-    watchingTray_ = true;
-    OnTrayPresence(TrayIcon1->TrayPresent());
+    presence_->WatchTray(delayMs);
 }
 
-void TForm1::OnTrayPresence(bool present)
+bool TForm1::WithoutTray() const
 {
-    if (present) {
-        trayWait_->stop();
-        SetWithoutTray(false);
-    } else if (watchingTray_ && !withoutTray_ && !trayWait_->isActive()) {
-        trayWait_->start();
-    }
+    return presence_->WithoutTray();
 }
 
-void TForm1::SetWithoutTray(bool withoutTray)
+void TForm1::ArrangeForTray(bool withoutTray)
 {
-    if (withoutTray == withoutTray_) {
-        return;
-    }
-    withoutTray_ = withoutTray;
     const bool shown = isVisible() && !isMinimized();
     const int bar = withoutTray ? MenuBar1->sizeHint().height() : 0;
     // Changing the flags hides the window; it comes back as it was, except
     // that a window minimised for want of a tray is left to the tray now.
-    setWindowFlags(withoutTray ? OrdinaryWindowFlags : TrayWindowFlags);
+    setWindowFlags(Presence::WindowFlags(withoutTray));
     MenuBar1->setGeometry(0, 0, ClientWidth, bar);
     MenuBar1->setVisible(withoutTray);
     StringGrid1->move(0, bar);
@@ -334,9 +280,7 @@ void TForm1::SetWithoutTray(bool withoutTray)
 
 void TForm1::closeEvent(QCloseEvent* event)
 {
-    // Qt closes every window before it ends the program, and one that
-    // refuses would cancel the end: only the user's close is turned down.
-    if (withoutTray_ && !ApplicationEndRequested()) {
+    if (presence_->CloseMinimises()) {
         // Hidden, with no tray to bring it back, the program would be out of
         // reach: the close box minimises to the taskbar instead.
         event->ignore();
@@ -348,14 +292,12 @@ void TForm1::closeEvent(QCloseEvent* event)
 
 void TForm1::ShowListOnRequest(const InstanceRequest& request)
 {
-    PassActivationToken(this, request.activationToken, request.startupId);
+    presence_->ShowListOnRequest(request);
+}
+
+void TForm1::ShowList()
+{
     View1Click();
-    // A notice, the dialog or a message box open now keeps its place above
-    // the list and the input: its modal run goes on unbroken.
-    if (QWidget* modal = QApplication::activeModalWidget(); modal != nullptr && modal != this) {
-        modal->raise();
-        modal->activateWindow();
-    }
 }
 
 void TForm1::SetGridHeaders()
@@ -459,21 +401,12 @@ void TForm1::ScanForRecommendations()
 
 void TForm1::StartAnimation()
 {
-    animationRest_->stop();
-    TrayIcon1->SetAnimate(true);
+    telling_->StartAnimation();
 }
 
 void TForm1::StopAnimation()
 {
-    if (toldByNotification_) {
-        // Nobody closes a notification: the icon moves on for a while.
-        animationRest_->start();
-        return;
-    }
-    animationRest_->stop();
-    TrayIcon1->SetAnimate(false);
-    // The animation stops on whatever image it reached; show the resting one.
-    TrayIcon1->SetIconIndex(0);
+    telling_->StopAnimation();
 }
 
 void TForm1::ShowNotice(const std::string& handlerName, const std::string& handlerEmail,
@@ -485,54 +418,12 @@ void TForm1::ShowNotice(const std::string& handlerName, const std::string& handl
 
 void TForm1::ShowRecommendation(const NoticeTexts& notice)
 {
-    // Read with the handler: the list has it without asking again.
-    bool isNumber = false;
-    const int32_t id = QString::fromStdString(notice.recommendedBugId).toInt(&isNumber);
-    if (isNumber && !notice.summary.empty()) {
-        summaries_->Know(id, notice.summary);
-    }
-    // Read for every pair, so a saved change applies from the next one.
-    ProgramSettings settings;
-    settings.Load();
-    toldByNotification_ =
-        settings.DesktopNotifications() && notifier_->Tell(notice, settings.TrackerAddress());
-    if (toldByNotification_ || Recommendation == nullptr) {
-        return;
-    }
-    // Pairs logged before this one, whose notifications the server did not
-    // take, are told first, each in its turn: an open one becomes modal, so
-    // that it is read before this pair takes its place.
-    WatchNotice();
-    modalNotice_ = true;
-    const auto modalEnds = qScopeGuard([this] { modalNotice_ = false; });
-    if (Recommendation->isVisible()) {
-        Recommendation->hide();
-        Recommendation->exec();
-    }
-    while (!waitingNotices_.empty() && !ApplicationEndRequested()) {
-        const NoticeTexts earlier = std::move(waitingNotices_.front());
-        waitingNotices_.pop_front();
-        FillNotice(earlier);
-        Recommendation->exec();
-    }
-    if (ApplicationEndRequested()) {
-        return; // Exit was chosen meanwhile: the scan stops after this pair
-    }
-    FillNotice(notice);
-    Recommendation->exec();
+    telling_->Tell(notice);
 }
 
-void TForm1::FillNotice(const NoticeTexts& notice)
+void TForm1::KnowSummary(int32_t bugId, const std::string& summary)
 {
-    ProgramSettings settings;
-    settings.Load();
-    Recommendation->SetTrackerAddress(settings.TrackerAddress());
-    Recommendation->SetHandlerName(notice.handlerName);
-    Recommendation->SetHandlerEmail(notice.handlerEmail);
-    Recommendation->SetOwnBugId(notice.ownBugId);
-    Recommendation->SetRecommendedBugId(notice.recommendedBugId);
-    Recommendation->SetPercentText(notice.percentText);
-    Recommendation->SetSummary(notice.summary);
+    summaries_->Know(bugId, summary);
 }
 
 void TForm1::ShowNoticeWindow(const std::string& handlerName, const std::string& handlerEmail,
@@ -544,57 +435,17 @@ void TForm1::ShowNoticeWindow(const std::string& handlerName, const std::string&
 
 void TForm1::ShowNoticeWindow(const NoticeTexts& notice)
 {
-    if (Recommendation == nullptr) {
-        return;
-    }
-    waitingNotices_.push_back(notice);
-    ShowNextNotice();
-}
-
-void TForm1::ShowNextNotice()
-{
-    // A notice open now is left alone; a modal run of the scan shows the
-    // waiting ones itself.
-    if (Recommendation == nullptr || modalNotice_ || Recommendation->isVisible() ||
-        waitingNotices_.empty() || ApplicationEndRequested()) {
-        return;
-    }
-    WatchNotice();
-    const NoticeTexts next = std::move(waitingNotices_.front());
-    waitingNotices_.pop_front();
-    FillNotice(next);
-    Recommendation->show();
-    Recommendation->raise();
-    Recommendation->activateWindow();
-}
-
-void TForm1::WatchNotice()
-{
-    // The notice window is made after this one: watched from its first use.
-    if (watchedNotice_ == Recommendation) {
-        return;
-    }
-    watchedNotice_ = Recommendation;
-    // Queued: the next one is shown once the closed one's modal run, if any,
-    // has ended.
-    connect(
-        Recommendation, &QDialog::finished, this,
-        [this] { RunHandler([this] { ShowNextNotice(); }); }, Qt::QueuedConnection);
+    telling_->ShowNoticeWindow(notice);
 }
 
 void TForm1::TickBegins()
 {
-    // Only in that mode: otherwise a tick costs what it always has.
-    ProgramSettings settings;
-    settings.Load();
-    if (settings.DesktopNotifications()) {
-        notifier_->TickBegins();
-    }
+    telling_->TickBegins();
 }
 
 void TForm1::TickEnds()
 {
-    notifier_->TickEnds();
+    telling_->TickEnds();
 }
 
 void TForm1::RefreshList()

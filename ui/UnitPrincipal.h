@@ -3,20 +3,18 @@
 #include "engine/ScanListener.h"
 #include "engine/TaggedBugList.h"
 #include "storage/RecommendationLog.h"
-#include "ui/RecommendationNotifier.h"
+#include "ui/Presence.h"
+#include "ui/Telling.h"
 
 #include <QIcon>
 #include <QList>
-#include <QPointer>
 #include <QWidget>
 
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <vector>
 
 class BugSummaries;
-class DesktopNotifications;
 class QAction;
 class QCloseEvent;
 class QMenu;
@@ -27,15 +25,15 @@ class RecommendationListModel;
 class RecommendationSortModel;
 class QTimer;
 class ScanTick;
-class TRecommendation;
 class TTrayIcon;
 struct InstanceRequest;
 
 // The program's home window: hidden most of its life, it carries the tray
 // icon and its menu, the list of every recommendation made, the scan timer
 // and the two lists the scan fills. The scan tells it what to show through
-// ScanListener.
-class TForm1 : public QWidget, public ScanListener
+// ScanListener; how the program is present on the desktop, and how a tick's
+// recommendations are told, are rooms of their own it forwards to.
+class TForm1 : public QWidget, public ScanListener, private PresenceWindow, private TellingWindow
 {
     Q_OBJECT
 
@@ -73,18 +71,13 @@ public:
     void Options1Click();
     void Exit1Click();
 
-    // How long start-up waits for a tray host before the list window comes
-    // up as an ordinary window. A panel started with the session may come up
-    // after its autostart programs (Plasma's known race) and takes a few
-    // seconds on a slow or busy machine; a user who started the program from
-    // a menu should not wait much longer for a sign of it.
-    static constexpr int NoTrayDelayMs = 10000;
+    static constexpr int NoTrayDelayMs = Presence::NoTrayDelayMs;
     // Called once start-up is through: from now on, a tray missing for
     // `delayMs` brings the window up without one.
     void WatchTray(int delayMs = NoTrayDelayMs);
     // True while the window stands in for a missing tray: an ordinary window
     // with a taskbar entry and its own menu, minimised by its close box.
-    bool WithoutTray() const { return withoutTray_; }
+    bool WithoutTray() const;
     // A second start in this folder asked for the list: shown as View does,
     // brought forward with the launcher's token, below any modal window.
     void ShowListOnRequest(const InstanceRequest& request);
@@ -115,16 +108,11 @@ public:
     void TickEnds() override;
     // Shows the notice for a pair told by a desktop notification (its "Show",
     // or one the server did not take), without waiting for it to be closed.
-    // While a notice is open, the pair waits its turn: each is shown, in the
-    // order given, when the one before has been closed.
     void ShowNoticeWindow(const std::string& handlerName, const std::string& handlerEmail,
                           const std::string& ownBugId, const std::string& recommendedBugId,
                           const std::string& percentText);
     void ShowNoticeWindow(const NoticeTexts& notice);
-    // How long the tray icon keeps moving after a pair told by a desktop
-    // notification: about as long as a server shows one.
-    static constexpr int NotificationAnimationMs = 5000;
-    RecommendationNotifier* Notifier() const { return notifier_; }
+    static constexpr int NotificationAnimationMs = Telling::NotificationAnimationMs;
 
     // The grid counted as its users see it, sorted as shown: row 0 is the title row.
     int RowCount() const;
@@ -152,27 +140,17 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // PresenceWindow and TellingWindow.
+    void ShowList() override;
+    void ArrangeForTray(bool withoutTray) override;
+    void KnowSummary(int32_t bugId, const std::string& summary) override;
+
     ScanTick* scanTick_ = nullptr;
     RecommendationListModel* listModel_ = nullptr;
     RecommendationSortModel* shownList_ = nullptr;
     RecommendationListMenu* listMenu_ = nullptr;
-    // New pairs told through the desktop's notification server, when chosen.
-    DesktopNotifications* notifications_ = nullptr;
-    RecommendationNotifier* notifier_ = nullptr;
-    bool toldByNotification_ = false;
-    QTimer* animationRest_ = nullptr;
-    // Pairs waiting for the notice window, and whether the scan shows it modally now.
-    std::deque<NoticeTexts> waitingNotices_;
-    bool modalNotice_ = false;
-    QPointer<TRecommendation> watchedNotice_;
-
-    void BuildNotifications();
-    void ShowNextNotice();
-    void WatchNotice();
-    void FillNotice(const NoticeTexts& notice);
-    QTimer* trayWait_ = nullptr;
-    bool watchingTray_ = false;
-    bool withoutTray_ = false;
+    Presence* presence_ = nullptr;
+    Telling* telling_ = nullptr;
 
     void BuildGrid();
     void BuildSummaries();
@@ -184,8 +162,6 @@ private:
     bool tickWaiting_ = false;
     void BuildTray();
     void CentreOnScreen();
-    void OnTrayPresence(bool present);
-    void SetWithoutTray(bool withoutTray);
 };
 
 extern TForm1* Form1;

@@ -1,0 +1,159 @@
+#include "ui/Telling.h"
+
+#include "platform/gui/ApplicationEnd.h"
+#include "platform/gui/DesktopNotifications.h"
+#include "platform/gui/ErrorDisplay.h"
+#include "platform/gui/TrayIcon.h"
+#include "storage/ProgramSettings.h"
+#include "ui/RecommendationListMenu.h"
+#include "ui/RecommendationNotifier.h"
+#include "ui/UnitRecommendation.h"
+
+#include <QScopeGuard>
+#include <QString>
+#include <QTimer>
+#include <QUrl>
+
+#include <utility>
+
+Telling::Telling(TTrayIcon& tray, TellingWindow& owner, QObject* parent)
+    : QObject(parent), tray_(tray), owner_(owner)
+{
+    notifications_ = new DesktopNotifications(this);
+    notifier_ = new RecommendationNotifier(*notifications_, this);
+    notifier_->showList = [this] { owner_.ShowList(); };
+    notifier_->openLink = [](const QString& url) { OpenLink(QUrl(url)); };
+    notifier_->showNotice = [this](const NoticeTexts& pair) { ShowNoticeWindow(pair); };
+    animationRest_ = new QTimer(this);
+    animationRest_->setSingleShot(true);
+    animationRest_->setInterval(NotificationAnimationMs);
+    connect(animationRest_, &QTimer::timeout, this, [this] {
+        tray_.SetAnimate(false);
+        tray_.SetIconIndex(0);
+    });
+}
+
+void Telling::StartAnimation()
+{
+    animationRest_->stop();
+    tray_.SetAnimate(true);
+}
+
+void Telling::StopAnimation()
+{
+    if (toldByNotification_) {
+        // Nobody closes a notification: the icon moves on for a while.
+        animationRest_->start();
+        return;
+    }
+    animationRest_->stop();
+    tray_.SetAnimate(false);
+    // The animation stops on whatever image it reached; show the resting one.
+    tray_.SetIconIndex(0);
+}
+
+void Telling::Tell(const NoticeTexts& notice)
+{
+    bool isNumber = false;
+    const int32_t id = QString::fromStdString(notice.recommendedBugId).toInt(&isNumber);
+    if (isNumber && !notice.summary.empty()) {
+        owner_.KnowSummary(id, notice.summary);
+    }
+    // Read for every pair, so a saved change applies from the next one.
+    ProgramSettings settings;
+    settings.Load();
+    toldByNotification_ =
+        settings.DesktopNotifications() && notifier_->Tell(notice, settings.TrackerAddress());
+    if (toldByNotification_ || Recommendation == nullptr) {
+        return;
+    }
+    // Pairs logged before this one, whose notifications the server did not
+    // take, are told first, each in its turn: an open one becomes modal, so
+    // that it is read before this pair takes its place.
+    WatchNotice();
+    modalNotice_ = true;
+    const auto modalEnds = qScopeGuard([this] { modalNotice_ = false; });
+    if (Recommendation->isVisible()) {
+        Recommendation->hide();
+        Recommendation->exec();
+    }
+    while (!waitingNotices_.empty() && !ApplicationEndRequested()) {
+        const NoticeTexts earlier = std::move(waitingNotices_.front());
+        waitingNotices_.pop_front();
+        FillNotice(earlier);
+        Recommendation->exec();
+    }
+    if (ApplicationEndRequested()) {
+        return; // Exit was chosen meanwhile: the scan stops after this pair
+    }
+    FillNotice(notice);
+    Recommendation->exec();
+}
+
+void Telling::FillNotice(const NoticeTexts& notice)
+{
+    ProgramSettings settings;
+    settings.Load();
+    Recommendation->SetTrackerAddress(settings.TrackerAddress());
+    Recommendation->SetHandlerName(notice.handlerName);
+    Recommendation->SetHandlerEmail(notice.handlerEmail);
+    Recommendation->SetOwnBugId(notice.ownBugId);
+    Recommendation->SetRecommendedBugId(notice.recommendedBugId);
+    Recommendation->SetPercentText(notice.percentText);
+    Recommendation->SetSummary(notice.summary);
+}
+
+void Telling::ShowNoticeWindow(const NoticeTexts& notice)
+{
+    if (Recommendation == nullptr) {
+        return;
+    }
+    waitingNotices_.push_back(notice);
+    ShowNextNotice();
+}
+
+void Telling::ShowNextNotice()
+{
+    // A notice open now is left alone; a modal run of the tick shows the
+    // waiting ones itself.
+    if (Recommendation == nullptr || modalNotice_ || Recommendation->isVisible() ||
+        waitingNotices_.empty() || ApplicationEndRequested()) {
+        return;
+    }
+    WatchNotice();
+    const NoticeTexts next = std::move(waitingNotices_.front());
+    waitingNotices_.pop_front();
+    FillNotice(next);
+    Recommendation->show();
+    Recommendation->raise();
+    Recommendation->activateWindow();
+}
+
+void Telling::WatchNotice()
+{
+    // The notice window is made after the list window: watched from its first use.
+    if (watchedNotice_ == Recommendation) {
+        return;
+    }
+    watchedNotice_ = Recommendation;
+    // Queued: the next one is shown once the closed one's modal run, if any,
+    // has ended.
+    connect(
+        Recommendation, &QDialog::finished, this,
+        [this] { RunHandler([this] { ShowNextNotice(); }); }, Qt::QueuedConnection);
+}
+
+void Telling::TickBegins()
+{
+    // Only in that mode: otherwise a tick costs what it always has.
+    ProgramSettings settings;
+    settings.Load();
+    if (settings.DesktopNotifications()) {
+        notifier_->TickBegins();
+    }
+}
+
+void Telling::TickEnds()
+{
+    notifier_->TickEnds();
+}

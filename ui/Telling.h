@@ -1,0 +1,76 @@
+#pragma once
+
+#include "engine/ScanListener.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <cstdint>
+#include <deque>
+#include <string>
+
+class DesktopNotifications;
+class QTimer;
+class RecommendationNotifier;
+class TRecommendation;
+class TTrayIcon;
+
+// What telling asks of the window that owns it.
+class TellingWindow
+{
+public:
+    virtual ~TellingWindow() = default;
+
+    // The list, shown and brought forward as View does.
+    virtual void ShowList() = 0;
+    // The recommended bug's summary, read with its handler: the list has it
+    // without asking the tracker again.
+    virtual void KnowSummary(int32_t bugId, const std::string& summary) = 0;
+};
+
+// How the recommendations of a tick reach the user: through the notice
+// window, one at a time and in the order logged, or through the desktop's
+// notification server when that is chosen, with the notice as the fallback
+// for whatever the server did not take; and the tray icon's animation
+// meanwhile.
+class Telling : public QObject
+{
+public:
+    // How long the tray icon keeps moving after a pair told by a desktop
+    // notification: about as long as a server shows one.
+    static constexpr int NotificationAnimationMs = 5000;
+
+    Telling(TTrayIcon& tray, TellingWindow& owner, QObject* parent = nullptr);
+
+    // A tick starts telling, and has ended.
+    void TickBegins();
+    void TickEnds();
+    // Tells one logged pair; a notice shown for it is modal, and this
+    // returns when it has been closed.
+    void Tell(const NoticeTexts& notice);
+    // Shows the notice for a pair told by a desktop notification (its "Show",
+    // or one the server did not take), without waiting for it to be closed.
+    // While a notice is open, the pair waits its turn: each is shown, in the
+    // order given, when the one before has been closed.
+    void ShowNoticeWindow(const NoticeTexts& notice);
+
+    void StartAnimation();
+    void StopAnimation();
+
+private:
+    void ShowNextNotice();
+    void WatchNotice();
+    void FillNotice(const NoticeTexts& notice);
+
+    TTrayIcon& tray_;
+    TellingWindow& owner_;
+    // New pairs told through the desktop's notification server, when chosen.
+    DesktopNotifications* notifications_ = nullptr;
+    RecommendationNotifier* notifier_ = nullptr;
+    bool toldByNotification_ = false;
+    QTimer* animationRest_ = nullptr;
+    // Pairs waiting for the notice window, and whether a tick shows it modally now.
+    std::deque<NoticeTexts> waitingNotices_;
+    bool modalNotice_ = false;
+    QPointer<TRecommendation> watchedNotice_;
+};
