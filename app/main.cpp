@@ -3,6 +3,7 @@
 
 #include "app/CommandLine.h"
 #include "db/UnitData.h"
+#include "engine/ProgramStatus.h"
 #include "platform/FolderInstance.h"
 #include "platform/HeapMemory.h"
 #include "platform/Messages.h"
@@ -11,7 +12,6 @@
 #include "platform/gui/Artwork.h"
 #include "platform/gui/ErrorDisplay.h"
 #include "platform/gui/MessageBox.h"
-#include "platform/gui/TrayIcon.h"
 #include "platform/keyring/PasswordKeyring.h"
 #include "ui/UnitConfigApp.h"
 #include "ui/UnitPrincipal.h"
@@ -41,14 +41,12 @@ void WaitForPasswordKey(PasswordKeyring& keyring)
     if (keyring.Answered() || ApplicationEndRequested()) {
         return;
     }
-    Form1->TrayIcon1->SetHint(
-        QCoreApplication::translate("TForm1", "Tagwise Menu (waiting for the desktop's keyring)"));
+    Form1->Status().WaitForKeyring();
     Form1->Options1->setEnabled(false);
     QEventLoop wait;
     QObject::connect(&keyring, &PasswordKeyring::KeyKnown, &wait, &QEventLoop::quit);
     wait.exec(); // the end of the program ends it too
     Form1->Options1->setEnabled(true);
-    Form1->TrayIcon1->SetHint(QCoreApplication::translate("TForm1", "Tagwise Menu"));
 }
 
 } // namespace

@@ -18,6 +18,17 @@ void ProgramStatus::WaitForKeyring()
     Set(State::WaitingForKeyring, tr("Waiting for the desktop's keyring"));
 }
 
+void ProgramStatus::Configuring()
+{
+    Set(State::Configuring, tr("Waiting for the configuration"));
+}
+
+void ProgramStatus::ConnectionFailed(const std::string& reason)
+{
+    Set(State::ConnectionFailed, tr("Could not connect to the tracker (%1)")
+                                     .arg(QString::fromStdString(reason).simplified()));
+}
+
 void ProgramStatus::Connecting()
 {
     Set(State::Connecting, tr("Connecting to the tracker"));

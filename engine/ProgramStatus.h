@@ -21,7 +21,9 @@ public:
     {
         Starting,
         WaitingForKeyring,
+        Configuring,
         Connecting,
+        ConnectionFailed,
         Connected,
         Scanning,
         Scanned,
@@ -33,7 +35,10 @@ public:
     explicit ProgramStatus(QObject* parent = nullptr);
 
     void WaitForKeyring();
+    // The configuration dialog is open for the settings to connect with.
+    void Configuring();
     void Connecting();
+    void ConnectionFailed(const std::string& reason);
     // `firstScan`: when the first scan is due.
     void Connected(const QDateTime& firstScan);
     void ScanBegins();
