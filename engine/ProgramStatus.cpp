@@ -41,6 +41,12 @@ void ProgramStatus::Connected(const QDateTime& firstScan)
 
 void ProgramStatus::ScanBegins()
 {
+    // Said for the first scan, which reads the whole tracker; later ones keep
+    // the last one's result in view, so that a state met again at every tick
+    // is not said anew each minute.
+    if (state_ == State::Scanned || state_ == State::NoSuchUser || state_ == State::TrackerFailed) {
+        return;
+    }
     Set(State::Scanning, tr("Scanning the tracker"));
 }
 

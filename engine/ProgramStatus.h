@@ -41,6 +41,7 @@ public:
     void ConnectionFailed(const std::string& reason);
     // `firstScan`: when the first scan is due.
     void Connected(const QDateTime& firstScan);
+    // A scan starts; said only while no scan has ended yet.
     void ScanBegins();
     // A scan read the tracker and told `told` new recommendations.
     void ScanEnded(const QDateTime& at, int told);

@@ -1,3 +1,4 @@
+#include "engine/ProgramStatus.h"
 #include "engine/ScanTick.h"
 
 #include "platform/DatabaseError.h"
@@ -294,6 +295,50 @@ TEST_F(ScanTickTest, PatchedListsAreSearchedForTheChangedBugsOrWhollyAfterALower
     patch("2", " zz ");
     EXPECT_FALSE(RunTick(tick));
     EXPECT_EQ(listener_.Notices(), (std::vector<std::string>{"1>2", "1>3"}));
+}
+
+// The status hears how each tick ended: a user name that matches no one, the
+// pairs told, a tracker that could not be read; a state met again at the next
+// tick is not said again.
+TEST_F(ScanTickTest, TheStatusHearsHowEachTickEnded)
+{
+    bool userFound = false;
+    bool fail = false;
+    ScanTick tick(listener_, lookup_,
+                  [&](TaggedBugList& own, TaggedBugList& all, const std::string&) {
+                      if (fail) {
+                          throw DatabaseError("Lost connection to server during query", 2013);
+                      }
+                      if (userFound) {
+                          Fill(own, all);
+                      }
+                      return LoadFindings{userFound};
+                  },
+                  {});
+    ProgramStatus status;
+    tick.SetStatus(&status);
+    std::vector<QString> said;
+    QObject::connect(&status, &ProgramStatus::Changed,
+                     [&said](const QString& line) { said.push_back(line); });
+
+    for (int n = 0; n < 3; ++n) {
+        EXPECT_FALSE(RunTick(tick));
+        EXPECT_EQ(status.Current(), ProgramStatus::State::NoSuchUser);
+    }
+    EXPECT_TRUE(status.Text().contains("\"alice\""));
+    // Scanning, then the user's absence, said once for the three ticks.
+    EXPECT_EQ(said, (std::vector<QString>{"Scanning the tracker", status.Text()}));
+
+    userFound = true;
+    EXPECT_FALSE(RunTick(tick));
+    EXPECT_EQ(status.Current(), ProgramStatus::State::Scanned);
+    ASSERT_EQ(listener_.Notices().size(), 2u) << "1>2 and 1>3 at 50 %";
+    EXPECT_TRUE(status.Text().endsWith(": 2 new recommendations")) << status.Text().toStdString();
+
+    fail = true;
+    EXPECT_TRUE(RunTick(tick));
+    EXPECT_EQ(status.Current(), ProgramStatus::State::TrackerFailed);
+    EXPECT_TRUE(status.Text().contains("Lost connection to server during query"));
 }
 
 // What the worker raises reaches `finished` as it was raised, so the error
