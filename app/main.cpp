@@ -2,6 +2,7 @@
 // their order, the message loop, and the shutdown in reverse order.
 
 #include "app/CommandLine.h"
+#include "app/DesktopSession.h"
 #include "db/UnitData.h"
 #include "engine/ProgramStatus.h"
 #include "platform/FolderInstance.h"
@@ -23,6 +24,7 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <memory>
 #include <optional>
 
 namespace {
@@ -61,7 +63,9 @@ int main(int argc, char* argv[])
     QGuiApplication::setDesktopFileName(QStringLiteral(TAGWISE_APP_ID));
     UseOneHeapArena();
     const QDeadlineTimer handOverDeadline(HandOverMs);
+    auto startMessages = std::make_unique<HeldStartMessages>();
     QApplication app(argc, argv);
+    startMessages.reset();
     // The user's language, from the first message on.
     ProgramTranslations translations;
     translations.Install(QLocale::system());
