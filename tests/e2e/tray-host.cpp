@@ -335,7 +335,8 @@ int PrintItem()
     toolTip.endStructure();
     const QList<Pixmap> icon = ReadPixmaps(qvariant_cast<QDBusArgument>(property("IconPixmap")));
     QTextStream out(stdout);
-    out << "service=" << item.service << '\n'
+    out << "service=" << item.service
+        << '\n'
         // A tooltip of several lines comes as one, its line breaks as "\n".
         << "title=" << QString(title).replace(QLatin1Char('\n'), QLatin1String("\\n")) << '\n'
         << "status=" << property("Status").toString() << '\n'
