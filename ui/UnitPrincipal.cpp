@@ -39,6 +39,7 @@
 #include <QScrollBar>
 #include <QTableView>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <array>
@@ -222,16 +223,16 @@ void TForm1::BuildGrid()
 
     // Before the first record, the rows' room says what the program is
     // doing rather than showing one blank row.
-    emptyList_ = new QLabel(StringGrid1->viewport());
+    emptyList_ = new QLabel;
     emptyList_->setAlignment(Qt::AlignCenter);
     emptyList_->setWordWrap(true);
     emptyList_->setMargin(8);
     emptyList_->setAutoFillBackground(true);
-    emptyList_->setGeometry(StringGrid1->viewport()->rect());
-    const auto whenEmpty = [this] {
-        emptyList_->setVisible(listModel_->RecordCount() == 0);
-        emptyList_->setGeometry(StringGrid1->viewport()->rect());
-    };
+    // Laid over the rows' whole room, whatever size the view gives it.
+    auto* room = new QVBoxLayout(StringGrid1->viewport());
+    room->setContentsMargins(0, 0, 0, 0);
+    room->addWidget(emptyList_);
+    const auto whenEmpty = [this] { emptyList_->setVisible(listModel_->RecordCount() == 0); };
     connect(listModel_, &QAbstractItemModel::rowsInserted, this, whenEmpty);
     connect(listModel_, &QAbstractItemModel::rowsRemoved, this, whenEmpty);
     connect(listModel_, &QAbstractItemModel::modelReset, this, whenEmpty);

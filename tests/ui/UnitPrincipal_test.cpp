@@ -689,6 +689,9 @@ TEST_F(Form1Test, TheEmptyListAndTheTooltipSayWhatTheProgramIsDoing)
     const QString line = "No Mantis user named \"alcie\": Options sets the user name";
     EXPECT_EQ(empty->text(), line);
     EXPECT_EQ(Form1->TrayIcon1->Hint(), "Tagwise Menu\n" + line);
+    // It fills the rows' room: no blank row shows beside it.
+    QApplication::processEvents();
+    EXPECT_EQ(empty->geometry(), Form1->StringGrid1->viewport()->rect());
 
     Form1->Status().WaitForKeyring();
     EXPECT_EQ(Form1->windowTitle(), "View Recommended Bugs (waiting for the desktop's keyring)");
