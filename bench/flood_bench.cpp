@@ -81,6 +81,7 @@ void RunMode(bool notifications, int pairs, const QString& record)
             for (int id = 1; id <= pairs + 1; ++id) {
                 all.Append(std::to_string(id), " alpha beta ");
             }
+            return LoadFindings{};
         },
         [] {});
     TaggedBugList lista1;

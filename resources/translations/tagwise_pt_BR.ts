@@ -39,6 +39,30 @@
         <source>Read %1</source>
         <translation>Ler %1</translation>
     </message>
+    <message>
+        <source>Look up Mantis user &quot;%1&quot;</source>
+        <translation>Procurar o usuário do Mantis &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>No Mantis user named &quot;%1&quot;</source>
+        <translation>Nenhum usuário do Mantis chamado &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>Mantis user &quot;%1&quot;: no open bug with tags</source>
+        <translation>Usuário do Mantis &quot;%1&quot;: nenhum bug aberto com tags</translation>
+    </message>
+    <message>
+        <source>Mantis user &quot;%1&quot;: 1 open bug with tags</source>
+        <translation>Usuário do Mantis &quot;%1&quot;: 1 bug aberto com tags</translation>
+    </message>
+    <message>
+        <source>Mantis user &quot;%1&quot;: %2 open bugs with tags</source>
+        <translation>Usuário do Mantis &quot;%1&quot;: %2 bugs abertos com tags</translation>
+    </message>
+    <message>
+        <source>The account works, but no Mantis user has that name: the scans would find nothing.</source>
+        <translation>A conta funciona, mas nenhum usuário do Mantis tem esse nome: as varreduras não encontrariam nada.</translation>
+    </message>
 </context>
 <context>
     <name>Config</name>
@@ -258,6 +282,57 @@ Motivo: %2.</translation>
     </message>
 </context>
 <context>
+    <name>ProgramStatus</name>
+    <message>
+        <source>Starting</source>
+        <translation>Iniciando</translation>
+    </message>
+    <message>
+        <source>Waiting for the desktop&apos;s keyring</source>
+        <translation>Aguardando o chaveiro da área de trabalho</translation>
+    </message>
+    <message>
+        <source>Waiting for the configuration</source>
+        <translation>Aguardando a configuração</translation>
+    </message>
+    <message>
+        <source>Could not connect to the tracker (%1)</source>
+        <translation>Não foi possível conectar ao rastreador (%1)</translation>
+    </message>
+    <message>
+        <source>Connecting to the tracker</source>
+        <translation>Conectando ao rastreador</translation>
+    </message>
+    <message>
+        <source>Connected; the first scan comes at %1</source>
+        <translation>Conectado; a primeira varredura será às %1</translation>
+    </message>
+    <message>
+        <source>Scanning the tracker</source>
+        <translation>Varrendo o rastreador</translation>
+    </message>
+    <message>
+        <source>Last scan at %1: nothing new</source>
+        <translation>Última varredura às %1: nada de novo</translation>
+    </message>
+    <message>
+        <source>Last scan at %1: 1 new recommendation</source>
+        <translation>Última varredura às %1: 1 nova recomendação</translation>
+    </message>
+    <message>
+        <source>Last scan at %1: %2 new recommendations</source>
+        <translation>Última varredura às %1: %2 novas recomendações</translation>
+    </message>
+    <message>
+        <source>No Mantis user named &quot;%1&quot;: Options sets the user name</source>
+        <translation>Nenhum usuário do Mantis chamado &quot;%1&quot;: o nome do usuário é definido em Opções</translation>
+    </message>
+    <message>
+        <source>The tracker cannot be read (%1); trying again in a minute</source>
+        <translation>Não é possível ler o rastreador (%1); nova tentativa em um minuto</translation>
+    </message>
+</context>
+<context>
     <name>RecommendationListMenu</name>
     <message>
         <source>Write to %1</source>
@@ -347,10 +422,6 @@ As recomendações continuam sendo mostradas, cada uma uma vez enquanto o progra
 <context>
     <name>TForm1</name>
     <message>
-        <source>Tagwise Menu (waiting for the desktop&apos;s keyring)</source>
-        <translation>Menu do Tagwise (aguardando o chaveiro da área de trabalho)</translation>
-    </message>
-    <message>
         <source>Tagwise Menu</source>
         <translation>Menu do Tagwise</translation>
     </message>
@@ -405,6 +476,10 @@ As recomendações continuam sendo mostradas, cada uma uma vez enquanto o progra
     <message>
         <source>Recommended bugs</source>
         <translation>Bugs recomendados</translation>
+    </message>
+    <message>
+        <source>View Recommended Bugs (waiting for the desktop&apos;s keyring)</source>
+        <translation>Ver bugs recomendados (aguardando o chaveiro)</translation>
     </message>
 </context>
 <context>
@@ -570,10 +645,6 @@ As recomendações continuam sendo mostradas, cada uma uma vez enquanto o progra
         <translation>A porcentagem de semelhança não pode ficar em branco!</translation>
     </message>
     <message>
-        <source>&apos;%1&apos; is not a valid floating point value</source>
-        <translation>&apos;%1&apos; não é um valor de ponto flutuante válido</translation>
-    </message>
-    <message>
         <source>Mantis Database Port can not be blank!</source>
         <translation>A porta do banco de dados do Mantis não pode ficar em branco!</translation>
     </message>
@@ -592,6 +663,10 @@ As recomendações continuam sendo mostradas, cada uma uma vez enquanto o progra
     <message>
         <source>Applies at the next start, like the account.</source>
         <translation>Vale a partir do próximo início, como a conta.</translation>
+    </message>
+    <message>
+        <source>Mantis Percentual of Similarity must be from 1 to 100!</source>
+        <translation>A porcentagem de semelhança deve estar entre 1 e 100!</translation>
     </message>
 </context>
 <context>

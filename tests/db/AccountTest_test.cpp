@@ -145,4 +145,38 @@ TEST(AccountTest, AnAccountWithoutRightsOnOneColumnFailsAtItsTable)
         << report.steps.back().detail;
 }
 
+// The Mantis user is looked up as the scan compares names (the server's
+// collation: case and accents do not count), and the report says whom it found.
+TEST(AccountTest, TheMantisUserIsLookedUpAsTheScanComparesNames)
+{
+    struct Case
+    {
+        const char* typed;
+        const char* lastStep;
+        bool userMissing;
+    };
+    const Case cases[] = {
+        {"alice", "ok Mantis user \"alice\": 5 open bugs with tags", false},
+        {"ALICE", "ok Mantis user \"alice\": 5 open bugs with tags", false},
+        {"carol", "ok Mantis user \"carol\": 1 open bug with tags", false},
+        {"erin@example.com", "ok Mantis user \"erin@example.com\": no open bug with tags", false},
+        {"alcie", "failed No Mantis user named \"alcie\"", true},
+        {"o'neil", "ok Mantis user \"o'neil\": 1 open bug with tags", false},
+    };
+    const TrackerServer server = TrackerServer::Read();
+    for (const Case& c : cases) {
+        AccountSettings account = FixtureAccount(server);
+        account.mantisUser = c.typed;
+        const AccountTestReport report = TestAccount(account);
+        const std::vector<std::string> steps = StepsOf(report);
+        ASSERT_EQ(steps.size(), 7u) << c.typed << "\n" << report.Text();
+        EXPECT_EQ(steps.back(), c.lastStep);
+        EXPECT_EQ(report.userMissing, c.userMissing) << c.typed;
+        EXPECT_EQ(report.Passed(), !c.userMissing) << c.typed;
+        const bool saysNoUser =
+            report.Text().find("no Mantis user has that name") != std::string::npos;
+        EXPECT_EQ(saysNoUser, c.userMissing) << report.Text();
+    }
+}
+
 } // namespace

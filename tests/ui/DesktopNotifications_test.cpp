@@ -379,6 +379,7 @@ protected:
                 for (int id = 1; id <= pairs + 1; ++id) {
                     all.Append(std::to_string(id), " alpha beta ");
                 }
+                return LoadFindings{};
             },
             [] {});
         TaggedBugList lista1;
