@@ -762,8 +762,7 @@ std::vector<int32_t> TrackerCopy::PatchLists(TaggedBugList& own, TaggedBugList& 
     return changed;
 }
 
-std::function<void(TaggedBugList& own, TaggedBugList& all, const std::string& mantisUser)>
-KeptTrackerLoader()
+ListsLoader KeptTrackerLoader()
 {
     // Shared by every copy of the loader. Made at the first tick, when the
     // data module exists, and made anew for another data module.
@@ -783,5 +782,6 @@ KeptTrackerLoader()
                 static_cast<int>(std::random_device{}() % TrackerCopy::ExactInterval));
         }
         (*copy)->Load(own, all, mantisUser);
+        return LoadFindings{(*copy)->UserFound()};
     };
 }

@@ -15,6 +15,8 @@
 #include <vector>
 
 class BugSummaries;
+class ProgramStatus;
+class QLabel;
 class QAction;
 class QCloseEvent;
 class QMenu;
@@ -124,6 +126,11 @@ public:
     BugSummaries* Summaries() const { return summaries_; }
     // The rows' double-click and context menu.
     RecommendationListMenu* ListMenu() const { return listMenu_; }
+    // What the program is doing: said in the tray's tooltip and, while the
+    // list has no record, in the list itself.
+    ProgramStatus& Status() const { return *status_; }
+    // The list's empty state, over the grid while the log holds no record.
+    QLabel* EmptyListLabel() const { return emptyList_; }
 
     // The recommendation log and the tracker reads, reached through the window.
     void AppendRecommendation(int32_t ownBugId, int32_t recommendedBugId, double similarity,
@@ -145,6 +152,11 @@ private:
     void ArrangeForTray(bool withoutTray) override;
     void KnowSummary(int32_t bugId, const std::string& summary) override;
 
+    ProgramStatus* status_ = nullptr;
+    QLabel* emptyList_ = nullptr;
+    void ShowStatus(const QString& line);
+    // Ends the start-up as a cancelled first run does, with its message.
+    void EndUnconfigured();
     ScanTick* scanTick_ = nullptr;
     RecommendationListModel* listModel_ = nullptr;
     RecommendationSortModel* shownList_ = nullptr;
