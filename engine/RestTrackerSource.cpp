@@ -61,7 +61,8 @@ std::string RestTrackerSource::Connect(const RestAccess& access)
 
 ScanTick::Loader RestTrackerSource::Loader()
 {
-    return [this](TaggedBugList& own, TaggedBugList& all, const std::string& /*mantisUser*/) {
+    return [this](TaggedBugList& own, TaggedBugList& all,
+                  const std::string& /*mantisUser*/) -> LoadFindings {
         // The token's user is the user: the name of "mr.cfg" is not asked.
         if (copy_ == nullptr) {
             throw std::runtime_error(
@@ -76,6 +77,7 @@ ScanTick::Loader RestTrackerSource::Loader()
             throw;
         }
         NoteLoad(copy_->LastWork());
+        return {}; // the token's user is there: the tracker answered as them
     };
 }
 
@@ -137,6 +139,12 @@ void RestTrackerSource::Interrupt()
     if (client_ != nullptr) {
         client_->Interrupt();
     }
+}
+
+bool RestTrackerSource::Pacing() const
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return busySeconds_ > 0.0;
 }
 
 QString RestTrackerSource::State() const

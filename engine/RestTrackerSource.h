@@ -43,6 +43,7 @@ public:
     bool Connected() const override { return copy_ != nullptr; }
     std::chrono::milliseconds TickInterval(std::chrono::milliseconds standard) const override;
     QString State() const override;
+    bool Pacing() const override;
 
     RestTrackerCopy* Copy() const { return copy_.get(); }
 

@@ -52,6 +52,8 @@ public:
     // first read's progress, or how often it now looks; empty when there is
     // nothing to say.
     virtual QString State() const { return {}; }
+    // Whether State() says how the ticks are spaced (rather than progress).
+    virtual bool Pacing() const { return false; }
     // Called on the window's thread when State() has changed.
     std::function<void()> stateChanged;
 };

@@ -4,6 +4,7 @@
 #include "db/UnitData.h"
 #include "engine/BugRetrieval.h"
 #include "engine/BugSummaries.h"
+#include "engine/ProgramStatus.h"
 #include "engine/RecommendationScan.h"
 #include "engine/RestTrackerSource.h"
 #include "engine/ScanTick.h"
@@ -31,6 +32,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
@@ -39,6 +41,7 @@
 #include <QScrollBar>
 #include <QTableView>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <array>
@@ -70,6 +73,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, Presence::WindowFlags(false))
     // towards ending the program, which lives on in the tray.
     setAttribute(Qt::WA_QuitOnClose, false);
 
+    status_ = new ProgramStatus(this);
     BuildGrid();
 
     Timer1 = new QTimer(this);
@@ -89,9 +93,12 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, Presence::WindowFlags(false))
             source_->LookupHandler(bugId, name, email, summary);
         },
         source_->Loader(), [this] { source_->Interrupt(); }, this);
+    scanTick_->SetStatus(status_);
 
     BuildTray();
     presence_ = new Presence(*TrayIcon1, *this, *this, this);
+    connect(status_, &ProgramStatus::Changed, this, &TForm1::ShowStatus);
+    ShowStatus(status_->Text());
     telling_ = new Telling(*TrayIcon1, *this, this);
     BuildSummaries();
     TrayIcon1->SetVisible(true);
@@ -203,6 +210,35 @@ void TForm1::BuildGrid()
     StringGrid1->setSortingEnabled(true);
     StringGrid1->setCurrentIndex(shownList_->index(0, 0));
     listMenu_ = new RecommendationListMenu(StringGrid1, shownList_, listModel_);
+
+    // Before the first record, the rows' room says what the program is
+    // doing rather than showing one blank row.
+    emptyList_ = new QLabel;
+    emptyList_->setAlignment(Qt::AlignCenter);
+    emptyList_->setWordWrap(true);
+    emptyList_->setMargin(8);
+    emptyList_->setAutoFillBackground(true);
+    // Laid over the rows' whole room, whatever size the view gives it.
+    auto* room = new QVBoxLayout(StringGrid1->viewport());
+    room->setContentsMargins(0, 0, 0, 0);
+    room->addWidget(emptyList_);
+    const auto whenEmpty = [this] { emptyList_->setVisible(listModel_->RecordCount() == 0); };
+    connect(listModel_, &QAbstractItemModel::rowsInserted, this, whenEmpty);
+    connect(listModel_, &QAbstractItemModel::rowsRemoved, this, whenEmpty);
+    connect(listModel_, &QAbstractItemModel::modelReset, this, whenEmpty);
+    whenEmpty();
+}
+
+void TForm1::ShowStatus(const QString& line)
+{
+    presence_->ShowStatus(line);
+    // Nothing of the list can be trusted to say it while records hide the
+    // empty state: the title does, for as long as the keyring is awaited.
+    setWindowTitle(status_->Current() == ProgramStatus::State::WaitingForKeyring
+                       ? tr("View Recommended Bugs (waiting for the desktop's keyring)")
+                       : tr("View Recommended Bugs"));
+    emptyList_->setText(line);
+    emptyList_->setAccessibleName(line);
 }
 
 void TForm1::BuildTray()
@@ -222,7 +258,7 @@ void TForm1::BuildTray()
     TrayIcon1 = new TTrayIcon(this);
     TrayIcon1->SetIcons(ImageList1);
     TrayIcon1->SetIconIndex(0);
-    TrayIcon1->SetHint(tr("Tagwise Menu"));
+    TrayIcon1->SetHint(Presence::TrayHint(QString()));
     TrayIcon1->SetPopupMenu(PopupMenu1);
     TrayIcon1->SetAnimateInterval(200);
     // A D-Bus host's left click opens the list, as View does: hosts show the
@@ -457,87 +493,121 @@ void TForm1::FormCreate()
     SetGridHeaders();
     if (!FileExists("mr.cfg")) {
         // First run: without a configuration there is nothing to connect to.
+        status_->Configuring();
         if (Form2 == nullptr || Form2->exec() != QDialog::Accepted) {
-            ShowMessage((tr("Configuration was not completed!") + QString(25, ' ') + '\n' +
-                         tr("Application will be finished!"))
-                            .toStdString());
-            RequestApplicationEnd();
+            EndUnconfigured();
             return;
         }
     }
     ConnectDatabase();
 }
 
+void TForm1::EndUnconfigured()
+{
+    ShowMessage((tr("Configuration was not completed!") + QString(25, ' ') + '\n' +
+                 tr("Application will be finished!"))
+                    .toStdString());
+    RequestApplicationEnd();
+}
+
+namespace {
+
+// The server's reason, which names the account and the host but never the
+// password; a password it would repeat is blotted out all the same.
+std::string ReasonShown(std::string reason, const std::string& password)
+{
+    constexpr std::size_t ShortestBlotted = 4; // shorter ones would blot ordinary words
+    if (password.size() >= ShortestBlotted) {
+        for (std::size_t at = reason.find(password); at != std::string::npos;
+             at = reason.find(password, at + 3)) {
+            reason.replace(at, password.size(), "***");
+        }
+    }
+    return reason;
+}
+
+} // namespace
+
 void TForm1::ConnectDatabase()
 {
-    if (source_->Which() == TrackerSource::Kind::RestApi) {
-        ConnectTrackerApi();
-        return;
-    }
-    Config config;
-    config.Load("mr.cfg");
-    TZConnection& connection = DataModule1->ZConnection1;
-    connection.SetUser(config.DbUser());
-    connection.SetPassword(config.DbPassword());
-    connection.SetHostName(config.DbServer());
-    connection.SetDatabase(config.DbName());
-    connection.SetPort(config.DbPort());
-    // A missing settings file gives the preferred mode; a damaged one at
-    // least the required one, told once here.
-    ProgramSettings settings;
-    settings.Load();
-    if (!settings.LinkProblem().empty()) {
-        ShowMessage(settings.LinkProblem());
-    }
-    connection.SetTls(settings.Tls());
-    connection.SetTlsCaFile(settings.TlsCaFile());
-    try {
-        connection.Connect();
-    } catch (const LinkSecurityError& error) {
-        // Our own text, naming no host or account: it tells why the link was
-        // refused rather than left unprotected.
-        ShowMessage(tr("Connection error!").toStdString() + "\n" + error.what());
-        RequestApplicationEnd();
-    } catch (const std::exception&) {
-        // The library's own text is not shown: it may name hosts and accounts.
-        ShowMessage(tr("Connection error!").toStdString());
-        RequestApplicationEnd();
+    // A wrong value typed once must not lock the user out: the message says
+    // why, and the dialog, with the stored values, lets them mend it.
+    for (;;) {
+        status_->Connecting();
+        std::string reason;
+        if (source_->Which() == TrackerSource::Kind::RestApi) {
+            reason = ConnectTrackerApi();
+            if (reason.empty()) {
+                status_->Connected(QDateTime::currentDateTime().addMSecs(Timer1->interval()));
+                SwitchScanTimer(true);
+                return;
+            }
+        } else {
+            Config config;
+            config.Load("mr.cfg");
+            TZConnection& connection = DataModule1->ZConnection1;
+            connection.SetUser(config.DbUser());
+            connection.SetPassword(config.DbPassword());
+            connection.SetHostName(config.DbServer());
+            connection.SetDatabase(config.DbName());
+            connection.SetPort(config.DbPort());
+            // A missing settings file gives the preferred mode; a damaged one the
+            // verified one, told once here.
+            ProgramSettings settings;
+            settings.Load();
+            if (!settings.LinkProblem().empty()) {
+                ShowMessage(settings.LinkProblem());
+            }
+            connection.SetTls(settings.Tls());
+            connection.SetTlsCaFile(settings.TlsCaFile());
+            try {
+                connection.Connect();
+                status_->Connected(QDateTime::currentDateTime().addMSecs(Timer1->interval()));
+                return;
+            } catch (const LinkSecurityError& error) {
+                // Our own text: it tells why the link was refused rather than
+                // left unprotected.
+                reason = error.what();
+            } catch (const std::exception& error) {
+                reason = ReasonShown(error.what(), config.DbPassword());
+            }
+        }
+        status_->ConnectionFailed(reason);
+        ShowMessage(tr("Connection error!").toStdString() + (reason.empty() ? "" : "\n" + reason));
+        if (ApplicationEndRequested()) {
+            return; // Exit was chosen while the message was open
+        }
+        status_->Configuring();
+        if (Form2 == nullptr || Form2->exec() != QDialog::Accepted) {
+            if (!ApplicationEndRequested()) {
+                EndUnconfigured();
+            }
+            return;
+        }
     }
 }
 
-void TForm1::ConnectTrackerApi()
+std::string TForm1::ConnectTrackerApi()
 {
     auto& rest = static_cast<RestTrackerSource&>(*source_);
     rest.stateChanged = [this] { ShowTrackerState(); };
-    const std::string problem = rest.Connect();
-    if (!problem.empty()) {
-        // Our own texts and the server's status: never the token.
-        ShowMessage(tr("Connection error!").toStdString() + "\n" + problem);
-        RequestApplicationEnd();
-        return;
-    }
-    SwitchScanTimer(true);
+    // Our own texts and the server's status: never the token.
+    return rest.Connect();
 }
 
 void TForm1::ShowTrackerState()
 {
+    // A first read's progress while it lasts; a slow tracker's pace beside
+    // the last scan's result.
     const QString state = source_->State();
-    TrayIcon1->SetHint(state.isEmpty() ? tr("Tagwise Menu") : tr("Tagwise Menu") + '\n' + state);
-    if (emptyState_ == nullptr) {
-        emptyState_ = new QLabel(StringGrid1->viewport());
-        emptyState_->setAlignment(Qt::AlignCenter);
-        emptyState_->setWordWrap(true);
-        emptyState_->setAttribute(Qt::WA_TransparentForMouseEvents);
-        // Only over an empty list: the first record hides it.
-        const auto follow = [this] {
-            emptyState_->setVisible(!emptyState_->text().isEmpty() && listModel_->rowCount() == 0);
-        };
-        connect(listModel_, &QAbstractItemModel::rowsInserted, emptyState_, follow);
-        connect(listModel_, &QAbstractItemModel::modelReset, emptyState_, follow);
+    if (source_->Pacing()) {
+        status_->SetPace(state);
+    } else {
+        status_->SetPace(QString());
+        if (!state.isEmpty()) {
+            status_->SetProgress(state);
+        }
     }
-    emptyState_->setGeometry(StringGrid1->viewport()->rect());
-    emptyState_->setText(state);
-    emptyState_->setVisible(!state.isEmpty() && listModel_->rowCount() == 0);
 }
 
 void TForm1::FormDestroy()

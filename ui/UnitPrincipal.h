@@ -16,6 +16,8 @@
 #include <vector>
 
 class BugSummaries;
+class ProgramStatus;
+class QLabel;
 class QAction;
 class QCloseEvent;
 class QMenu;
@@ -69,10 +71,9 @@ public:
     void ConnectDatabase();
     // Where the tracker is read (its database or its REST API), chosen at start.
     TrackerSource& Source() const { return *source_; }
-    // The reading's state line (a first read's progress, a slow tracker's
-    // pace) in the tray's tip and over the empty list.
+    // The reading's own state (a first read's progress, a slow tracker's
+    // pace), said through the program's status line.
     void ShowTrackerState();
-    QLabel* EmptyListState() const { return emptyState_; }
 
     void SetGridHeaders();
     void RefreshRecommendedList();
@@ -133,6 +134,11 @@ public:
     BugSummaries* Summaries() const { return summaries_; }
     // The rows' double-click and context menu.
     RecommendationListMenu* ListMenu() const { return listMenu_; }
+    // What the program is doing: said in the tray's tooltip and, while the
+    // list has no record, in the list itself.
+    ProgramStatus& Status() const { return *status_; }
+    // The list's empty state, over the grid while the log holds no record.
+    QLabel* EmptyListLabel() const { return emptyList_; }
 
     // The recommendation log and the tracker reads, reached through the window.
     void AppendRecommendation(int32_t ownBugId, int32_t recommendedBugId, double similarity,
@@ -154,11 +160,16 @@ private:
     void ArrangeForTray(bool withoutTray) override;
     void KnowSummary(int32_t bugId, const std::string& summary) override;
 
+    ProgramStatus* status_ = nullptr;
+    QLabel* emptyList_ = nullptr;
+    void ShowStatus(const QString& line);
+    // Ends the start-up as a cancelled first run does, with its message.
+    void EndUnconfigured();
     // Declared before the tick, which uses it until it is stopped.
     std::unique_ptr<TrackerSource> source_;
     ScanTick* scanTick_ = nullptr;
-    QLabel* emptyState_ = nullptr;
-    void ConnectTrackerApi();
+    // Connects through the REST API; empty, or why not.
+    std::string ConnectTrackerApi();
     RecommendationListModel* listModel_ = nullptr;
     RecommendationSortModel* shownList_ = nullptr;
     RecommendationListMenu* listMenu_ = nullptr;

@@ -39,6 +39,42 @@
         <source>Read %1</source>
         <translation>Ler %1</translation>
     </message>
+    <message>
+        <source>Not available: %1</source>
+        <translation>Não disponível: %1</translation>
+    </message>
+    <message>
+        <source>Edits are then found by checking the tables, which costs the server more.</source>
+        <translation>As alterações são então encontradas verificando as tabelas, o que custa mais ao servidor.</translation>
+    </message>
+    <message>
+        <source>Read %1 (optional)</source>
+        <translation>Ler %1 (opcional)</translation>
+    </message>
+    <message>
+        <source>Look up Mantis user &quot;%1&quot;</source>
+        <translation>Procurar o usuário do Mantis &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>No Mantis user named &quot;%1&quot;</source>
+        <translation>Nenhum usuário do Mantis chamado &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>Mantis user &quot;%1&quot;: no open bug with tags</source>
+        <translation>Usuário do Mantis &quot;%1&quot;: nenhum bug aberto com tags</translation>
+    </message>
+    <message>
+        <source>Mantis user &quot;%1&quot;: 1 open bug with tags</source>
+        <translation>Usuário do Mantis &quot;%1&quot;: 1 bug aberto com tags</translation>
+    </message>
+    <message>
+        <source>Mantis user &quot;%1&quot;: %2 open bugs with tags</source>
+        <translation>Usuário do Mantis &quot;%1&quot;: %2 bugs abertos com tags</translation>
+    </message>
+    <message>
+        <source>The account works, but no Mantis user has that name: the scans would find nothing.</source>
+        <translation>A conta funciona, mas nenhum usuário do Mantis tem esse nome: as varreduras não encontrariam nada.</translation>
+    </message>
 </context>
 <context>
     <name>Config</name>
@@ -159,6 +195,10 @@ Motivo: %2.</translation>
         <source>%1 cannot be created</source>
         <translation>%1 não pode ser criado</translation>
     </message>
+    <message>
+        <source>%1 cannot be made: %2</source>
+        <translation>%1 não pode ser criado: %2</translation>
+    </message>
 </context>
 <context>
     <name>LinkSecurity</name>
@@ -233,8 +273,8 @@ Motivo: %2.</translation>
         <translation>Não foi possível gravar o arquivo de configurações!</translation>
     </message>
     <message>
-        <source>&quot;%1&quot; %2: the link to the database must be encrypted until the settings are saved again in the Config dialog.</source>
-        <translation>&quot;%1&quot; %2: a conexão com o banco de dados precisa ser criptografada até que as configurações sejam salvas novamente na janela de configuração.</translation>
+        <source>&quot;%1&quot; %2: the link to the database must be encrypted and the server&apos;s certificate checked until the settings are saved again in the Config dialog.</source>
+        <translation>&quot;%1&quot; %2: a conexão com o banco de dados precisa ser criptografada e o certificado do servidor verificado até que as configurações sejam salvas novamente na janela de configuração.</translation>
     </message>
     <message>
         <source>cannot be read</source>
@@ -259,6 +299,57 @@ Reason: %2.</source>
         <translation>Não foi possível proteger o token da API!
 Arquivo de chave: %1
 Motivo: %2.</translation>
+    </message>
+</context>
+<context>
+    <name>ProgramStatus</name>
+    <message>
+        <source>Starting</source>
+        <translation>Iniciando</translation>
+    </message>
+    <message>
+        <source>Waiting for the desktop&apos;s keyring</source>
+        <translation>Aguardando o chaveiro da área de trabalho</translation>
+    </message>
+    <message>
+        <source>Waiting for the configuration</source>
+        <translation>Aguardando a configuração</translation>
+    </message>
+    <message>
+        <source>Could not connect to the tracker (%1)</source>
+        <translation>Não foi possível conectar ao rastreador (%1)</translation>
+    </message>
+    <message>
+        <source>Connecting to the tracker</source>
+        <translation>Conectando ao rastreador</translation>
+    </message>
+    <message>
+        <source>Connected; the first scan comes at %1</source>
+        <translation>Conectado; a primeira varredura será às %1</translation>
+    </message>
+    <message>
+        <source>Scanning the tracker</source>
+        <translation>Varrendo o rastreador</translation>
+    </message>
+    <message>
+        <source>Last scan at %1: nothing new</source>
+        <translation>Última varredura às %1: nada de novo</translation>
+    </message>
+    <message>
+        <source>Last scan at %1: 1 new recommendation</source>
+        <translation>Última varredura às %1: 1 nova recomendação</translation>
+    </message>
+    <message>
+        <source>Last scan at %1: %2 new recommendations</source>
+        <translation>Última varredura às %1: %2 novas recomendações</translation>
+    </message>
+    <message>
+        <source>No Mantis user named &quot;%1&quot;: Options sets the user name</source>
+        <translation>Nenhum usuário do Mantis chamado &quot;%1&quot;: o nome do usuário é definido em Opções</translation>
+    </message>
+    <message>
+        <source>The tracker cannot be read (%1); trying again in a minute</source>
+        <translation>Não é possível ler o rastreador (%1); nova tentativa em um minuto</translation>
     </message>
 </context>
 <context>
@@ -329,18 +420,6 @@ Motivo: %2.</translation>
         <translation>Não foi possível alcançar o tracker: %1.</translation>
     </message>
     <message>
-        <source>The tracker&apos;s web address redirects elsewhere (HTTP %1): enter the address it redirects to.</source>
-        <translation>O endereço web do tracker redireciona para outro lugar (HTTP %1): digite o endereço para o qual ele redireciona.</translation>
-    </message>
-    <message>
-        <source>The tracker&apos;s REST API answered HTTP %1.</source>
-        <translation>A API REST do tracker respondeu HTTP %1.</translation>
-    </message>
-    <message>
-        <source>The tracker took the token for its anonymous account (%1): the token is not valid.</source>
-        <translation>O tracker tomou o token pela sua conta anônima (%1): o token não é válido.</translation>
-    </message>
-    <message>
         <source>The tracker refused the API token (HTTP 401).</source>
         <translation>O tracker recusou o token da API (HTTP 401).</translation>
     </message>
@@ -349,23 +428,35 @@ Motivo: %2.</translation>
         <translation>O tracker não deixa o usuário do token ver isto (HTTP 403).</translation>
     </message>
     <message>
+        <source>The tracker&apos;s web address redirects elsewhere (HTTP %1): enter the address it redirects to.</source>
+        <translation>O endereço web do tracker redireciona para outro lugar (HTTP %1): digite o endereço para o qual ele redireciona.</translation>
+    </message>
+    <message>
         <source>The tracker&apos;s web address has no MantisBT REST API (HTTP 404).</source>
         <translation>O endereço web do tracker não tem uma API REST do MantisBT (HTTP 404).</translation>
+    </message>
+    <message>
+        <source>The tracker&apos;s REST API answered HTTP %1.</source>
+        <translation>A API REST do tracker respondeu HTTP %1.</translation>
     </message>
     <message>
         <source>The tracker&apos;s web address does not answer as a MantisBT REST API.</source>
         <translation>O endereço web do tracker não responde como uma API REST do MantisBT.</translation>
     </message>
+    <message>
+        <source>The tracker took the token for its anonymous account (%1): the token is not valid.</source>
+        <translation>O tracker tomou o token pela sua conta anônima (%1): o token não é válido.</translation>
+    </message>
 </context>
 <context>
     <name>RestTrackerCopy</name>
     <message>
-        <source>The tracker&apos;s list of issues could not be read: %1.</source>
-        <translation>Não foi possível ler a lista de bugs do tracker: %1.</translation>
-    </message>
-    <message>
         <source>The tracker no longer takes the API token: it answered as the account &quot;%1&quot;.</source>
         <translation>O tracker não aceita mais o token da API: respondeu como a conta &quot;%1&quot;.</translation>
+    </message>
+    <message>
+        <source>The tracker&apos;s list of issues could not be read: %1.</source>
+        <translation>Não foi possível ler a lista de bugs do tracker: %1.</translation>
     </message>
 </context>
 <context>
@@ -419,10 +510,6 @@ As recomendações continuam sendo mostradas, cada uma uma vez enquanto o progra
 </context>
 <context>
     <name>TForm1</name>
-    <message>
-        <source>Tagwise Menu (waiting for the desktop&apos;s keyring)</source>
-        <translation>Menu do Tagwise (aguardando o chaveiro da área de trabalho)</translation>
-    </message>
     <message>
         <source>Tagwise Menu</source>
         <translation>Menu do Tagwise</translation>
@@ -478,6 +565,10 @@ As recomendações continuam sendo mostradas, cada uma uma vez enquanto o progra
     <message>
         <source>Recommended bugs</source>
         <translation>Bugs recomendados</translation>
+    </message>
+    <message>
+        <source>View Recommended Bugs (waiting for the desktop&apos;s keyring)</source>
+        <translation>Ver bugs recomendados (aguardando o chaveiro)</translation>
     </message>
 </context>
 <context>
@@ -643,10 +734,6 @@ As recomendações continuam sendo mostradas, cada uma uma vez enquanto o progra
         <translation>A porcentagem de semelhança não pode ficar em branco!</translation>
     </message>
     <message>
-        <source>&apos;%1&apos; is not a valid floating point value</source>
-        <translation>&apos;%1&apos; não é um valor de ponto flutuante válido</translation>
-    </message>
-    <message>
         <source>Mantis Database Port can not be blank!</source>
         <translation>A porta do banco de dados do Mantis não pode ficar em branco!</translation>
     </message>
@@ -665,6 +752,10 @@ As recomendações continuam sendo mostradas, cada uma uma vez enquanto o progra
     <message>
         <source>Applies at the next start, like the account.</source>
         <translation>Vale a partir do próximo início, como a conta.</translation>
+    </message>
+    <message>
+        <source>Mantis Percentual of Similarity must be from 1 to 100!</source>
+        <translation>A porcentagem de semelhança deve estar entre 1 e 100!</translation>
     </message>
     <message>
         <source> Way In to the Tracker </source>
@@ -786,6 +877,12 @@ Encerre-o ou inicie o Tagwise em outra pasta.</translation>
 Start Tagwise in a folder you can write to.</source>
         <translation>O Tagwise não consegue bloquear esta pasta (%1).
 Inicie o Tagwise em uma pasta onde você possa gravar.</translation>
+    </message>
+    <message>
+        <source>Tagwise cannot listen for later starts in this folder (%1).
+Make room in the runtime folder or free that name, then start Tagwise again.</source>
+        <translation>O Tagwise não consegue escutar inícios posteriores nesta pasta (%1).
+Libere espaço na pasta de execução ou libere esse nome e inicie o Tagwise novamente.</translation>
     </message>
 </context>
 </TS>
