@@ -302,7 +302,8 @@ void RestTrackerCopy::BuildLists(TaggedBugList& own, TaggedBugList& all) const
 bool RestTrackerCopy::Lookup(int32_t bugId, std::string& handlerName, std::string& handlerEmail,
                              std::string& summary)
 {
-    const RestAnswer answer = client_.Get(QStringLiteral("api/rest/issues/%1").arg(bugId));
+    const RestAnswer answer =
+        client_.Get(QStringLiteral("api/rest/issues/%1?select=id,summary,handler").arg(bugId));
     if (answer.failure.empty() && (answer.status == 404 || answer.status == 403)) {
         const std::lock_guard<std::mutex> lock(goneMutex_);
         gone_.push_back(bugId);
