@@ -47,6 +47,33 @@ public:
     {
     }
 
+    // Called from any thread: the batch is handed over under a lock of our
+    // own (which the thread sanitizer sees, unlike Qt's queued calls), and
+    // taken on the client's thread.
+    void Hand(std::shared_ptr<Batch> batch)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(handedMutex_);
+            handed_.push_back(std::move(batch));
+        }
+        QMetaObject::invokeMethod(
+            this, [this] { TakeHanded(); }, Qt::QueuedConnection);
+    }
+
+private:
+    void TakeHanded()
+    {
+        std::deque<std::shared_ptr<Batch>> batches;
+        {
+            const std::lock_guard<std::mutex> lock(handedMutex_);
+            batches.swap(handed_);
+        }
+        for (const std::shared_ptr<Batch>& batch : batches) {
+            Run(batch);
+        }
+    }
+
+public:
     void Run(const std::shared_ptr<Batch>& batch)
     {
         if (manager_ == nullptr) {
@@ -166,6 +193,8 @@ private:
     QSslConfiguration tls_;
     std::string caProblem_;
     QList<QPointer<QNetworkReply>> inFlight_;
+    std::mutex handedMutex_;
+    std::deque<std::shared_ptr<Batch>> handed_;
 };
 
 MantisRestClient::MantisRestClient(RestAccess access) : access_(std::move(access))
@@ -202,9 +231,7 @@ std::vector<RestAnswer> MantisRestClient::Get(const std::vector<QString>& paths,
     if (applicationThread) {
         batch->loop = &loop;
     }
-    Engine* engine = engine_;
-    QMetaObject::invokeMethod(
-        engine, [engine, batch] { engine->Run(batch); }, Qt::QueuedConnection);
+    engine_->Hand(batch);
     if (applicationThread) {
         // Events go on meanwhile (the answer takes the server's time).
         for (;;) {
