@@ -53,10 +53,18 @@ void ProgramStatus::ScanBegins()
 void ProgramStatus::ScanEnded(const QDateTime& at, int told)
 {
     const QString time = TimeText(at);
-    Set(State::Scanned, told == 0 ? tr("Last scan at %1: nothing new").arg(time)
-                        : told == 1
-                            ? tr("Last scan at %1: 1 new recommendation").arg(time)
-                            : tr("Last scan at %1: %2 new recommendations").arg(time).arg(told));
+    scanned_ = told == 0   ? tr("Last scan at %1: nothing new").arg(time)
+               : told == 1 ? tr("Last scan at %1: 1 new recommendation").arg(time)
+                           : tr("Last scan at %1: %2 new recommendations").arg(time).arg(told);
+    Set(State::Scanned, pace_.isEmpty() ? scanned_ : scanned_ + "; " + pace_);
+}
+
+void ProgramStatus::SetPace(const QString& pace)
+{
+    pace_ = pace;
+    if (state_ == State::Scanned) {
+        Set(State::Scanned, pace_.isEmpty() ? scanned_ : scanned_ + "; " + pace_);
+    }
 }
 
 void ProgramStatus::UserNotFound(const std::string& mantisUser)

@@ -52,6 +52,9 @@ public:
     // A text of the lists' source's own (how far a long read has come), shown
     // until the next state.
     void SetProgress(const QString& text);
+    // How often the scans now look, where the source spaces them (a slow
+    // tracker); said after the last scan's result. Empty: the usual minute.
+    void SetPace(const QString& pace);
 
     State Current() const { return state_; }
     QString Text() const { return text_; }
@@ -64,4 +67,6 @@ private:
 
     State state_ = State::Starting;
     QString text_;
+    QString pace_;
+    QString scanned_; // the last scan's result, without the pace
 };

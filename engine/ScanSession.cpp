@@ -44,6 +44,10 @@ AppendResult Recommend(const ScanCandidate& pair, RecommendedPairs& logged, Scan
         listener.ShowRecommendation({handlerName, handlerEmail, std::to_string(pair.ownBugId),
                                      std::to_string(pair.otherBugId), PercentText(pair.similarity),
                                      summary, pair.similarity, threshold});
+    } catch (const BugOutOfSight&) {
+        // Not told, and nothing to show: passed over as a pair the log knows.
+        listener.StopAnimation();
+        return AppendResult::AlreadyLogged;
     } catch (...) {
         // The failure goes on to the error display; the icon must not keep moving.
         listener.StopAnimation();

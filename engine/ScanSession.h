@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <limits>
 #include <string>
@@ -21,6 +22,14 @@
 // the three texts; leaves them as they are when nothing is found.
 using HandlerLookup = std::function<void(int32_t bugId, std::string& handlerName,
                                          std::string& handlerEmail, std::string& summary)>;
+
+// Raised by a lookup for a bug that is gone, or that the user may no longer
+// see: the pair is neither logged nor shown, as if it had not qualified.
+class BugOutOfSight : public std::exception
+{
+public:
+    const char* what() const noexcept override { return "the bug is gone or out of sight"; }
+};
 
 // A threshold that can judge a pair: `similarity >= threshold` tells none for
 // NaN, and a threshold of -infinity would tell every pair, +infinity none;

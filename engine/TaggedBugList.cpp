@@ -1,10 +1,17 @@
 #include "engine/TaggedBugList.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <limits>
 #include <new>
 #include <stdexcept>
+
+uint64_t NewListSource()
+{
+    static std::atomic<uint64_t> last{0};
+    return ++last;
+}
 
 namespace {
 

@@ -26,6 +26,10 @@
 // rows copies no text (rows that come or go take one pass over the offsets).
 // The store is compacted once its garbage outgrows an eighth of what is
 // live. It holds up to 4 GiB.
+// A fresh Source for lists a kept copy builds: unique within the process, so
+// that lists built by one copy are never taken for another's; never 0.
+uint64_t NewListSource();
+
 class TaggedBugList
 {
 public:

@@ -53,14 +53,6 @@ bool Contains(const std::vector<uint32_t>& sorted, uint32_t id)
     return std::binary_search(sorted.begin(), sorted.end(), id);
 }
 
-// Versions are unique within the process, so that lists built by one copy
-// are never taken for another's.
-uint64_t NextVersion()
-{
-    static std::atomic<uint64_t> last{0};
-    return ++last;
-}
-
 } // namespace
 
 TrackerCopy::TrackerCopy(TZReadOnlyQuery& query) : query_(query) {}
@@ -164,7 +156,7 @@ void TrackerCopy::Refresh(const std::string& mantisUser)
     times_ = times;
     linkGeneration_ = connection->LinkGeneration();
     if (changed_ || version_ == 0) {
-        version_ = NextVersion();
+        version_ = NewListSource();
     }
 }
 

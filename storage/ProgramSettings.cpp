@@ -3,8 +3,10 @@
 #include "platform/ExclusiveFile.h"
 #include "platform/FileSystem.h"
 #include "platform/Messages.h"
+#include "platform/PasswordProtection.h"
 #include "platform/TrackerLinks.h"
 
+#include <QByteArray>
 #include <QCoreApplication>
 #include <charconv>
 #include <optional>
@@ -18,6 +20,10 @@ constexpr std::string_view TrackerAddressKey = "tracker_address";
 constexpr std::string_view DesktopNotificationsKey = "desktop_notifications";
 constexpr std::string_view TlsKey = "db_tls";
 constexpr std::string_view TlsCaFileKey = "db_tls_ca_file";
+constexpr std::string_view SourceKey = "tracker_source";
+constexpr std::string_view ApiTokenKey = "api_token";
+constexpr std::string_view DatabaseSourceName = "database";
+constexpr std::string_view RestSourceName = "rest_api";
 // Far more than any real settings file; a bigger one is not ours.
 constexpr int64_t MaxFileSize = 64 * 1024;
 
@@ -58,6 +64,30 @@ bool ProgramSettings::SetTrackerAddress(const std::string& typed)
     }
     trackerAddress_ = address.toStdString();
     return true;
+}
+
+std::string ProgramSettings::ApiToken() const
+{
+    if (!tokenKnown_) {
+        tokenKnown_ = true;
+        token_.clear();
+        if (!tokenStored_.empty()) {
+            const QByteArray block =
+                QByteArray::fromBase64(QByteArray::fromStdString(tokenStored_));
+            std::string plain;
+            if (UnprotectPassword(block.toStdString(), plain)) {
+                token_ = std::move(plain);
+            }
+        }
+    }
+    return token_;
+}
+
+void ProgramSettings::SetApiToken(const std::string& token)
+{
+    token_ = token;
+    tokenKnown_ = true;
+    tokenStored_.clear(); // protected anew by Save
 }
 
 bool ProgramSettings::SetTlsCaFile(const std::string& path)
@@ -164,6 +194,17 @@ bool ProgramSettings::Load(const std::string& fileName)
                         .arg(QString::fromStdString(std::string(value.substr(0, 40)))));
                 whole = false;
             }
+        } else if (key == SourceKey) {
+            if (value == RestSourceName) {
+                source_ = TrackerSourceSetting::RestApi;
+            } else if (value == DatabaseSourceName) {
+                source_ = TrackerSourceSetting::Database;
+            } else {
+                whole = false;
+            }
+        } else if (key == ApiTokenKey) {
+            tokenStored_ = std::string(value);
+            tokenKnown_ = false;
         } else if (key == TlsCaFileKey) {
             whole = SetTlsCaFile(std::string(value)) && whole;
         } else {
@@ -181,6 +222,24 @@ bool ProgramSettings::Load(const std::string& fileName)
 
 bool ProgramSettings::Save(const std::string& fileName) const
 {
+    std::string storedToken = tokenStored_;
+    if (tokenKnown_ && storedToken.empty() && !token_.empty()) {
+        std::string block;
+        const std::string keyFolder = DefaultKeyFolder();
+        std::string reason;
+        if (!ProtectPassword(token_, block, keyFolder, &reason)) {
+            // Never written in the clear; the file keeps what it held.
+            ShowMessage(QCoreApplication::translate("ProgramSettings",
+                                                    "Could not protect the API token!\n"
+                                                    "Key file: %1\nReason: %2.")
+                            .arg(QString::fromStdString(keyFolder.empty() ? std::string("-")
+                                                                          : KeyFilePath(keyFolder)),
+                                 QString::fromStdString(reason))
+                            .toStdString());
+            return false;
+        }
+        storedToken = QByteArray::fromStdString(block).toBase64().toStdString();
+    }
     std::string content = "# Tagwise settings beside mr.cfg\n";
     content += std::string(VersionKey) + "=" + std::to_string(Version) + "\n";
     content += std::string(TrackerAddressKey) + "=" + trackerAddress_ + "\n";
@@ -188,6 +247,11 @@ bool ProgramSettings::Save(const std::string& fileName) const
         std::string(DesktopNotificationsKey) + "=" + (desktopNotifications_ ? "1" : "0") + "\n";
     content += std::string(TlsKey) + "=" + std::string(TlsModeName(tls_)) + "\n";
     content += std::string(TlsCaFileKey) + "=" + tlsCaFile_ + "\n";
+    content += std::string(SourceKey) + "=" +
+               std::string(source_ == TrackerSourceSetting::RestApi ? RestSourceName
+                                                                    : DatabaseSourceName) +
+               "\n";
+    content += std::string(ApiTokenKey) + "=" + storedToken + "\n";
     for (const auto& [key, value] : others_) {
         content += key + "=" + value + "\n";
     }

@@ -6,6 +6,14 @@
 #include <utility>
 #include <vector>
 
+// Which way the program reads the tracker: the database account of "mr.cfg",
+// or the tracker's web address with an API token.
+enum class TrackerSourceSetting
+{
+    Database,
+    RestApi,
+};
+
 // The settings that "mr.cfg" has no room for, kept in a text file of their own
 // beside it ("tagwise.ini"), so that "mr.cfg" keeps the exact layout other
 // copies and older versions read.
@@ -41,6 +49,17 @@ public:
     // The authorities the verified mode trusts, one PEM file; empty: the system's.
     std::string TlsCaFile() const { return tlsCaFile_; }
 
+    // How the tracker is read; the database by default.
+    TrackerSourceSetting Source() const { return source_; }
+    void SetSource(TrackerSourceSetting source) { source_ = source; }
+    // The API token for the REST API, kept in the file protected as the
+    // database password is (with the per-user key, never in the clear).
+    // Unprotected when first asked for; empty when there is none or it does
+    // not unprotect (another user's key, a damaged value).
+    std::string ApiToken() const;
+    // Protected at the next Save.
+    void SetApiToken(const std::string& token);
+
     // False (nothing changed) for an address that does not check; stores its
     // checked form.
     bool SetTrackerAddress(const std::string& typed);
@@ -60,6 +79,12 @@ public:
 
 private:
     std::string trackerAddress_;
+    TrackerSourceSetting source_ = TrackerSourceSetting::Database;
+    // The token as stored (base64 of the protected block), and its plain
+    // text once unprotected or set.
+    std::string tokenStored_;
+    mutable std::string token_;
+    mutable bool tokenKnown_ = false;
     bool desktopNotifications_ = false;
     TlsMode tls_ = TlsMode::Preferred;
     std::string tlsCaFile_;

@@ -91,7 +91,11 @@ QMenu* RecommendationListMenu::MenuFor(const QModelIndex& index) const
             BugPageUrl(address, record.OwnBugId));
     const QString handler = QString::fromStdString(record.HandlerName.empty() ? record.HandlerEmail
                                                                               : record.HandlerName);
-    addLink(WriteToText(handler), MailtoUrl(record.HandlerEmail));
+    // Left out where the tracker did not show the handler's e-mail (a token
+    // that may not see it): nothing is made up.
+    if (!record.HandlerEmail.empty()) {
+        addLink(WriteToText(handler), MailtoUrl(record.HandlerEmail));
+    }
     menu->addSeparator();
     const QString cell = index.data().toString();
     QAction* copy = menu->addAction(QCoreApplication::translate("RecommendationListMenu", "&Copy"));

@@ -6,15 +6,19 @@
 #include "platform/LocaleText.h"
 #include "platform/Messages.h"
 #include "platform/PasswordProtection.h"
+#include "platform/TrackerLinks.h"
 #include "platform/gui/Artwork.h"
 #include "platform/gui/DesignFont.h"
 #include "platform/gui/ErrorDisplay.h"
 #include "platform/gui/UpDownControl.h"
+#include "rest/MantisRestClient.h"
+#include "rest/RestChecks.h"
 #include "storage/Config.h"
 #include "storage/ProgramSettings.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -42,7 +46,9 @@ constexpr int WebGroupTop = 256;
 constexpr int WebGroupHeight = 81;
 constexpr int LinkGroupTop = WebGroupTop + WebGroupHeight + 8;
 constexpr int LinkGroupHeight = 81;
-constexpr int Grown = WebGroupHeight + 8 + LinkGroupHeight + 8;
+constexpr int SourceGroupTop = LinkGroupTop + LinkGroupHeight + 8;
+constexpr int SourceGroupHeight = 81;
+constexpr int Grown = WebGroupHeight + 8 + LinkGroupHeight + 8 + SourceGroupHeight + 8;
 
 // The link modes in the order the choice lists them.
 constexpr TlsMode LinkModes[] = {TlsMode::Preferred, TlsMode::Required, TlsMode::Verified};
@@ -254,6 +260,32 @@ TForm2::TForm2(QWidget* parent)
     connect(ComboBox1, &QComboBox::currentIndexChanged, this, onlyWhenVerified);
     onlyWhenVerified(ComboBox1->currentIndex());
 
+    GroupBox7 = new QGroupBox(tr(" Way In to the Tracker "), this);
+    GroupBox7->setGeometry(96, SourceGroupTop, 553, SourceGroupHeight);
+    Label14 = MakeLabel(GroupBox7, tr("Rea&d with:"), 8, 24);
+    ComboBox2 = new QComboBox(GroupBox7);
+    ComboBox2->setGeometry(96, 20, 305, 21);
+    ComboBox2->addItem(tr("The database account"));
+    ComboBox2->addItem(tr("The tracker's web address with an API token"));
+    Label14->setBuddy(ComboBox2);
+    Label15 = MakeLabel(GroupBox7, tr("API t&oken:"), 8, 50);
+    Edit9 = MakeEdit(GroupBox7, 96, 46, 305);
+    Edit9->setEchoMode(QLineEdit::Password);
+    Edit9->setToolTip(tr("Made on the tracker's page \"My Account\", \"API Tokens\""));
+    Label15->setBuddy(Edit9);
+    Label16 = new QLabel(GroupBox7);
+    Label16->setGeometry(409, 15, 136, 60);
+    Label16->setWordWrap(true);
+    Label16->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    const auto sourceChosen = [this] {
+        Label15->setEnabled(ReadsThroughWebAddress());
+        Edit9->setEnabled(ReadsThroughWebAddress());
+        ShowSourceNote();
+    };
+    connect(ComboBox2, &QComboBox::currentIndexChanged, this, sourceChosen);
+    connect(Edit7, &QLineEdit::textChanged, this, [this] { ShowSourceNote(); });
+    sourceChosen();
+
     // Neither button is the default: Enter in a field presses nothing.
     BitBtn1 = new QPushButton(tr("O&K"), this);
     BitBtn1->setGeometry(229, 256 + Grown, 75, 25);
@@ -275,9 +307,9 @@ TForm2::TForm2(QWidget* parent)
     Image3 = MakePicture(3, 344, 104, 73, 89, true);
     Image4 = MakePicture(4, 352, 18, 57, 55, false);
 
-    QWidget* order[] = {Edit1,     Edit6,     Edit2,     Edit3,     Edit4,     Edit5,
-                        MaskEdit1, BitBtn3,   CheckBox1, CheckBox2, CheckBox3, Edit7,
-                        CheckBox4, ComboBox1, Edit8,     BitBtn1,   BitBtn2};
+    QWidget* order[] = {Edit1,   Edit6,     Edit2,     Edit3,     Edit4,  Edit5,     MaskEdit1,
+                        BitBtn3, CheckBox1, CheckBox2, CheckBox3, Edit7,  CheckBox4, ComboBox1,
+                        Edit8,   ComboBox2, Edit9,     BitBtn1,   BitBtn2};
     for (std::size_t i = 1; i < std::size(order); ++i) {
         setTabOrder(order[i - 1], order[i]);
     }
@@ -354,6 +386,8 @@ void TForm2::FormShow()
         CheckBox4->setChecked(settings.DesktopNotifications());
         ComboBox1->setCurrentIndex(LinkModeIndex(settings.Tls()));
         Edit8->setText(Text(settings.TlsCaFile()));
+        ComboBox2->setCurrentIndex(settings.Source() == TrackerSourceSetting::RestApi ? 1 : 0);
+        Edit9->setText(Text(settings.ApiToken()));
     }
     if (!FileExists(ConfigFileName)) {
         return; // the first start: the controls keep what they show
@@ -387,22 +421,38 @@ void TForm2::BitBtn1Click()
         return blank(Edit1, tr("Mantis User can not be blank!"));
     }
     config.SetMantisUser(Edit1->text().toStdString());
-    if (Edit2->text().isEmpty()) {
+    // Read through the web address, the database account is not needed; what
+    // its fields hold is kept in "mr.cfg" all the same.
+    const bool web = ReadsThroughWebAddress();
+    if (web) {
+        config.SetDbUser(Edit2->text().toStdString());
+        config.SetDbPassword(Edit3->text().toStdString());
+        config.SetDbServer(Edit4->text().toStdString());
+        config.SetDbName(Edit5->text().toStdString());
+    } else if (Edit2->text().isEmpty()) {
         return blank(Edit2, tr("Mantis Database User can not be blank!"));
     }
-    config.SetDbUser(Edit2->text().toStdString());
-    if (Edit3->text().isEmpty()) {
+    if (!web) {
+        config.SetDbUser(Edit2->text().toStdString());
+    }
+    if (!web && Edit3->text().isEmpty()) {
         return blank(Edit3, tr("Mantis Database Password can not be blank!"));
     }
-    config.SetDbPassword(Edit3->text().toStdString());
-    if (Edit4->text().isEmpty()) {
+    if (!web) {
+        config.SetDbPassword(Edit3->text().toStdString());
+    }
+    if (!web && Edit4->text().isEmpty()) {
         return blank(Edit4, tr("Mantis Database Server can not be blank!"));
     }
-    config.SetDbServer(Edit4->text().toStdString());
-    if (Edit5->text().isEmpty()) {
+    if (!web) {
+        config.SetDbServer(Edit4->text().toStdString());
+    }
+    if (!web && Edit5->text().isEmpty()) {
         return blank(Edit5, tr("Mantis Database Name can not be blank!"));
     }
-    config.SetDbName(Edit5->text().toStdString());
+    if (!web) {
+        config.SetDbName(Edit5->text().toStdString());
+    }
     if (Edit6->text().isEmpty()) {
         return blank(Edit6, tr("Mantis Percentual of Similarity can not be blank!"));
     }
@@ -413,7 +463,7 @@ void TForm2::BitBtn1Click()
     // n / 100 is the double nearest to n %; n * 0.01 is not always (70 * 0.01).
     config.SetThreshold(percent / 100.0);
     int32_t port = 0;
-    if (!PortFromText(PortFieldText(), port)) {
+    if (!PortFromText(PortFieldText(), port) && !web) {
         return blank(MaskEdit1, tr("Mantis Database Port can not be blank!"));
     }
     config.SetDbPort(port);
@@ -450,6 +500,20 @@ void TForm2::BitBtn1Click()
         return;
     }
 
+    settings.SetSource(web ? TrackerSourceSetting::RestApi : TrackerSourceSetting::Database);
+    if (web && settings.TrackerAddress().empty()) {
+        ShowMessage(tr("The tracker's web address can not be blank when the tracker is read "
+                       "through it!")
+                        .toStdString());
+        Edit7->setFocus();
+        return;
+    }
+    if (web && Edit9->text().trimmed().isEmpty()) {
+        return blank(Edit9, tr("The API token can not be blank!"));
+    }
+    // Blanks around a pasted token are no part of it.
+    settings.SetApiToken(Edit9->text().trimmed().toStdString());
+
     // Each reports its own failure; the dialog closes all the same.
     config.Save(ConfigFileName);
     settings.Save();
@@ -468,9 +532,80 @@ void TForm2::BitBtn2Click()
     reject();
 }
 
+bool TForm2::ReadsThroughWebAddress() const
+{
+    return ComboBox2->currentIndex() == 1;
+}
+
+void TForm2::ShowSourceNote()
+{
+    QString note = tr("Applies at the next start, like the account.");
+    if (ReadsThroughWebAddress() &&
+        Edit7->text().trimmed().startsWith(QLatin1String("http://"), Qt::CaseInsensitive)) {
+        note = tr("A plain http:// address: the token travels in clear.") + '\n' + note;
+    }
+    Label16->setText(note);
+}
+
+void TForm2::TestApiToken()
+{
+    QString address;
+    if (!NormalizeTrackerAddress(Edit7->text(), address) || address.isEmpty()) {
+        ShowMessage(tr("The tracker's web address must be an http:// or https:// address, "
+                       "like https://tracker.example.com/mantis/")
+                        .toStdString());
+        Edit7->setFocus();
+        return;
+    }
+    RestAccess access;
+    access.address = address;
+    access.token = Edit9->text().trimmed().toStdString();
+    access.caFile = Edit8->text().toStdString();
+    const bool plain = address.startsWith(QLatin1String("http://"));
+    auto report = std::make_shared<std::string>();
+    auto user = std::make_shared<std::string>();
+    QThread* worker = QThread::create([access, report, user, plain] {
+        MantisRestClient client(access);
+        const ApiTokenCheck check = CheckApiToken(client);
+        if (!check.ok) {
+            *report = check.problem;
+            return;
+        }
+        *user = check.user.name;
+        *report = QCoreApplication::translate("TForm2", "The tracker takes the token: user %1.")
+                      .arg(QString::fromStdString(check.user.name))
+                      .toStdString();
+        if (plain) {
+            *report += "\n" + QCoreApplication::translate(
+                                  "TForm2", "A plain http:// address: the token travels in clear.")
+                                  .toStdString();
+        }
+    });
+    accountTest_ = worker;
+    connect(worker, &QThread::finished, this, [this, worker, report, user] {
+        worker->deleteLater();
+        accountTest_ = nullptr;
+        BitBtn3->setEnabled(true);
+        unsetCursor();
+        // The token names the user whose bugs are watched: an empty user
+        // field takes that name.
+        if (!user->empty() && Edit1->text().isEmpty()) {
+            Edit1->setText(Text(*user));
+        }
+        RunHandler([report] { ShowMessage(*report); });
+    });
+    BitBtn3->setEnabled(false);
+    setCursor(Qt::BusyCursor);
+    worker->start();
+}
+
 void TForm2::BitBtn3Click()
 {
     if (accountTest_ != nullptr) {
+        return;
+    }
+    if (ReadsThroughWebAddress()) {
+        TestApiToken();
         return;
     }
     // A test of empty fields would only say that it could not connect to

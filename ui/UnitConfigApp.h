@@ -92,6 +92,19 @@ public:
     QLineEdit* Edit8;
     QLabel* Label13; // when the link's settings take effect
 
+    // Which way the tracker is read: the database account above, or the
+    // tracker's web address with an API token (typed or pasted, shown as
+    // dots); when the choice takes effect, and whether the token would
+    // travel in clear.
+    QGroupBox* GroupBox7;
+    QLabel* Label14;
+    QComboBox* ComboBox2;
+    QLabel* Label15;
+    QLineEdit* Edit9; // the API token
+    QLabel* Label16;
+    // Whether the web address with the token is chosen.
+    bool ReadsThroughWebAddress() const;
+
     QPushButton* BitBtn1;
     QPushButton* BitBtn2;
 
@@ -112,6 +125,10 @@ private:
     void NameFieldsForScreenReaders();
 
     void AccountTestEnded(const AccountTestReport& report);
+    // Test for the web address: the token checked with the tracker, off this thread.
+    void TestApiToken();
+    // The note beside the choice: when it applies, and a token in clear.
+    void ShowSourceNote();
 
     std::string autostartFolder_;
     QPointer<QThread> accountTest_;

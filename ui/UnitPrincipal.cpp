@@ -6,8 +6,10 @@
 #include "engine/BugSummaries.h"
 #include "engine/ProgramStatus.h"
 #include "engine/RecommendationScan.h"
+#include "engine/RestTrackerSource.h"
 #include "engine/ScanTick.h"
 #include "engine/TrackerCopy.h"
+#include "engine/TrackerSource.h"
 #include "platform/DatabaseError.h"
 #include "platform/ExclusiveFile.h"
 #include "platform/FolderInstance.h"
@@ -43,6 +45,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <map>
 #include <utility>
 
@@ -78,18 +81,18 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, Presence::WindowFlags(false))
     // Timer1Timer guards the tick itself, so that a failure is shown before
     // the timer is armed again.
     connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
+    // Chosen once, like the account: a source saved later applies at the next start.
+    if (ChosenTrackerSource() == TrackerSource::Kind::RestApi) {
+        source_ = std::make_unique<RestTrackerSource>();
+    } else {
+        source_ = MakeDatabaseSource();
+    }
     scanTick_ = new ScanTick(
         *this,
         [this](int32_t bugId, std::string& name, std::string& email, std::string& summary) {
-            LookupHandler(bugId, name, email, summary);
+            source_->LookupHandler(bugId, name, email, summary);
         },
-        KeptTrackerLoader(),
-        [] {
-            if (DataModule1 != nullptr) {
-                DataModule1->ZConnection1.Interrupt();
-            }
-        },
-        this);
+        source_->Loader(), [this] { source_->Interrupt(); }, this);
     scanTick_->SetStatus(status_);
 
     BuildTray();
@@ -104,24 +107,11 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, Presence::WindowFlags(false))
 void TForm1::BuildSummaries()
 {
     summaries_ = new BugSummaries(
-        [](const std::vector<int32_t>& bugIds) {
-            if (DataModule1 == nullptr) {
-                return std::map<int32_t, std::string>();
-            }
-            return ReadBugSummaries(DataModule1->ZReadOnlyQuery1, bugIds);
-        },
-        [] {
-            if (DataModule1 != nullptr) {
-                DataModule1->ZConnection1.Interrupt();
-            }
-        },
-        this);
+        [this](const std::vector<int32_t>& bugIds) { return source_->ReadSummaries(bugIds); },
+        [this] { source_->Interrupt(); }, this);
     // The connection is the tick's while it runs; one that is not up is not
     // made here, where a failure would go unseen.
-    summaries_->mayRead = [this] {
-        return !scanTick_->Running() && DataModule1 != nullptr &&
-               DataModule1->ZConnection1.Connected();
-    };
+    summaries_->mayRead = [this] { return !scanTick_->Running() && source_->Connected(); };
     summaries_->idle = [this] {
         if (std::exchange(tickWaiting_, false)) {
             RunHandler([this] { Timer1Timer(); });
@@ -398,7 +388,10 @@ void TForm1::Timer1Timer()
             RunHandler([failure] { std::rethrow_exception(failure); });
         }
         // Armed again however the tick ended, so a passing database failure
-        // does not end scanning; the next tick comes a whole interval from now.
+        // does not end scanning; the next tick comes a whole interval from
+        // now, longer for a tracker whose reads are costly.
+        Timer1->setInterval(
+            static_cast<int>(source_->TickInterval(std::chrono::milliseconds(60000)).count()));
         if (!ApplicationEndRequested()) {
             Timer1->start();
         }
@@ -541,34 +534,43 @@ void TForm1::ConnectDatabase()
     // why, and the dialog, with the stored values, lets them mend it.
     for (;;) {
         status_->Connecting();
-        Config config;
-        config.Load("mr.cfg");
-        TZConnection& connection = DataModule1->ZConnection1;
-        connection.SetUser(config.DbUser());
-        connection.SetPassword(config.DbPassword());
-        connection.SetHostName(config.DbServer());
-        connection.SetDatabase(config.DbName());
-        connection.SetPort(config.DbPort());
-        // A missing settings file gives the preferred mode; a damaged one the
-        // verified one, told once here.
-        ProgramSettings settings;
-        settings.Load();
-        if (!settings.LinkProblem().empty()) {
-            ShowMessage(settings.LinkProblem());
-        }
-        connection.SetTls(settings.Tls());
-        connection.SetTlsCaFile(settings.TlsCaFile());
         std::string reason;
-        try {
-            connection.Connect();
-            status_->Connected(QDateTime::currentDateTime().addMSecs(Timer1->interval()));
-            return;
-        } catch (const LinkSecurityError& error) {
-            // Our own text: it tells why the link was refused rather than
-            // left unprotected.
-            reason = error.what();
-        } catch (const std::exception& error) {
-            reason = ReasonShown(error.what(), config.DbPassword());
+        if (source_->Which() == TrackerSource::Kind::RestApi) {
+            reason = ConnectTrackerApi();
+            if (reason.empty()) {
+                status_->Connected(QDateTime::currentDateTime().addMSecs(Timer1->interval()));
+                SwitchScanTimer(true);
+                return;
+            }
+        } else {
+            Config config;
+            config.Load("mr.cfg");
+            TZConnection& connection = DataModule1->ZConnection1;
+            connection.SetUser(config.DbUser());
+            connection.SetPassword(config.DbPassword());
+            connection.SetHostName(config.DbServer());
+            connection.SetDatabase(config.DbName());
+            connection.SetPort(config.DbPort());
+            // A missing settings file gives the preferred mode; a damaged one the
+            // verified one, told once here.
+            ProgramSettings settings;
+            settings.Load();
+            if (!settings.LinkProblem().empty()) {
+                ShowMessage(settings.LinkProblem());
+            }
+            connection.SetTls(settings.Tls());
+            connection.SetTlsCaFile(settings.TlsCaFile());
+            try {
+                connection.Connect();
+                status_->Connected(QDateTime::currentDateTime().addMSecs(Timer1->interval()));
+                return;
+            } catch (const LinkSecurityError& error) {
+                // Our own text: it tells why the link was refused rather than
+                // left unprotected.
+                reason = error.what();
+            } catch (const std::exception& error) {
+                reason = ReasonShown(error.what(), config.DbPassword());
+            }
         }
         status_->ConnectionFailed(reason);
         ShowMessage(tr("Connection error!").toStdString() + (reason.empty() ? "" : "\n" + reason));
@@ -581,6 +583,29 @@ void TForm1::ConnectDatabase()
                 EndUnconfigured();
             }
             return;
+        }
+    }
+}
+
+std::string TForm1::ConnectTrackerApi()
+{
+    auto& rest = static_cast<RestTrackerSource&>(*source_);
+    rest.stateChanged = [this] { ShowTrackerState(); };
+    // Our own texts and the server's status: never the token.
+    return rest.Connect();
+}
+
+void TForm1::ShowTrackerState()
+{
+    // A first read's progress while it lasts; a slow tracker's pace beside
+    // the last scan's result.
+    const QString state = source_->State();
+    if (source_->Pacing()) {
+        status_->SetPace(state);
+    } else {
+        status_->SetPace(QString());
+        if (!state.isEmpty()) {
+            status_->SetProgress(state);
         }
     }
 }
@@ -645,13 +670,17 @@ void TForm1::LoadTaggedBugs(TaggedBugList& list, bool onlyUsersBugs, int32_t exc
 void TForm1::LookupHandler(int32_t bugId, std::string& handlerName, std::string& handlerEmail)
 {
     std::string summary;
-    ::LookupHandler(bugId, handlerName, handlerEmail, summary);
+    LookupHandler(bugId, handlerName, handlerEmail, summary);
 }
 
 void TForm1::LookupHandler(int32_t bugId, std::string& handlerName, std::string& handlerEmail,
                            std::string& summary)
 {
-    ::LookupHandler(bugId, handlerName, handlerEmail, summary);
+    try {
+        source_->LookupHandler(bugId, handlerName, handlerEmail, summary);
+    } catch (const BugOutOfSight&) {
+        // Nothing found: the texts stay as they were.
+    }
 }
 
 void TForm1::CentreOnScreen()

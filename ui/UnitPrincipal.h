@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,8 @@ class RecommendationSortModel;
 class QTimer;
 class ScanTick;
 class TTrayIcon;
+class TrackerSource;
+class QLabel;
 struct InstanceRequest;
 
 // The program's home window: hidden most of its life, it carries the tray
@@ -66,6 +69,11 @@ public:
     void FormCreate();
     void FormDestroy();
     void ConnectDatabase();
+    // Where the tracker is read (its database or its REST API), chosen at start.
+    TrackerSource& Source() const { return *source_; }
+    // The reading's own state (a first read's progress, a slow tracker's
+    // pace), said through the program's status line.
+    void ShowTrackerState();
 
     void SetGridHeaders();
     void RefreshRecommendedList();
@@ -157,7 +165,11 @@ private:
     void ShowStatus(const QString& line);
     // Ends the start-up as a cancelled first run does, with its message.
     void EndUnconfigured();
+    // Declared before the tick, which uses it until it is stopped.
+    std::unique_ptr<TrackerSource> source_;
     ScanTick* scanTick_ = nullptr;
+    // Connects through the REST API; empty, or why not.
+    std::string ConnectTrackerApi();
     RecommendationListModel* listModel_ = nullptr;
     RecommendationSortModel* shownList_ = nullptr;
     RecommendationListMenu* listMenu_ = nullptr;

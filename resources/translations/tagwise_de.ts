@@ -292,6 +292,14 @@ Grund: %2.</translation>
         <source>names a link mode this version does not know (&quot;%1&quot;)</source>
         <translation>nennt einen Verbindungsmodus, den diese Version nicht kennt (&quot;%1&quot;)</translation>
     </message>
+    <message>
+        <source>Could not protect the API token!
+Key file: %1
+Reason: %2.</source>
+        <translation>Das API-Token konnte nicht geschützt werden!
+Schlüsseldatei: %1
+Grund: %2.</translation>
+    </message>
 </context>
 <context>
     <name>ProgramStatus</name>
@@ -403,6 +411,75 @@ Grund: %2.</translation>
     <message>
         <source>Show list</source>
         <translation>Liste anzeigen</translation>
+    </message>
+</context>
+<context>
+    <name>RestChecks</name>
+    <message>
+        <source>Could not reach the tracker: %1.</source>
+        <translation>Der Tracker war nicht erreichbar: %1.</translation>
+    </message>
+    <message>
+        <source>The tracker refused the API token (HTTP 401).</source>
+        <translation>Der Tracker hat das API-Token abgelehnt (HTTP 401).</translation>
+    </message>
+    <message>
+        <source>The tracker does not let the token&apos;s user see this (HTTP 403).</source>
+        <translation>Der Tracker zeigt dies dem Benutzer des Tokens nicht (HTTP 403).</translation>
+    </message>
+    <message>
+        <source>The tracker&apos;s web address redirects elsewhere (HTTP %1): enter the address it redirects to.</source>
+        <translation>Die Webadresse des Trackers leitet weiter (HTTP %1): Geben Sie die Adresse ein, zu der sie weiterleitet.</translation>
+    </message>
+    <message>
+        <source>The tracker&apos;s web address has no MantisBT REST API (HTTP 404).</source>
+        <translation>Unter der Webadresse des Trackers gibt es keine MantisBT-REST-API (HTTP 404).</translation>
+    </message>
+    <message>
+        <source>The tracker&apos;s REST API answered HTTP %1.</source>
+        <translation>Die REST-API des Trackers antwortete mit HTTP %1.</translation>
+    </message>
+    <message>
+        <source>The tracker&apos;s web address does not answer as a MantisBT REST API.</source>
+        <translation>Die Webadresse des Trackers antwortet nicht wie eine MantisBT-REST-API.</translation>
+    </message>
+    <message>
+        <source>The tracker took the token for its anonymous account (%1): the token is not valid.</source>
+        <translation>Der Tracker hat das Token als sein anonymes Konto genommen (%1): Das Token ist nicht gültig.</translation>
+    </message>
+</context>
+<context>
+    <name>RestTrackerCopy</name>
+    <message>
+        <source>The tracker no longer takes the API token: it answered as the account &quot;%1&quot;.</source>
+        <translation>Der Tracker nimmt das API-Token nicht mehr an: Er antwortete als das Konto &quot;%1&quot;.</translation>
+    </message>
+    <message>
+        <source>The tracker&apos;s list of issues could not be read: %1.</source>
+        <translation>Die Liste der Bugs des Trackers konnte nicht gelesen werden: %1.</translation>
+    </message>
+</context>
+<context>
+    <name>RestTrackerSource</name>
+    <message>
+        <source>No tracker web address is set for the API token.</source>
+        <translation>Für das API-Token ist keine Webadresse des Trackers eingetragen.</translation>
+    </message>
+    <message>
+        <source>No API token is stored (or it cannot be read).</source>
+        <translation>Es ist kein API-Token gespeichert (oder es kann nicht gelesen werden).</translation>
+    </message>
+    <message>
+        <source>reading the tracker: %1 of about %2 bugs</source>
+        <translation>liest den Tracker: %1 von etwa %2 Bugs</translation>
+    </message>
+    <message>
+        <source>The tracker&apos;s REST API is not set up.</source>
+        <translation>Die REST-API des Trackers ist nicht eingerichtet.</translation>
+    </message>
+    <message>
+        <source>the tracker is slow to answer: looks every %1 minutes</source>
+        <translation>der Tracker antwortet langsam: schaut alle %1 Minuten nach</translation>
     </message>
 </context>
 <context>
@@ -679,6 +756,46 @@ Empfehlungen werden weiterhin angezeigt, jede einmal, solange das Programm läuf
     <message>
         <source>Mantis Percentual of Similarity must be from 1 to 100!</source>
         <translation>Die Ähnlichkeit in Prozent muss zwischen 1 und 100 liegen!</translation>
+    </message>
+    <message>
+        <source> Way In to the Tracker </source>
+        <translation> Zugang zum Tracker </translation>
+    </message>
+    <message>
+        <source>Rea&amp;d with:</source>
+        <translation>&amp;Lesen über:</translation>
+    </message>
+    <message>
+        <source>The database account</source>
+        <translation>Das Datenbankkonto</translation>
+    </message>
+    <message>
+        <source>The tracker&apos;s web address with an API token</source>
+        <translation>Die Webadresse des Trackers mit API-Token</translation>
+    </message>
+    <message>
+        <source>API t&amp;oken:</source>
+        <translation>API-T&amp;oken:</translation>
+    </message>
+    <message>
+        <source>Made on the tracker&apos;s page &quot;My Account&quot;, &quot;API Tokens&quot;</source>
+        <translation>Erstellt auf der Seite &quot;Mein Konto&quot;, &quot;API-Token&quot; des Trackers</translation>
+    </message>
+    <message>
+        <source>The tracker&apos;s web address can not be blank when the tracker is read through it!</source>
+        <translation>Die Webadresse des Trackers darf nicht leer sein, wenn der Tracker über sie gelesen wird!</translation>
+    </message>
+    <message>
+        <source>The API token can not be blank!</source>
+        <translation>Das API-Token darf nicht leer sein!</translation>
+    </message>
+    <message>
+        <source>A plain http:// address: the token travels in clear.</source>
+        <translation>Nur http://: Das Token geht unverschlüsselt.</translation>
+    </message>
+    <message>
+        <source>The tracker takes the token: user %1.</source>
+        <translation>Der Tracker nimmt das Token an: Benutzer %1.</translation>
     </message>
 </context>
 <context>

@@ -292,6 +292,14 @@ Motivo: %2.</translation>
         <source>names a link mode this version does not know (&quot;%1&quot;)</source>
         <translation>indica um modo de conexão que esta versão não conhece (&quot;%1&quot;)</translation>
     </message>
+    <message>
+        <source>Could not protect the API token!
+Key file: %1
+Reason: %2.</source>
+        <translation>Não foi possível proteger o token da API!
+Arquivo de chave: %1
+Motivo: %2.</translation>
+    </message>
 </context>
 <context>
     <name>ProgramStatus</name>
@@ -403,6 +411,75 @@ Motivo: %2.</translation>
     <message>
         <source>Show list</source>
         <translation>Mostrar lista</translation>
+    </message>
+</context>
+<context>
+    <name>RestChecks</name>
+    <message>
+        <source>Could not reach the tracker: %1.</source>
+        <translation>Não foi possível alcançar o tracker: %1.</translation>
+    </message>
+    <message>
+        <source>The tracker refused the API token (HTTP 401).</source>
+        <translation>O tracker recusou o token da API (HTTP 401).</translation>
+    </message>
+    <message>
+        <source>The tracker does not let the token&apos;s user see this (HTTP 403).</source>
+        <translation>O tracker não deixa o usuário do token ver isto (HTTP 403).</translation>
+    </message>
+    <message>
+        <source>The tracker&apos;s web address redirects elsewhere (HTTP %1): enter the address it redirects to.</source>
+        <translation>O endereço web do tracker redireciona para outro lugar (HTTP %1): digite o endereço para o qual ele redireciona.</translation>
+    </message>
+    <message>
+        <source>The tracker&apos;s web address has no MantisBT REST API (HTTP 404).</source>
+        <translation>O endereço web do tracker não tem uma API REST do MantisBT (HTTP 404).</translation>
+    </message>
+    <message>
+        <source>The tracker&apos;s REST API answered HTTP %1.</source>
+        <translation>A API REST do tracker respondeu HTTP %1.</translation>
+    </message>
+    <message>
+        <source>The tracker&apos;s web address does not answer as a MantisBT REST API.</source>
+        <translation>O endereço web do tracker não responde como uma API REST do MantisBT.</translation>
+    </message>
+    <message>
+        <source>The tracker took the token for its anonymous account (%1): the token is not valid.</source>
+        <translation>O tracker tomou o token pela sua conta anônima (%1): o token não é válido.</translation>
+    </message>
+</context>
+<context>
+    <name>RestTrackerCopy</name>
+    <message>
+        <source>The tracker no longer takes the API token: it answered as the account &quot;%1&quot;.</source>
+        <translation>O tracker não aceita mais o token da API: respondeu como a conta &quot;%1&quot;.</translation>
+    </message>
+    <message>
+        <source>The tracker&apos;s list of issues could not be read: %1.</source>
+        <translation>Não foi possível ler a lista de bugs do tracker: %1.</translation>
+    </message>
+</context>
+<context>
+    <name>RestTrackerSource</name>
+    <message>
+        <source>No tracker web address is set for the API token.</source>
+        <translation>Nenhum endereço web do tracker foi definido para o token da API.</translation>
+    </message>
+    <message>
+        <source>No API token is stored (or it cannot be read).</source>
+        <translation>Nenhum token da API está guardado (ou ele não pode ser lido).</translation>
+    </message>
+    <message>
+        <source>reading the tracker: %1 of about %2 bugs</source>
+        <translation>lendo o tracker: %1 de cerca de %2 bugs</translation>
+    </message>
+    <message>
+        <source>The tracker&apos;s REST API is not set up.</source>
+        <translation>A API REST do tracker não está configurada.</translation>
+    </message>
+    <message>
+        <source>the tracker is slow to answer: looks every %1 minutes</source>
+        <translation>o tracker demora a responder: verifica a cada %1 minutos</translation>
     </message>
 </context>
 <context>
@@ -679,6 +756,46 @@ As recomendações continuam sendo mostradas, cada uma uma vez enquanto o progra
     <message>
         <source>Mantis Percentual of Similarity must be from 1 to 100!</source>
         <translation>A porcentagem de semelhança deve estar entre 1 e 100!</translation>
+    </message>
+    <message>
+        <source> Way In to the Tracker </source>
+        <translation> Acesso ao Tracker </translation>
+    </message>
+    <message>
+        <source>Rea&amp;d with:</source>
+        <translation>Ler co&amp;m:</translation>
+    </message>
+    <message>
+        <source>The database account</source>
+        <translation>A conta do banco de dados</translation>
+    </message>
+    <message>
+        <source>The tracker&apos;s web address with an API token</source>
+        <translation>O endereço web do tracker com um token da API</translation>
+    </message>
+    <message>
+        <source>API t&amp;oken:</source>
+        <translation>T&amp;oken da API:</translation>
+    </message>
+    <message>
+        <source>Made on the tracker&apos;s page &quot;My Account&quot;, &quot;API Tokens&quot;</source>
+        <translation>Criado na página &quot;Minha Conta&quot;, &quot;Tokens da API&quot; do tracker</translation>
+    </message>
+    <message>
+        <source>The tracker&apos;s web address can not be blank when the tracker is read through it!</source>
+        <translation>O endereço web do tracker não pode ficar em branco quando o tracker é lido por ele!</translation>
+    </message>
+    <message>
+        <source>The API token can not be blank!</source>
+        <translation>O token da API não pode ficar em branco!</translation>
+    </message>
+    <message>
+        <source>A plain http:// address: the token travels in clear.</source>
+        <translation>Um endereço http:// simples: o token viaja sem criptografia.</translation>
+    </message>
+    <message>
+        <source>The tracker takes the token: user %1.</source>
+        <translation>O tracker aceita o token: usuário %1.</translation>
     </message>
 </context>
 <context>

@@ -154,6 +154,8 @@ TEST_P(TranslatedWindows, ConfigurationDialogTextsFitTheirPlaces)
     ExpectFits(dialog.Label8, dialog.Edit7->x());
     ExpectFits(dialog.Label9, dialog.ComboBox1->x());
     ExpectFits(dialog.Label11, dialog.Edit8->x());
+    ExpectFits(dialog.Label14, dialog.ComboBox2->x());
+    ExpectFits(dialog.Label15, dialog.Edit9->x());
     // The check boxes within their group, the titles on their frames.
     for (QCheckBox* box : {dialog.CheckBox1, dialog.CheckBox2, dialog.CheckBox3}) {
         EXPECT_LE(box->x() + box->sizeHint().width(), dialog.GroupBox2->width())
@@ -169,16 +171,21 @@ TEST_P(TranslatedWindows, ConfigurationDialogTextsFitTheirPlaces)
         EXPECT_LE(TextWidth(button, button->text()) + 8, button->width())
             << GetParam() << ": \"" << button->text().toStdString() << "\"";
     }
-    // The notes on when settings apply: within their boxes, wrapped.
-    for (QLabel* note : {dialog.Label10, dialog.Label13}) {
+    // The notes on when settings apply: within their boxes, wrapped, the
+    // longest one of the way in too (a plain http:// address).
+    dialog.ComboBox2->setCurrentIndex(1);
+    dialog.Edit7->setText("http://tracker.example.com/");
+    for (QLabel* note : {dialog.Label10, dialog.Label13, dialog.Label16}) {
         const QRect needed =
             QFontMetrics(note->font())
                 .boundingRect(QRect(0, 0, note->width(), 1000), Qt::TextWordWrap, note->text());
         EXPECT_LE(needed.height(), note->height()) << note->text().toStdString();
     }
-    for (int item = 0; item < dialog.ComboBox1->count(); ++item) {
-        EXPECT_LE(TextWidth(dialog.ComboBox1, dialog.ComboBox1->itemText(item)) + 24,
-                  dialog.ComboBox1->width());
+    for (QComboBox* choice : {dialog.ComboBox1, dialog.ComboBox2}) {
+        for (int item = 0; item < choice->count(); ++item) {
+            EXPECT_LE(TextWidth(choice, choice->itemText(item)) + 24, choice->width())
+                << choice->itemText(item).toStdString();
+        }
     }
     ExpectOwnShortcuts(&dialog, GetParam());
     dialog.show();

@@ -8,6 +8,7 @@
 #include "storage/Config.h"
 #include "storage/ProgramSettings.h"
 #include "ui/UnitConfigApp.h"
+#include "unit/FakeMantisServer.h"
 #include "unit/MessageCapture.h"
 
 #include <gtest/gtest.h>
@@ -660,7 +661,7 @@ TEST_F(ConfigDialog, TheTrackerAddressIsCheckedAfterTheDesignedFieldsAndStoredWi
 TEST_F(ConfigDialog, TheWebGroupSitsBelowTheDesignedOnesAndShowsTheStoredSettings)
 {
     auto form = MakeForm();
-    EXPECT_EQ(form->size(), QSize(665, 297 + 89 + 89));
+    EXPECT_EQ(form->size(), QSize(665, 297 + 89 + 89 + 89));
     const QRect group = form->GroupBox5->geometry();
     for (const QGroupBox* designed :
          {form->GroupBox1, form->GroupBox2, form->GroupBox3, form->GroupBox4}) {
@@ -939,7 +940,7 @@ TEST_F(ConfigDialog, TheLinkGroupSaysItsSettingsApplyAtTheNextStart)
 {
     auto form = MakeForm();
     form->show();
-    EXPECT_EQ(form->size(), QSize(665, 297 + 89 + 89));
+    EXPECT_EQ(form->size(), QSize(665, 297 + 89 + 89 + 89));
     const QLabel* note = nullptr;
     for (const QLabel* label : form->GroupBox6->findChildren<QLabel*>()) {
         if (label->text().contains("next start")) {
@@ -957,4 +958,68 @@ TEST_F(ConfigDialog, TheLinkGroupSaysItsSettingsApplyAtTheNextStart)
     }
     // The longest choice still shows whole.
     EXPECT_GE(form->ComboBox1->width(), form->ComboBox1->sizeHint().width());
+}
+
+// Read through the web address: the database account is not asked for, the
+// token is stored protected beside the address, and Test asks the tracker.
+TEST_F(ConfigDialog, TheWebAddressWithAnApiTokenIsAWayIn)
+{
+    FakeMantisServer server;
+    auto form = MakeForm();
+    form->show();
+    EXPECT_EQ(form->ComboBox2->currentIndex(), 0) << "the database account by default";
+    EXPECT_FALSE(form->Edit9->isEnabled());
+    EXPECT_TRUE(form->rect().contains(form->GroupBox7->geometry()));
+    EXPECT_EQ(form->Edit9->echoMode(), QLineEdit::Password);
+    form->ComboBox2->setCurrentIndex(1);
+    EXPECT_TRUE(form->Edit9->isEnabled());
+    form->Edit7->setText(server.Address());
+    EXPECT_NE(form->Label16->text().indexOf("in clear"), -1) << "a plain http:// address";
+    form->Edit7->setText("https://tracker.example.com/");
+    EXPECT_EQ(form->Label16->text().indexOf("in clear"), -1);
+    form->Edit7->setText(server.Address());
+
+    // Test, with a wrong token, the right one, and on a tracker that lets
+    // anybody in: a wrong token is then answered as the anonymous account.
+    StrayModalGuard guard(20000);
+    const auto test = [&](const char* token) {
+        messages_.clear();
+        form->Edit9->setText(token);
+        form->BitBtn3->click();
+        QElapsedTimer clock;
+        clock.start();
+        while (form->AccountTestRunning() && clock.elapsed() < 15000) {
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        return messages_.size() == 1 ? messages_[0] : std::string("(no one message)");
+    };
+    EXPECT_NE(test("wrong").find("401"), std::string::npos);
+    EXPECT_EQ(form->Edit1->text(), "") << "a refused token names nobody";
+    const std::string taken = test(" good-token ");
+    EXPECT_NE(taken.find("user developer"), std::string::npos) << taken;
+    EXPECT_EQ(form->Edit1->text(), "developer") << "the token's user fills an empty user field";
+    EXPECT_NE(taken.find("in clear"), std::string::npos) << taken;
+    server.anonymousAccess = true;
+    EXPECT_NE(test("wrong").find("anonymous"), std::string::npos);
+
+    messages_.clear();
+    form->Edit9->setText("");
+    form->BitBtn1Click();
+    EXPECT_EQ(messages_, std::vector<std::string>{"The API token can not be blank!"});
+    messages_.clear();
+    form->Edit9->setText(" good-token\n");
+    form->BitBtn1Click();
+    EXPECT_EQ(messages_, std::vector<std::string>{});
+    ProgramSettings stored;
+    ASSERT_TRUE(stored.Load());
+    EXPECT_EQ(stored.Source(), TrackerSourceSetting::RestApi);
+    EXPECT_EQ(stored.ApiToken(), "good-token");
+    EXPECT_EQ(ReadFile(ProgramSettings::FileName).find("good-token"), std::string::npos);
+    EXPECT_EQ(Stored().MantisUser(), "developer");
+
+    // Shown again as stored.
+    auto again = MakeForm();
+    again->show();
+    EXPECT_EQ(again->ComboBox2->currentIndex(), 1);
+    EXPECT_EQ(again->Edit9->text(), "good-token");
 }

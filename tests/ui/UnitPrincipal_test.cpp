@@ -17,7 +17,9 @@
 #include "ui/RecommendationListMenu.h"
 #include "ui/UnitConfigApp.h"
 #include "ui/UnitRecommendation.h"
+#include "unit/FakeMantisServer.h"
 #include "unit/MessageCapture.h"
+#include "unit/TempFolder.h"
 #include "unit/WaitFor.h"
 
 #include <QAction>
@@ -803,4 +805,72 @@ TEST_F(Form1Test, ARowLeadsToBothBugsAndTheHandler)
     menu.reset(Form1->ListMenu()->MenuFor(shown->index(0, 0)));
     EXPECT_EQ(menu->actions()[2]->text(), "Write to eve");
     EXPECT_FALSE(menu->actions()[2]->isEnabled());
+
+    // A handler whose e-mail the tracker did not show: no "Write to" at all.
+    Form1->AppendRecommendation(90, 91, 0.5, "hidden", "");
+    Form1->RefreshRecommendedList();
+    Form1->StringGrid1->sortByColumn(0, Qt::DescendingOrder);
+    menu.reset(Form1->ListMenu()->MenuFor(shown->index(0, 0)));
+    ASSERT_NE(menu, nullptr);
+    for (QAction* action : menu->actions()) {
+        EXPECT_FALSE(action->text().startsWith("Write to")) << action->text().toStdString();
+    }
+}
+
+// Read through the web address with an API token: the window connects by
+// asking the tracker who the token is, and its ticks fill the lists from the
+// tracker's REST API; a token the tracker refuses ends the start as a
+// refused database account does.
+TEST(Form1ThroughTheWebAddress, ConnectsWithTheTokenAndTicksFromTheTracker)
+{
+    TempFolder folder(true);
+    FakeMantisServer server;
+    server.issues[1] = {"mine", 50, 1, ++server.clock, {{1, "crash"}}};
+    server.issues[2] = {"other", 50, 2, ++server.clock, {{2, "ui"}}};
+    Config config;
+    config.SetMantisUser("developer");
+    config.SetThreshold(0.9);
+    ASSERT_TRUE(config.Save("mr.cfg"));
+    const auto chooseToken = [&server](const std::string& token) {
+        ProgramSettings settings;
+        ASSERT_TRUE(settings.SetTrackerAddress(server.Address().toStdString()));
+        settings.SetSource(TrackerSourceSetting::RestApi);
+        settings.SetApiToken(token);
+        ASSERT_TRUE(settings.Save());
+    };
+    {
+        chooseToken("good-token");
+        TForm1 form;
+        MessageCapture capture;
+        form.ConnectDatabase();
+        EXPECT_EQ(capture.texts, std::vector<std::string>{});
+        EXPECT_TRUE(form.Timer1->isActive());
+        form.Timer1Timer();
+        EXPECT_TRUE(WaitFor([&form] { return !form.ScanRunning(); }));
+        EXPECT_EQ(form.lista1.Count(), 1);
+        EXPECT_EQ(form.lista2.Count(), 2);
+        EXPECT_EQ(form.Timer1->interval(), 60000) << "a quick tracker: every minute";
+        EXPECT_TRUE(form.TrayIcon1->Hint().startsWith("Tagwise Menu\nLast scan at "))
+            << form.TrayIcon1->Hint().toStdString();
+
+        // A slow tracker: the ticks are spaced, and the tip says how often it looks.
+        server.listDelayMs = 1500;
+        form.Timer1Timer();
+        EXPECT_TRUE(WaitFor([&form] { return !form.ScanRunning(); }));
+        EXPECT_GE(form.Timer1->interval(), 75000);
+        EXPECT_TRUE(WaitFor(
+            [&form] { return form.TrayIcon1->Hint().contains("looks every 2 minutes"); }, 2000))
+            << form.TrayIcon1->Hint().toStdString();
+    }
+    {
+        chooseToken("revoked");
+        TForm1 form;
+        MessageCapture capture;
+        form.ConnectDatabase();
+        // Told, then (with no dialog to mend it in) the start ends unconfigured.
+        ASSERT_FALSE(capture.texts.empty());
+        EXPECT_EQ(capture.texts[0],
+                  "Connection error!\nThe tracker refused the API token (HTTP 401).");
+        EXPECT_FALSE(form.Timer1->isActive());
+    }
 }

@@ -304,3 +304,43 @@ TEST(ProgramSettingsFile, AFailedSaveIsToldAndKeepsTheOldFile)
 }
 
 } // namespace
+
+TEST(ProgramSettingsFile, TheApiTokenIsKeptProtectedBesideTheAddress)
+{
+    TempFolder folder(true);
+    const std::string token = "q3Vt-9xZ_secret-token-text";
+    {
+        ProgramSettings settings;
+        EXPECT_EQ(settings.Source(), TrackerSourceSetting::Database);
+        ASSERT_TRUE(settings.SetTrackerAddress("https://tracker.example.com/mantis"));
+        settings.SetSource(TrackerSourceSetting::RestApi);
+        settings.SetApiToken(token);
+        ASSERT_TRUE(settings.Save());
+    }
+    const std::string stored = ReadBytes(ProgramSettings::FileName);
+    EXPECT_EQ(stored.find(token), std::string::npos) << stored;
+    EXPECT_NE(stored.find("tracker_source=rest_api\n"), std::string::npos) << stored;
+    {
+        ProgramSettings settings;
+        EXPECT_TRUE(settings.Load());
+        EXPECT_EQ(settings.Source(), TrackerSourceSetting::RestApi);
+        EXPECT_EQ(settings.ApiToken(), token);
+        // Saved again without being read: the protected value stays as it was.
+        ProgramSettings untouched;
+        untouched.Load();
+        untouched.SetDesktopNotifications(true);
+        ASSERT_TRUE(untouched.Save());
+        EXPECT_EQ(ReadBytes(ProgramSettings::FileName).find(token), std::string::npos);
+    }
+    ProgramSettings again;
+    again.Load();
+    EXPECT_EQ(again.ApiToken(), token);
+    // A damaged value gives no token, never the stored text.
+    std::string damaged = ReadBytes(ProgramSettings::FileName);
+    const std::size_t at = damaged.find("api_token=") + 12;
+    damaged[at] = damaged[at] == 'A' ? 'B' : 'A';
+    WriteBytes(ProgramSettings::FileName, damaged);
+    ProgramSettings broken;
+    broken.Load();
+    EXPECT_EQ(broken.ApiToken(), "");
+}

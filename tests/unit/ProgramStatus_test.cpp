@@ -75,3 +75,19 @@ TEST(ProgramStatus, ChangedComesOnlyWhenTheLineChanges)
 }
 
 } // namespace
+
+// A source that spaces its scans (a slow tracker) says how often it looks
+// after the last scan's result, until the pace is the usual minute again.
+TEST(ProgramStatus, APaceStandsBesideTheLastScan)
+{
+    ProgramStatus status;
+    const QDateTime at(QDate(2027, 1, 4), QTime(9, 30));
+    status.ScanEnded(at, 0);
+    const QString scanned = status.Text();
+    status.SetPace("looks every 3 minutes");
+    EXPECT_EQ(status.Text(), scanned + "; looks every 3 minutes");
+    status.ScanEnded(at, 0);
+    EXPECT_EQ(status.Text(), scanned + "; looks every 3 minutes");
+    status.SetPace(QString());
+    EXPECT_EQ(status.Text(), scanned);
+}
