@@ -18,7 +18,8 @@ namespace {
 // could not be had (the pair is then not told: the next tick tries again).
 // A pair whose write failed (a full disk) is shown all the same.
 AppendResult Recommend(const ScanCandidate& pair, RecommendedPairs& logged, ScanListener& listener,
-                       const HandlerLookup& lookup, double threshold, int& writeError)
+                       const HandlerLookup& lookup, double threshold, bool alsoYours,
+                       int& writeError)
 {
     listener.StartAnimation();
     // Fresh for every pair: a handler that is not found leaves the texts
@@ -43,7 +44,7 @@ AppendResult Recommend(const ScanCandidate& pair, RecommendedPairs& logged, Scan
         // Logged before the notice, which may stay open for long.
         listener.ShowRecommendation({handlerName, handlerEmail, std::to_string(pair.ownBugId),
                                      std::to_string(pair.otherBugId), PercentText(pair.similarity),
-                                     summary, pair.similarity, threshold});
+                                     summary, pair.similarity, threshold, alsoYours});
     } catch (...) {
         // The failure goes on to the error display; the icon must not keep moving.
         listener.StopAnimation();
@@ -139,6 +140,20 @@ bool ScanSession::ThresholdWentDown(double searchedWith, ScanPosition from)
     return true;
 }
 
+bool ScanSession::IsOwnBug(int32_t bugId)
+{
+    if (ownSorted_.empty() && index_.OwnRows() > 0) {
+        ownSorted_ = index_.OwnIds();
+        std::sort(ownSorted_.begin(), ownSorted_.end());
+    }
+    return std::binary_search(ownSorted_.begin(), ownSorted_.end(), bugId);
+}
+
+bool ScanSession::MirrorLogged(const ScanCandidate& pair)
+{
+    return logged_.Contains(pair.otherBugId, pair.ownBugId) && IsOwnBug(pair.otherBugId);
+}
+
 ScanSession::Step ScanSession::Tell(ScanListener& listener, const HandlerLookup& lookup,
                                     std::chrono::steady_clock::duration slice)
 {
@@ -160,7 +175,8 @@ ScanSession::Step ScanSession::Tell(ScanListener& listener, const HandlerLookup&
         // Found with the threshold of the search; a raised one may drop it,
         // and a pair split over two rows may have been told already.
         highestThreshold_ = std::max(highestThreshold_, threshold_);
-        if (!(pair.similarity >= threshold_) || logged_.Contains(pair.ownBugId, pair.otherBugId)) {
+        if (!(pair.similarity >= threshold_) || logged_.Contains(pair.ownBugId, pair.otherBugId) ||
+            MirrorLogged(pair)) {
             continue;
         }
         if (listener.Ending()) {
@@ -173,12 +189,12 @@ ScanSession::Step ScanSession::Tell(ScanListener& listener, const HandlerLookup&
             passedOver_ = true;
             continue;
         }
-        if (logged_.Contains(pair.ownBugId, pair.otherBugId)) {
+        if (logged_.Contains(pair.ownBugId, pair.otherBugId) || MirrorLogged(pair)) {
             continue;
         }
         int writeError = 0;
-        const AppendResult appended =
-            Recommend(pair, logged_, listener, lookup, threshold_, writeError);
+        const AppendResult appended = Recommend(pair, logged_, listener, lookup, threshold_,
+                                                IsOwnBug(pair.otherBugId), writeError);
         if (appended == AppendResult::Unavailable) {
             passedOver_ = true;
             continue;

@@ -121,6 +121,11 @@ private:
     // Goes on searching from `from` when the threshold read now is lower
     // than the one the batch was searched with.
     bool ThresholdWentDown(double searchedWith, ScanPosition from);
+    // Whether a bug is one of the user's own in this scan.
+    bool IsOwnBug(int32_t bugId);
+    // Two of the user's bugs are one piece of news: the pair the other way
+    // round, once logged, stands for this one.
+    bool MirrorLogged(const ScanCandidate& pair);
 
     ScanIndex index_;
     RecommendedPairs logged_;
@@ -137,5 +142,6 @@ private:
     AppendWatcher appendWatcher_;
     bool onlyPairsOf_ = false;
     std::vector<int32_t> changedBugs_;
+    std::vector<int32_t> ownSorted_; // made at the first question
     double judgedAt_ = 0.0;
 };

@@ -30,6 +30,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QHeaderView>
+#include <QItemSelection>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
@@ -40,6 +41,7 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <set>
 #include <utility>
 
 TForm1* Form1 = nullptr;
@@ -177,8 +179,8 @@ void TForm1::BuildGrid()
     StringGrid1->setModel(shownList_);
     StringGrid1->setGeometry(0, 0, 577, 241);
     StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    StringGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
-    StringGrid1->setSelectionBehavior(QAbstractItemView::SelectItems);
+    StringGrid1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    StringGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     // The designed widths fit the window; a column the user widens may not.
     StringGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     StringGrid1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -298,6 +300,38 @@ void TForm1::ShowListOnRequest(const InstanceRequest& request)
 void TForm1::ShowList()
 {
     View1Click();
+}
+
+void TForm1::ShowListWith(const std::vector<std::pair<int32_t, int32_t>>& pairs)
+{
+    View1Click();
+    std::set<std::pair<int32_t, int32_t>> wanted(pairs.begin(), pairs.end());
+    // Logged in this tick: among the newest records, unless another program
+    // appended many meanwhile.
+    const int records = static_cast<int>(listModel_->RecordCount());
+    const int oldest = std::max(0, records - 2 * static_cast<int>(pairs.size()) - 256);
+    QItemSelection selection;
+    QModelIndex first;
+    for (int row = records - 1; row >= oldest && !wanted.empty(); --row) {
+        const auto record = listModel_->Record(row);
+        if (!record || wanted.erase({record->OwnBugId, record->RecommendedBugId}) == 0) {
+            continue;
+        }
+        const QModelIndex shown = shownList_->mapFromSource(listModel_->index(row, 0));
+        if (!shown.isValid()) {
+            continue; // filtered out or hidden
+        }
+        selection.select(shown, shown.siblingAtColumn(shownList_->columnCount() - 1));
+        if (!first.isValid() || shown.row() < first.row()) {
+            first = shown;
+        }
+    }
+    if (!first.isValid()) {
+        return;
+    }
+    StringGrid1->selectionModel()->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
+    StringGrid1->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    StringGrid1->scrollTo(first);
 }
 
 void TForm1::SetGridHeaders()

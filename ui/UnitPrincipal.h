@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 class BugSummaries;
@@ -142,6 +143,7 @@ protected:
 private:
     // PresenceWindow and TellingWindow.
     void ShowList() override;
+    void ShowListWith(const std::vector<std::pair<int32_t, int32_t>>& pairs) override;
     void ArrangeForTray(bool withoutTray) override;
     void KnowSummary(int32_t bugId, const std::string& summary) override;
 

@@ -21,8 +21,10 @@
 #include <QDBusMessage>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QTableView>
 #include <QTimer>
 
 #include <algorithm>
@@ -287,7 +289,8 @@ protected:
                 modal = &notice_;
             }
             if (modal != nullptr) {
-                notices_.push_back(modal->Edit1->text().toStdString());
+                notices_.push_back(modal->Folded() > 0 ? "fold " + std::to_string(modal->Folded())
+                                                       : modal->Edit1->text().toStdString());
                 modal->BitBtn1Click();
             }
         });
@@ -386,7 +389,10 @@ TEST_F(FloodTest, InNotificationModeThreePairsAndOneFoldAreSentAndTheFoldOpensTh
     EXPECT_FALSE(notice_.isModal());
 }
 
-TEST_F(FloodTest, WithTheNoticeChosenOrNoServerEveryPairHasItsModalNoticeInOrder)
+// Told through the notice, a flood folds as notifications do: three modal
+// notices in order, then one for the rest, whose OK opens the list with
+// their rows selected.
+TEST_F(FloodTest, WithTheNoticeChosenOrNoServerThreeNoticesAndOneFoldTellTheFlood)
 {
     const struct
     {
@@ -394,13 +400,11 @@ TEST_F(FloodTest, WithTheNoticeChosenOrNoServerEveryPairHasItsModalNoticeInOrder
         bool notifications;
         bool server;
     } cases[] = {{"notice chosen", false, true}, {"no server", true, false}};
-    std::vector<std::string> expected;
-    for (int id = 2; id <= Pairs + 1; ++id) {
-        expected.push_back(std::to_string(id));
-    }
+    const std::vector<std::string> expected = {"2", "3", "4", "fold " + std::to_string(Pairs - 3)};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove("bugs_recomm.bug");
+        Form1->hide();
         StopServer();
         if (c.server) {
             StartServer({"actions"});
@@ -409,9 +413,13 @@ TEST_F(FloodTest, WithTheNoticeChosenOrNoServerEveryPairHasItsModalNoticeInOrder
         EXPECT_EQ(RunTick(), expected);
         EXPECT_TRUE(Recorded().empty());
         EXPECT_FALSE(Form1->TrayIcon1->Animate());
+        EXPECT_EQ(ReadRecommendations().size(), static_cast<std::size_t>(Pairs));
+        // The folded pairs, selected in the list the fold's OK opened.
+        EXPECT_TRUE(Form1->isVisible());
+        const QModelIndexList selected = Form1->StringGrid1->selectionModel()->selectedRows();
+        EXPECT_EQ(selected.size(), Pairs - 3);
+        EXPECT_EQ(Form1->Cell(1, Form1->Row()), "5") << "the first folded pair is current";
     }
-    // The list was refreshed after each pair, the same pairs both times.
-    EXPECT_EQ(ReadRecommendations().size(), static_cast<std::size_t>(Pairs));
 }
 
 // A pair the server did not show is told in the notice, each one in order,
