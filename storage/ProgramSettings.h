@@ -39,6 +39,15 @@ public:
     // The authorities the verified mode trusts, one PEM file; empty: the system's.
     std::string TlsCaFile() const { return tlsCaFile_; }
 
+    // The list window's size and its columns' widths as the user left them;
+    // empty or 0 while none is kept.
+    int ListWidth() const { return listWidth_; }
+    int ListHeight() const { return listHeight_; }
+    std::vector<int> ListColumnWidths() const { return listColumnWidths_; }
+    // False (nothing changed) for a size or a width below 1 or unreasonably large.
+    bool SetListSize(int width, int height);
+    bool SetListColumnWidths(const std::vector<int>& widths);
+
     // False (nothing changed) for an address that does not check; stores its
     // checked form.
     bool SetTrackerAddress(const std::string& typed);
@@ -55,13 +64,21 @@ public:
     // Replaces the file atomically, as "mr.cfg" is; shows its own message
     // and returns false when it cannot.
     bool Save(const std::string& fileName = FileName) const;
+    // The same without a message: for what the program keeps by itself (the
+    // list window's size), which the user did not ask to save.
+    bool SaveQuietly(const std::string& fileName = FileName) const;
 
 private:
+    bool SaveFile(const std::string& fileName, bool tell) const;
+
     std::string trackerAddress_;
     bool desktopNotifications_ = false;
     TlsMode tls_ = TlsMode::Preferred;
     std::string tlsCaFile_;
     std::string linkProblem_;
+    int listWidth_ = 0;
+    int listHeight_ = 0;
+    std::vector<int> listColumnWidths_;
     // Keys this version does not know, in their order, kept as they were.
     std::vector<std::pair<std::string, std::string>> others_;
 };

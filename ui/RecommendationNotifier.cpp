@@ -247,7 +247,9 @@ void RecommendationNotifier::TellFailed()
     bool listShown = false;
     for (const Owed& owed : failed) {
         if (!owed.fold) {
-            if (showNotice) {
+            if (showFailed) {
+                showFailed(owed.pair);
+            } else if (showNotice) {
                 showNotice(owed.pair);
             }
         } else if (!listShown && showList) {

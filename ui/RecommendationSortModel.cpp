@@ -193,15 +193,14 @@ RecommendationSortModel::RecommendationSortModel(RecommendationListModel* source
     setSourceModel(source);
     connect(source, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); });
     connect(source, &QAbstractItemModel::modelReset, this, [this] {
-        if (Sorted()) {
-            rows_ = SortedRows();
-            IndexShownRows(0);
-        }
+        // Another log: what was hidden of the last one is asked for anew.
+        hidden_.clear();
+        MapRows();
         endResetModel();
     });
     connect(source, &QAbstractItemModel::rowsAboutToBeInserted, this,
             [this](const QModelIndex&, int first, int last) {
-                if (!Sorted()) {
+                if (!Mapped()) {
                     beginInsertRows(QModelIndex(), first, last);
                 }
             });
@@ -235,7 +234,7 @@ int RecommendationSortModel::rowCount(const QModelIndex& parent) const
     if (parent.isValid()) {
         return 0;
     }
-    return Sorted() ? static_cast<int>(rows_.size()) : source_->rowCount();
+    return Mapped() ? static_cast<int>(rows_.size()) : source_->rowCount();
 }
 
 int RecommendationSortModel::columnCount(const QModelIndex& parent) const
@@ -249,7 +248,7 @@ QModelIndex RecommendationSortModel::mapToSource(const QModelIndex& proxyIndex) 
         return {};
     }
     const auto row = static_cast<std::size_t>(proxyIndex.row());
-    if (!Sorted()) {
+    if (!Mapped()) {
         return source_->index(proxyIndex.row(), proxyIndex.column());
     }
     return row < rows_.size() ? source_->index(rows_[row], proxyIndex.column()) : QModelIndex();
@@ -261,10 +260,11 @@ QModelIndex RecommendationSortModel::mapFromSource(const QModelIndex& sourceInde
         return {};
     }
     const auto row = static_cast<std::size_t>(sourceIndex.row());
-    if (!Sorted()) {
+    if (!Mapped()) {
         return index(sourceIndex.row(), sourceIndex.column());
     }
-    return row < shownAt_.size() ? index(shownAt_[row], sourceIndex.column()) : QModelIndex();
+    return row < shownAt_.size() && shownAt_[row] >= 0 ? index(shownAt_[row], sourceIndex.column())
+                                                       : QModelIndex();
 }
 
 void RecommendationSortModel::sort(int column, Qt::SortOrder order)
@@ -286,17 +286,14 @@ void RecommendationSortModel::sort(int column, Qt::SortOrder order)
     if (turned) {
         std::reverse(rows_.begin(), rows_.end());
         IndexShownRows(0);
-    } else if (Sorted()) {
-        rows_ = SortedRows();
-        IndexShownRows(0);
-        if (column != RecommendationListModel::Date) {
+    } else {
+        MapRows();
+        if (Sorted() && column != RecommendationListModel::Date &&
+            column != RecommendationListModel::Summary) {
             // The column's values are gone again: their pages go back to
             // the system rather than stay with the program for months.
             ReleaseFreeMemory();
         }
-    } else {
-        rows_ = {};
-        shownAt_ = {};
     }
     QModelIndexList moved;
     moved.reserve(shown.size());
@@ -305,6 +302,80 @@ void RecommendationSortModel::sort(int column, Qt::SortOrder order)
     }
     changePersistentIndexList(shown, moved);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void RecommendationSortModel::MapRows()
+{
+    if (!Mapped()) {
+        rows_ = {};
+        shownAt_ = {};
+        return;
+    }
+    rows_ = SortedRows();
+    if (!hidden_.empty()) {
+        std::erase_if(rows_, [this](int32_t row) { return Hides(row); });
+    }
+    IndexShownRows(0);
+}
+
+void RecommendationSortModel::SetHidden(std::vector<bool> hidden)
+{
+    if (std::find(hidden.begin(), hidden.end(), true) == hidden.end()) {
+        hidden.clear();
+    }
+    if (hidden.empty() && hidden_.empty()) {
+        return;
+    }
+    beginResetModel();
+    hidden_ = std::move(hidden);
+    MapRows();
+    endResetModel();
+}
+
+void RecommendationSortModel::HideRows(const std::vector<int32_t>& sourceRows)
+{
+    std::vector<int32_t> shown;
+    for (const int32_t row : sourceRows) {
+        if (row >= 0 && static_cast<std::size_t>(row) < shownAt_.size() && shownAt_[row] >= 0) {
+            shown.push_back(shownAt_[static_cast<std::size_t>(row)]);
+        }
+    }
+    if (!Mapped()) {
+        shown = sourceRows;
+    }
+    if (hidden_.empty()) {
+        hidden_.assign(source_->RecordCount(), false);
+    }
+    for (const int32_t row : sourceRows) {
+        if (row >= 0 && static_cast<std::size_t>(row) < hidden_.size()) {
+            hidden_[static_cast<std::size_t>(row)] = true;
+        }
+    }
+    if (shown.empty()) {
+        return;
+    }
+    // Removed in runs of shown rows, from the bottom up, so that the view
+    // keeps its place and its selection elsewhere.
+    std::sort(shown.begin(), shown.end());
+    shown.erase(std::unique(shown.begin(), shown.end()), shown.end());
+    if (rows_.empty() && !Sorted()) {
+        rows_.resize(static_cast<std::size_t>(source_->rowCount()));
+        std::iota(rows_.begin(), rows_.end(), 0);
+    }
+    std::size_t end = shown.size();
+    while (end > 0) {
+        std::size_t begin = end - 1;
+        while (begin > 0 && shown[begin - 1] + 1 == shown[begin]) {
+            --begin;
+        }
+        const int first = shown[begin];
+        const int last = shown[end - 1];
+        beginRemoveRows(QModelIndex(), first, last);
+        rows_.erase(rows_.begin() + first, rows_.begin() + last + 1);
+        endRemoveRows();
+        end = begin;
+    }
+    IndexShownRows(0);
 }
 
 std::vector<int32_t> RecommendationSortModel::SortedRows() const
@@ -316,8 +387,11 @@ std::vector<int32_t> RecommendationSortModel::SortedRows() const
     std::vector<int32_t> rows(records);
     std::iota(rows.begin(), rows.end(), 0);
     switch (column_) {
-    case RecommendationListModel::Date:
+    case -1:
         break; // log order
+    case RecommendationListModel::Date:
+    case RecommendationListModel::Summary:
+        break; // log order: dates are not parsed, summaries not all read
     case RecommendationListModel::Username:
     case RecommendationListModel::EMail:
         SortByKeys(rows, TextRanks(*source_, column_));
@@ -340,7 +414,7 @@ std::vector<int32_t> RecommendationSortModel::SortedRows() const
 bool RecommendationSortModel::Before(int32_t a, int32_t b) const
 {
     int order = 0;
-    if (column_ != RecommendationListModel::Date) {
+    if (column_ != RecommendationListModel::Date && column_ != RecommendationListModel::Summary) {
         order = CompareRecords(source_->Record(a), source_->Record(b), column_);
     }
     if (order == 0) {
@@ -351,7 +425,12 @@ bool RecommendationSortModel::Before(int32_t a, int32_t b) const
 
 void RecommendationSortModel::IndexShownRows(std::size_t from)
 {
-    shownAt_.resize(rows_.size());
+    const auto rows = static_cast<std::size_t>(source_->rowCount());
+    if (from == 0) {
+        shownAt_.assign(rows, -1);
+    } else {
+        shownAt_.resize(rows, -1);
+    }
     for (std::size_t at = from; at < rows_.size(); ++at) {
         shownAt_[static_cast<std::size_t>(rows_[at])] = static_cast<int32_t>(at);
     }
@@ -359,19 +438,43 @@ void RecommendationSortModel::IndexShownRows(std::size_t from)
 
 void RecommendationSortModel::RowsInserted(int first, int last)
 {
-    if (!Sorted()) {
+    if (!Mapped()) {
         endInsertRows();
+        return;
+    }
+    if (!hidden_.empty()) {
+        hidden_.resize(source_->RecordCount(), false);
+        for (int row = first; row <= last; ++row) {
+            hidden_[static_cast<std::size_t>(row)] = hidesNew && hidesNew(row);
+        }
+    }
+    if (!Sorted()) {
+        // Log order: the shown ones at the end.
+        IndexShownRows(rows_.size());
+        for (int row = first; row <= last; ++row) {
+            if (Hides(row)) {
+                continue;
+            }
+            const int at = static_cast<int>(rows_.size());
+            beginInsertRows(QModelIndex(), at, at);
+            rows_.push_back(row);
+            IndexShownRows(static_cast<std::size_t>(at));
+            endInsertRows();
+        }
         return;
     }
     // Many at once (another program appended): sorted anew.
     if (last - first >= 32) {
         beginResetModel();
-        rows_ = SortedRows();
-        IndexShownRows(0);
+        MapRows();
         endResetModel();
         return;
     }
+    shownAt_.resize(static_cast<std::size_t>(source_->rowCount()), -1);
     for (int row = first; row <= last; ++row) {
+        if (Hides(row)) {
+            continue;
+        }
         const auto at = static_cast<std::size_t>(
             std::partition_point(rows_.begin(), rows_.end(),
                                  [&](int32_t shown) { return Before(shown, row); }) -
@@ -386,7 +489,7 @@ void RecommendationSortModel::RowsInserted(int first, int last)
 void RecommendationSortModel::DataChanged(const QModelIndex& topLeft,
                                           const QModelIndex& bottomRight, const QList<int>& roles)
 {
-    if (!Sorted()) {
+    if (!Mapped()) {
         emit dataChanged(mapFromSource(topLeft), mapFromSource(bottomRight), roles);
         return;
     }
@@ -400,17 +503,20 @@ void RecommendationSortModel::DataChanged(const QModelIndex& topLeft,
     }
     for (int row = first; row <= last; ++row) {
         // A record read again (it was cut short) may sort elsewhere now.
-        if (roles.isEmpty() || roles.contains(Qt::DisplayRole)) {
+        if (Sorted() && (roles.isEmpty() || roles.contains(Qt::DisplayRole))) {
             Reposition(row);
         }
         const QModelIndex shown = mapFromSource(source_->index(row, topLeft.column()));
-        emit dataChanged(shown, shown.siblingAtColumn(bottomRight.column()), roles);
+        if (shown.isValid()) {
+            emit dataChanged(shown, shown.siblingAtColumn(bottomRight.column()), roles);
+        }
     }
 }
 
 void RecommendationSortModel::Reposition(int32_t sourceRow)
 {
-    if (static_cast<std::size_t>(sourceRow) >= shownAt_.size()) {
+    if (static_cast<std::size_t>(sourceRow) >= shownAt_.size() ||
+        shownAt_[static_cast<std::size_t>(sourceRow)] < 0) {
         return;
     }
     const auto from = static_cast<std::size_t>(shownAt_[static_cast<std::size_t>(sourceRow)]);

@@ -25,6 +25,7 @@ Telling::Telling(TTrayIcon& tray, TellingWindow& owner, QObject* parent)
     notifier_->showList = [this] { owner_.ShowList(); };
     notifier_->openLink = [](const QString& url) { OpenLink(QUrl(url)); };
     notifier_->showNotice = [this](const NoticeTexts& pair) { ShowNoticeWindow(pair); };
+    notifier_->showFailed = [this](const NoticeTexts& pair) { TellUntaken(pair); };
     animationRest_ = new QTimer(this);
     animationRest_->setSingleShot(true);
     animationRest_->setInterval(NotificationAnimationMs);
@@ -120,6 +121,24 @@ void Telling::FillNotice(const NoticeTexts& notice)
     Recommendation->SetFolded(0);
 }
 
+void Telling::TellUntaken(const NoticeTexts& notice)
+{
+    if (inTick_ && noticesThisTick_ >= NoticesPerTick) {
+        bool ownIsNumber = false;
+        bool otherIsNumber = false;
+        const int32_t own = QString::fromStdString(notice.ownBugId).toInt(&ownIsNumber);
+        const int32_t other = QString::fromStdString(notice.recommendedBugId).toInt(&otherIsNumber);
+        if (ownIsNumber && otherIsNumber) {
+            folded_.emplace_back(own, other);
+            return;
+        }
+    }
+    if (inTick_) {
+        ++noticesThisTick_;
+    }
+    ShowNoticeWindow(notice);
+}
+
 void Telling::TellFolded()
 {
     if (folded_.empty() || Recommendation == nullptr) {
@@ -198,6 +217,7 @@ void Telling::TickBegins()
 {
     noticesThisTick_ = 0;
     folded_.clear();
+    inTick_ = true;
     // Only in that mode: otherwise a tick costs what it always has.
     ProgramSettings settings;
     settings.Load();
@@ -209,5 +229,6 @@ void Telling::TickBegins()
 void Telling::TickEnds()
 {
     notifier_->TickEnds();
+    inTick_ = false;
     TellFolded();
 }

@@ -71,6 +71,10 @@ private:
     void WatchNotice();
     void FillNotice(const NoticeTexts& notice);
     void TellFolded();
+    // A pair no notification server took: told by the notice, folded as a
+    // tick's pairs are while its tick runs.
+    void TellUntaken(const NoticeTexts& notice);
+    bool inTick_ = false;
 
     TTrayIcon& tray_;
     TellingWindow& owner_;

@@ -4,6 +4,7 @@
 #include "engine/TaggedBugList.h"
 #include "storage/RecommendationLog.h"
 #include "ui/Presence.h"
+#include "ui/RecommendationListModel.h"
 #include "ui/Telling.h"
 
 #include <QIcon>
@@ -17,11 +18,14 @@
 
 class BugSummaries;
 class QAction;
+class QCheckBox;
 class QCloseEvent;
+class QLineEdit;
 class QMenu;
 class QMenuBar;
 class QTableView;
 class RecommendationListMenu;
+class RecommendationListFilter;
 class RecommendationListModel;
 class RecommendationSortModel;
 class QTimer;
@@ -53,6 +57,11 @@ public:
     // View, Options and Exit on the window itself (in a "Tagwise" menu),
     // shown only while there is no tray to carry them.
     QMenuBar* MenuBar1 = nullptr;
+    // Below the grid while in use (Ctrl+F, or typing in the grid): the words
+    // the rows must hold, and the switch that hides done rows.
+    QWidget* FilterBar = nullptr;
+    QLineEdit* FilterEdit = nullptr;
+    QCheckBox* HideDoneBox = nullptr;
     QTimer* Timer1 = nullptr;
     // The tray images and the menu images.
     QList<QIcon> ImageList1;
@@ -125,6 +134,12 @@ public:
     BugSummaries* Summaries() const { return summaries_; }
     // The rows' double-click and context menu.
     RecommendationListMenu* ListMenu() const { return listMenu_; }
+    // What the grid leaves out: the filter's words, done rows, twins.
+    RecommendationListFilter* ListFilter() const { return listFilter_; }
+    // Shows the filter bar with the cursor in its field.
+    void ShowFilter(const QString& typed = {});
+    // Marks the selected rows (or the current one) done.
+    void MarkSelectedDone();
 
     // The recommendation log and the tracker reads, reached through the window.
     void AppendRecommendation(int32_t ownBugId, int32_t recommendedBugId, double similarity,
@@ -139,6 +154,9 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // PresenceWindow and TellingWindow.
@@ -151,6 +169,8 @@ private:
     RecommendationListModel* listModel_ = nullptr;
     RecommendationSortModel* shownList_ = nullptr;
     RecommendationListMenu* listMenu_ = nullptr;
+    RecommendationListFilter* listFilter_ = nullptr;
+    QTimer* filterTyped_ = nullptr;
     Presence* presence_ = nullptr;
     Telling* telling_ = nullptr;
 
@@ -163,7 +183,15 @@ private:
     // A tick came while a summary read had the connection: it starts when that ends.
     bool tickWaiting_ = false;
     void BuildTray();
+    void BuildFilter();
     void CentreOnScreen();
+    // Places the menu bar, the grid and the filter bar in the window.
+    void LayOut();
+    // The size and the column widths the user left, from "tagwise.ini".
+    void RestoreListLayout();
+    void KeepListLayout();
+    RecommendationListModel::PairFacts FactsOf(int32_t ownBugId, int32_t recommendedBugId) const;
+    bool fixedSize_ = false;
 };
 
 extern TForm1* Form1;

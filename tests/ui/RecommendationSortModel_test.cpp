@@ -89,13 +89,15 @@ QString Cell(const RecommendationRecord& record, int column)
     case RecommendationListModel::BugRecomm:
         return QString::number(record.RecommendedBugId);
     case RecommendationListModel::Percent:
-        return QString::fromStdString(PercentText(record.Similarity));
+        return QString::fromStdString(RoundedPercentText(record.Similarity, 0.0));
     case RecommendationListModel::Username:
         return QString::fromStdString(record.HandlerName);
     case RecommendationListModel::EMail:
         return QString::fromStdString(record.HandlerEmail);
-    default:
+    case RecommendationListModel::Date:
         return QString::fromStdString(record.DateText);
+    default:
+        return {}; // no summary read
     }
 }
 

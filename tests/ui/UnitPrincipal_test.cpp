@@ -87,12 +87,15 @@ bool SameImage(const QIcon& a, const QIcon& b)
     return a.pixmap(16, 16).toImage() == b.pixmap(16, 16).toImage();
 }
 
-TEST_F(Form1Test, IsBuiltHiddenAsASmallToolWindow)
+TEST_F(Form1Test, IsBuiltHiddenAsASmallSizeableToolWindow)
 {
     EXPECT_FALSE(Form1->isVisible());
     EXPECT_EQ(Form1->windowTitle(), QStringLiteral("View Recommended Bugs"));
     EXPECT_EQ(Form1->size(), QSize(575, 244));
-    EXPECT_EQ(Form1->minimumSize(), Form1->maximumSize());
+    // It starts at the designed size and can be made bigger or smaller.
+    EXPECT_LT(Form1->minimumSize().width(), 575);
+    EXPECT_LT(Form1->minimumSize().height(), 244);
+    EXPECT_GT(Form1->maximumSize().width(), 575);
     const Qt::WindowFlags flags = Form1->windowFlags();
     EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Tool);
     EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
@@ -105,14 +108,14 @@ TEST_F(Form1Test, IsBuiltHiddenAsASmallToolWindow)
     EXPECT_EQ(Form1->lista2.Count(), 0);
 }
 
-TEST_F(Form1Test, GridHasSixTitledColumnsAndOneEmptyCurrentRow)
+TEST_F(Form1Test, GridHasItsTitledColumnsAndOneEmptyCurrentRow)
 {
     QTableView* grid = Form1->StringGrid1;
     EXPECT_EQ(grid->geometry(), QRect(0, 0, 577, 241));
-    ASSERT_EQ(grid->model()->columnCount(), 6);
-    const int widths[] = {70, 70, 48, 134, 148, 80};
-    const char* titles[] = {"Your Bug", "Bug Recomm", "%", "Username", "E-Mail", "Date"};
-    for (int column = 0; column < 6; ++column) {
+    ASSERT_EQ(grid->model()->columnCount(), 7);
+    const int widths[] = {70, 70, 48, 134, 148, 80, 240};
+    const char* titles[] = {"Your Bug", "Bug Recomm", "%", "Username", "E-Mail", "Date", "Summary"};
+    for (int column = 0; column < 7; ++column) {
         EXPECT_EQ(grid->columnWidth(column), widths[column]);
         EXPECT_EQ(Form1->Cell(column, 0), QString::fromUtf8(titles[column]));
     }
@@ -175,9 +178,10 @@ TEST_F(Form1Test, RefreshWritesOneRowPerRecordInFileOrderAndSelectsTheNewest)
     EXPECT_EQ(Form1->Row(), 3);
     EXPECT_EQ(Form1->Col(), 3); // the current column stays
     const std::string point = DecimalPoint();
-    const std::string rows[3][5] = {{"12", "34", "50%", "alice", "alice@example.org"},
-                                    {"-5", "2147483647", "30" + point + "0000011920929%", "", ""},
-                                    {"12", "34", "100%", "b\xc3\xb6rje", "b@example.org"}};
+    // The similarity at a glance; exact in the cell's tooltip.
+    const std::string rows[3][5] = {{"12", "34", "50 %", "alice", "alice@example.org"},
+                                    {"-5", "2147483647", "30 %", "", ""},
+                                    {"12", "34", "100 %", "b\xc3\xb6rje", "b@example.org"}};
     for (int row = 1; row <= 3; ++row) {
         for (int column = 0; column < 5; ++column) {
             EXPECT_EQ(Form1->Cell(column, row).toStdString(), rows[row - 1][column])
@@ -185,6 +189,10 @@ TEST_F(Form1Test, RefreshWritesOneRowPerRecordInFileOrderAndSelectsTheNewest)
         }
         EXPECT_FALSE(Form1->Cell(5, row).isEmpty()); // the date
     }
+    EXPECT_EQ(
+        ShownToolTip(Form1->StringGrid1->model()->index(1, 2).data(Qt::ToolTipRole).toString())
+            .toStdString(),
+        "30" + point + "0000011920929%");
     // A cell too narrow for its text still tells it whole.
     const QModelIndex email = Form1->StringGrid1->model()->index(0, 4);
     EXPECT_EQ(ShownToolTip(email.data(Qt::ToolTipRole).toString()),
@@ -657,7 +665,7 @@ TEST_F(Form1Test, ARowLeadsToBothBugsAndTheHandler)
     Form1->RefreshRecommendedList();
     QAbstractItemModel* shown = Form1->StringGrid1->model();
 
-    // Without an address: the bug entries are there but off.
+    // Without an address: the bug entries say where to set one.
     std::unique_ptr<QMenu> menu(Form1->ListMenu()->MenuFor(shown->index(0, 3)));
     ASSERT_NE(menu, nullptr);
     QStringList texts;
@@ -667,17 +675,24 @@ TEST_F(Form1Test, ARowLeadsToBothBugsAndTheHandler)
         }
     }
     EXPECT_EQ(texts.join(" | ").toStdString(),
-              "&Open bug 34 (off) | Open &your bug 12 (off) | Write to R&&D Bob | &Copy | "
-              "Copy &link (off)");
-    emit Form1->StringGrid1->doubleClicked(shown->index(0, 0));
-    EXPECT_TRUE(urls.opened.empty());
+              "&Open bug 34 | Open &your bug 12 | Write to R&&D Bob | &Copy | Copy &link | "
+              "Mark as &done | &Hide done rows");
+    {
+        MessageCapture capture;
+        emit Form1->StringGrid1->doubleClicked(shown->index(0, 0));
+        menu->actions()[0]->trigger();
+        EXPECT_TRUE(urls.opened.empty());
+        ASSERT_EQ(capture.texts.size(), 2u);
+        EXPECT_NE(capture.texts[0].find("Options"), std::string::npos) << capture.texts[0];
+    }
 
     ProgramSettings settings;
     ASSERT_TRUE(settings.SetTrackerAddress("https://tracker.example.com/mantis"));
     ASSERT_TRUE(settings.Save());
     menu.reset(Form1->ListMenu()->MenuFor(shown->index(0, 3)));
     for (QAction* action : menu->actions()) {
-        if (!action->isSeparator()) {
+        if (!action->isSeparator() && !action->isCheckable() &&
+            !action->text().startsWith("Mark")) {
             action->trigger();
         }
     }
