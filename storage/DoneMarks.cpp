@@ -60,9 +60,10 @@ bool DoneMarks::Mark(const std::vector<std::pair<int32_t, int32_t>>& pairs,
 {
     std::string bytes;
     std::vector<uint64_t> added;
+    std::unordered_set<uint64_t> seen;
     for (const auto& [own, other] : pairs) {
         const uint64_t key = Key(own, other);
-        if (marks_.count(key) != 0) {
+        if (marks_.count(key) != 0 || !seen.insert(key).second) {
             continue;
         }
         added.push_back(key);
