@@ -167,7 +167,7 @@ LogReading ReadFieldAt(const LogPosition& expect, int64_t from, std::size_t coun
 }
 
 LogReading ReadRecordViewsAt(const LogPosition& expect, int64_t from, std::size_t count,
-                             const std::function<bool(const LogRecordView&)>& each)
+                             const std::function<bool(const LogRecordView&)>& each, bool texts)
 {
     ExclusiveFile file;
     const LogReading opened = OpenAt(file, expect, from);
@@ -183,6 +183,10 @@ LogReading ReadRecordViewsAt(const LogPosition& expect, int64_t from, std::size_
     std::string spill;
     const auto text = [&](std::string& into) {
         const std::size_t length = reader.ReadLength();
+        if (!texts) {
+            reader.Skip(length);
+            return;
+        }
         const std::string_view view = reader.ReadTextView(length, spill);
         into.assign(view.data(), view.size());
     };

@@ -92,5 +92,7 @@ struct LogRecordView
 };
 
 // As ReadRecordsAt, each record as a view; `each` returns false to stop.
+// Without `texts`, the texts are stepped over and left empty.
 LogReading ReadRecordViewsAt(const LogPosition& expect, int64_t from, std::size_t count,
-                             const std::function<bool(const LogRecordView&)>& each);
+                             const std::function<bool(const LogRecordView&)>& each,
+                             bool texts = true);

@@ -38,11 +38,20 @@ struct NarrowedRows
     bool read = false;        // false: the log could not be read (or the pass was stopped)
     std::vector<bool> hidden; // per record, in log order
     std::size_t hiddenCount = 0;
-    std::vector<bool> twins; // per record: the mirrored pair of an earlier record
 };
 
-// One pass over `count` records from `first`: which rows the narrowing hides.
-// A record whose pair the other way round was logged before it is a twin (two
-// of the user's own bugs, told both ways by older versions) and always hidden.
+// The rows (ascending) of the twins among `count` records from `first`: a
+// record whose pair the other way round was logged before it (two of the
+// user's own bugs, told both ways by older versions). A filter of pairs seen
+// (a few MB) finds the few records that may be one in a pass over the ids,
+// and a second such pass tells them apart; false when the log could not be
+// read or `stop` was raised.
+bool FindTwins(const LogPosition& position, int64_t first, std::size_t count,
+               std::vector<int32_t>& twins, const std::atomic<bool>* stop = nullptr);
+
+// One pass over `count` records from `first`: which rows the narrowing hides,
+// the `twins` (ascending rows) always. Without words or hidden done rows
+// nothing is read.
 NarrowedRows NarrowRows(const LogPosition& position, int64_t first, std::size_t count,
-                        const ListNarrowing& how, const std::atomic<bool>* stop = nullptr);
+                        const ListNarrowing& how, const std::vector<int32_t>& twins,
+                        const std::atomic<bool>* stop = nullptr);

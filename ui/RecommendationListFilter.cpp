@@ -1,5 +1,6 @@
 #include "ui/RecommendationListFilter.h"
 
+#include "platform/HeapMemory.h"
 #include "platform/gui/ErrorDisplay.h"
 #include "ui/RecommendationListModel.h"
 #include "ui/RecommendationSortModel.h"
@@ -19,7 +20,11 @@ RecommendationListFilter::RecommendationListFilter(RecommendationListModel& reco
     shown_.hidesNew = [this](int row) { return HidesNew(row); };
     // A log read from its start (the first reading, or another log): its
     // twins, and what the filter hides, are found anew.
-    connect(&records_, &QAbstractItemModel::modelReset, this, [this] { Start(); });
+    connect(&records_, &QAbstractItemModel::modelReset, this, [this] {
+        twinsFound_ = false;
+        twins_.clear();
+        Start();
+    });
 }
 
 RecommendationListFilter::~RecommendationListFilter()
@@ -120,37 +125,53 @@ void RecommendationListFilter::Start()
     if (knownSummaries && !words_.empty()) {
         how.summaries = knownSummaries();
     }
-    worker_ = std::thread([this, extent, how = std::move(how), generation] {
-        auto rows = std::make_shared<NarrowedRows>(
-            NarrowRows(extent.position, extent.first, extent.count, how, &stop_));
+    const bool findTwins = !twinsFound_;
+    std::vector<int32_t> twins = twins_;
+    worker_ = std::thread([this, extent, how = std::move(how), generation, findTwins,
+                           twins = std::move(twins)]() mutable {
+        auto result = std::make_shared<Result>();
+        result->twinsFound = !findTwins;
+        if (findTwins) {
+            result->twinsFound =
+                FindTwins(extent.position, extent.first, extent.count, twins, &stop_);
+        }
+        result->rows = NarrowRows(extent.position, extent.first, extent.count, how, twins, &stop_);
+        result->twins = std::move(twins);
         if (stop_) {
             return;
         }
         // Applied on the window's thread; dropped with this object.
         QMetaObject::invokeMethod(
-            this, [this, generation, rows] { RunHandler([&] { Apply(generation, rows); }); },
+            this, [this, generation, result] { RunHandler([&] { Apply(generation, result); }); },
             Qt::QueuedConnection);
     });
 }
 
-void RecommendationListFilter::Apply(uint64_t generation, const std::shared_ptr<NarrowedRows>& rows)
+void RecommendationListFilter::Apply(uint64_t generation, const std::shared_ptr<Result>& result)
 {
     if (generation != generation_) {
         return; // a newer pass is on its way
     }
     pending_ = false;
-    if (!rows->read) {
+    if (result->twinsFound) {
+        twinsFound_ = true;
+        twins_ = std::move(result->twins);
+    }
+    NarrowedRows& rows = result->rows;
+    if (!rows.read) {
         return; // the log could not be read: the rows stay as they are
     }
-    std::vector<bool> hidden = std::move(rows->hidden);
+    std::vector<bool> hidden = std::move(rows.hidden);
     // Rows appended since the pass read the log are judged one by one.
     const std::size_t count = records_.RecordCount();
     for (std::size_t row = hidden.size(); row < count; ++row) {
         hidden.push_back(HidesNew(static_cast<int>(row)));
     }
     hidden.resize(count, false);
-    shown_.SetHidden(std::move(hidden));
-    if (narrowed) {
+    const bool changed = shown_.SetHidden(std::move(hidden));
+    // The pass's pairs and flags are gone: their pages go back to the system.
+    ReleaseFreeMemory();
+    if (changed && narrowed) {
         narrowed();
     }
 }

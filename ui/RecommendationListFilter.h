@@ -52,7 +52,13 @@ public:
 
 private:
     void Start();
-    void Apply(uint64_t generation, const std::shared_ptr<NarrowedRows>& rows);
+    struct Result
+    {
+        NarrowedRows rows;
+        bool twinsFound = false;
+        std::vector<int32_t> twins;
+    };
+    void Apply(uint64_t generation, const std::shared_ptr<Result>& result);
     bool HidesNew(int sourceRow) const;
     void Join();
 
@@ -61,11 +67,11 @@ private:
     ListNarrowing how_;
     std::shared_ptr<DoneMarks> done_;
     std::vector<std::string> words_;
-    std::vector<bool> twins_;
+    // The twins of the log as last read from its start, once found.
+    std::vector<int32_t> twins_;
+    bool twinsFound_ = false;
     std::thread worker_;
     std::atomic<bool> stop_{false};
     uint64_t generation_ = 0;
     bool pending_ = false;
-    std::shared_ptr<NarrowedRows> arrived_; // for WaitForNarrowing
-    uint64_t arrivedFor_ = 0;
 };

@@ -318,18 +318,19 @@ void RecommendationSortModel::MapRows()
     IndexShownRows(0);
 }
 
-void RecommendationSortModel::SetHidden(std::vector<bool> hidden)
+bool RecommendationSortModel::SetHidden(std::vector<bool> hidden)
 {
     if (std::find(hidden.begin(), hidden.end(), true) == hidden.end()) {
         hidden.clear();
     }
-    if (hidden.empty() && hidden_.empty()) {
-        return;
+    if (hidden == hidden_) {
+        return false;
     }
     beginResetModel();
     hidden_ = std::move(hidden);
     MapRows();
     endResetModel();
+    return true;
 }
 
 void RecommendationSortModel::HideRows(const std::vector<int32_t>& sourceRows)

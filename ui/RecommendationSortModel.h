@@ -30,8 +30,8 @@ public:
     void Unsort();
     // Leaves out the source rows marked (one flag a record, in log order);
     // none when empty. Rows appended later are asked about through
-    // `hidesNew`.
-    void SetHidden(std::vector<bool> hidden);
+    // `hidesNew`. False when that changed nothing.
+    bool SetHidden(std::vector<bool> hidden);
     bool Hides(int sourceRow) const
     {
         return sourceRow >= 0 && static_cast<std::size_t>(sourceRow) < hidden_.size() &&

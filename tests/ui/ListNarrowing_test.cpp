@@ -95,8 +95,10 @@ TEST(ListNarrowing, OnePassHidesWhatThePlainReadingHides)
         const std::vector<RecommendationRecord> records = ReadRecommendations();
         const LogOffsets offsets = ReadRecordOffsetsSince({});
         ASSERT_EQ(offsets.starts.size(), records.size());
+        std::vector<int32_t> twins;
+        ASSERT_TRUE(FindTwins(offsets.position, offsets.starts.front(), records.size(), twins));
         const NarrowedRows rows =
-            NarrowRows(offsets.position, offsets.starts.front(), records.size(), how);
+            NarrowRows(offsets.position, offsets.starts.front(), records.size(), how, twins);
         ASSERT_TRUE(rows.read);
         EXPECT_EQ(rows.hidden, PlainHidden(records, how)) << how.filter.toStdString();
         EXPECT_EQ(rows.hiddenCount, static_cast<std::size_t>(
@@ -111,11 +113,16 @@ TEST(ListNarrowing, AStoppedPassOrAReplacedLogGivesNothing)
         AppendRecommendation(1, 2 + i, 0.5, "alice", "alice@example.org");
     }
     const LogOffsets offsets = ReadRecordOffsetsSince({});
+    ListNarrowing filter;
+    filter.filter = "alice";
     std::atomic<bool> stop{true};
-    EXPECT_FALSE(NarrowRows(offsets.position, 0, 10, {}, &stop).read);
+    std::vector<int32_t> twins;
+    EXPECT_FALSE(NarrowRows(offsets.position, 0, 10, filter, {}, &stop).read);
+    EXPECT_FALSE(FindTwins(offsets.position, 0, 10, twins, &stop));
     std::filesystem::remove("bugs_recomm.bug");
     AppendRecommendation(9, 9, 0.5, "other", "");
-    EXPECT_FALSE(NarrowRows(offsets.position, 0, 10, {}).read);
+    EXPECT_FALSE(NarrowRows(offsets.position, 0, 10, filter, {}).read);
+    EXPECT_FALSE(FindTwins(offsets.position, 0, 10, twins));
 }
 
 } // namespace
