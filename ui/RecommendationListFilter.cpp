@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QTimer>
 
 #include <utility>
 
@@ -20,10 +21,19 @@ RecommendationListFilter::RecommendationListFilter(RecommendationListModel& reco
     shown_.hidesNew = [this](int row) { return HidesNew(row); };
     // A log read from its start (the first reading, or another log): its
     // twins, and what the filter hides, are found anew.
+    // The twins are rare and the pass takes a few MB for a moment: it waits
+    // until the list has been painted, unless the filter asks sooner.
+    twinsLater_ = new QTimer(this);
+    twinsLater_->setSingleShot(true);
+    twinsLater_->setInterval(TwinsDelayMs);
+    connect(twinsLater_, &QTimer::timeout, this, [this] { RunHandler([this] { Start(); }); });
     connect(&records_, &QAbstractItemModel::modelReset, this, [this] {
         twinsFound_ = false;
         twins_.clear();
-        Start();
+        Join();
+        ++generation_; // a pass over the log before is of no use now
+        pending_ = true;
+        twinsLater_->start();
     });
 }
 
@@ -112,6 +122,7 @@ bool RecommendationListFilter::HidesNew(int sourceRow) const
 
 void RecommendationListFilter::Start()
 {
+    twinsLater_->stop();
     Join();
     const RecommendationListModel::Extent extent = records_.RecordsExtent();
     if (extent.count == 0) {

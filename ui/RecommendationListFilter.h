@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+class QTimer;
 class RecommendationListModel;
 class RecommendationSortModel;
 
@@ -27,6 +28,9 @@ class RecommendationSortModel;
 class RecommendationListFilter : public QObject
 {
 public:
+    // How long after the log was read from its start its twins are looked for.
+    static constexpr int TwinsDelayMs = 250;
+
     RecommendationListFilter(RecommendationListModel& records, RecommendationSortModel& shown,
                              QObject* parent = nullptr);
     ~RecommendationListFilter() override;
@@ -70,6 +74,7 @@ private:
     // The twins of the log as last read from its start, once found.
     std::vector<int32_t> twins_;
     bool twinsFound_ = false;
+    QTimer* twinsLater_ = nullptr;
     std::thread worker_;
     std::atomic<bool> stop_{false};
     uint64_t generation_ = 0;

@@ -13,6 +13,7 @@
 #include "platform/gui/TrayIcon.h"
 #include "storage/Config.h"
 #include "storage/ProgramSettings.h"
+#include "ui/RecommendationListFilter.h"
 #include "ui/RecommendationListMenu.h"
 #include "ui/UnitConfigApp.h"
 #include "ui/UnitRecommendation.h"
@@ -890,4 +891,20 @@ TEST_F(Form1Test, TheListGrowsWithItsWindowAndItsLayoutIsKept)
     Form1->resize(600, 300);
     Form1->close();
     EXPECT_EQ(FileBytes(ProgramSettings::FileName), damaged);
+}
+
+// A log written before keeps a pair of two own bugs in both directions: the
+// list shows it once, the first logged, and the log keeps both records.
+TEST_F(Form1Test, APairLoggedBothWaysIsListedOnce)
+{
+    Form1->AppendRecommendation(12, 23, 0.5, "alice", "alice@example.org");
+    Form1->AppendRecommendation(12, 40, 0.5, "bob", "bob@example.org");
+    Form1->AppendRecommendation(23, 12, 0.5, "alice", "alice@example.org");
+    Form1->View1Click();
+    Form1->ListFilter()->WaitForNarrowing();
+    ASSERT_EQ(ShownRows(), 2);
+    EXPECT_EQ(Form1->Cell(1, 1), "23");
+    EXPECT_EQ(Form1->Cell(1, 2), "40");
+    EXPECT_EQ(Form1->RowCount(), 4) << "three records in the log";
+    EXPECT_EQ(ReadRecommendations().size(), 3u);
 }
