@@ -12,6 +12,16 @@ bool IsUsableThreshold(double threshold)
     return std::isfinite(threshold);
 }
 
+bool IsMantisUser(const std::string& handlerName, const std::string& mantisUser)
+{
+    const auto lower = [](char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    };
+    return !mantisUser.empty() && handlerName.size() == mantisUser.size() &&
+           std::equal(handlerName.begin(), handlerName.end(), mantisUser.begin(),
+                      [&](char a, char b) { return lower(a) == lower(b); });
+}
+
 namespace {
 
 // Logs and shows one pair, unless another program had logged it or the log
@@ -19,7 +29,7 @@ namespace {
 // A pair whose write failed (a full disk) is shown all the same.
 AppendResult Recommend(const ScanCandidate& pair, RecommendedPairs& logged, ScanListener& listener,
                        const HandlerLookup& lookup, double threshold, bool alsoYours,
-                       int& writeError)
+                       const std::string& mantisUser, int& writeError)
 {
     listener.StartAnimation();
     // Fresh for every pair: a handler that is not found leaves the texts
@@ -41,6 +51,8 @@ AppendResult Recommend(const ScanCandidate& pair, RecommendedPairs& logged, Scan
         if (appended == AppendResult::WriteFailed) {
             logged.Insert(pair.ownBugId, pair.otherBugId); // one tick tells a pair once
         }
+        // The other bug is the user's too when they handle it, open or not.
+        alsoYours = alsoYours || IsMantisUser(handlerName, mantisUser);
         // Logged before the notice, which may stay open for long.
         listener.ShowRecommendation({handlerName, handlerEmail, std::to_string(pair.ownBugId),
                                      std::to_string(pair.otherBugId), PercentText(pair.similarity),
@@ -98,6 +110,7 @@ bool ScanSession::ReadThreshold()
         return false;
     }
     threshold_ = config.Threshold();
+    mantisUser_ = config.MantisUser();
     return IsUsableThreshold(threshold_);
 }
 
@@ -194,7 +207,7 @@ ScanSession::Step ScanSession::Tell(ScanListener& listener, const HandlerLookup&
         }
         int writeError = 0;
         const AppendResult appended = Recommend(pair, logged_, listener, lookup, threshold_,
-                                                IsOwnBug(pair.otherBugId), writeError);
+                                                IsOwnBug(pair.otherBugId), mantisUser_, writeError);
         if (appended == AppendResult::Unavailable) {
             passedOver_ = true;
             continue;

@@ -27,6 +27,10 @@ using HandlerLookup = std::function<void(int32_t bugId, std::string& handlerName
 // a damaged "mr.cfg" is the only source of these.
 bool IsUsableThreshold(double threshold);
 
+// Whether a handler's user name is the configured Mantis user's: compared
+// without regard to ASCII case, as the tracker's database compares names.
+bool IsMantisUser(const std::string& handlerName, const std::string& mantisUser);
+
 // One scan of two lists, in steps that may run on different threads: the
 // preparation and every search are pure work (a worker may do them), telling
 // the user is not (the thread that owns the windows does it). The steps
@@ -131,6 +135,7 @@ private:
     RecommendedPairs logged_;
     LogReadResult logRead_;
     double threshold_ = 0.0;
+    std::string mantisUser_; // of "mr.cfg", read with the threshold
     ScanPosition position_;
     ScanBatch batch_;
     ScanPosition batchStart_;

@@ -71,8 +71,7 @@ QString RecommendationListModel::Text(const RecommendationRecord& record, int co
 QString RecommendationListModel::ToolTip(const RecommendationRecord& record, int column) const
 {
     QString tip;
-    const PairFacts facts =
-        factsOf_ ? factsOf_(record.OwnBugId, record.RecommendedBugId) : PairFacts();
+    const PairFacts facts = factsOf_ ? factsOf_(record) : PairFacts();
     if (column == Percent) {
         tip = QString::fromStdString(PercentText(record.Similarity));
     } else if (facts.alsoYours && (column == Username || column == EMail)) {

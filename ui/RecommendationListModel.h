@@ -70,7 +70,7 @@ public:
         QStringList sharedTags;
         bool alsoYours = false;
     };
-    using FactsOf = std::function<PairFacts(int32_t ownBugId, int32_t recommendedBugId)>;
+    using FactsOf = std::function<PairFacts(const RecommendationRecord& record)>;
     void SetFacts(FactsOf factsOf) { factsOf_ = std::move(factsOf); }
     // Done marks changed for these rows: they are painted again.
     void DoneChanged(const std::vector<int>& rows);

@@ -5,6 +5,7 @@
 #include "engine/BugRetrieval.h"
 #include "engine/BugSummaries.h"
 #include "engine/RecommendationScan.h"
+#include "engine/ScanSession.h"
 #include "engine/ScanTick.h"
 #include "engine/TrackerCopy.h"
 #include "platform/DatabaseError.h"
@@ -241,7 +242,7 @@ void TForm1::BuildGrid()
     StringGrid1->setCurrentIndex(shownList_->index(0, 0));
     listMenu_ = new RecommendationListMenu(StringGrid1, shownList_, listModel_);
     listFilter_ = new RecommendationListFilter(*listModel_, *shownList_, this);
-    listModel_->SetFacts([this](int32_t own, int32_t other) { return FactsOf(own, other); });
+    listModel_->SetFacts([this](const RecommendationRecord& record) { return FactsOf(record); });
     listMenu_->markDone = [this] { MarkSelectedDone(); };
     listMenu_->doneHidden = [this] { return listFilter_->HideDone(); };
     listMenu_->hideDone = [this](bool hide) {
@@ -322,15 +323,17 @@ void TForm1::MarkSelectedDone()
     }
 }
 
-RecommendationListModel::PairFacts TForm1::FactsOf(int32_t ownBugId, int32_t recommendedBugId) const
+RecommendationListModel::PairFacts TForm1::FactsOf(const RecommendationRecord& record) const
 {
     RecommendationListModel::PairFacts facts;
+    // Handled by the user: theirs too, open or closed.
+    facts.alsoYours = IsMantisUser(record.HandlerName, mantisUser_);
     // The lists are the tick's while it runs.
     if (scanTick_->Running()) {
         return facts;
     }
-    const std::string own = std::to_string(ownBugId);
-    const std::string other = std::to_string(recommendedBugId);
+    const std::string own = std::to_string(record.OwnBugId);
+    const std::string other = std::to_string(record.RecommendedBugId);
     const auto tagsOf = [](const TaggedBugList& list, const std::string& key) {
         QStringList tags;
         for (int row = 1; row <= list.Count(); ++row) {
@@ -340,11 +343,8 @@ RecommendationListModel::PairFacts TForm1::FactsOf(int32_t ownBugId, int32_t rec
         }
         return tags;
     };
-    for (int row = 1; row <= lista1.Count(); ++row) {
-        if (lista1.Key(row) == other) {
-            facts.alsoYours = true;
-            break;
-        }
+    for (int row = 1; row <= lista1.Count() && !facts.alsoYours; ++row) {
+        facts.alsoYours = lista1.Key(row) == other;
     }
     const QStringList otherTags = tagsOf(lista2, other);
     QStringList ownTags = tagsOf(lista2, own);
@@ -636,8 +636,11 @@ void TForm1::View1Click()
 
 void TForm1::Options1Click()
 {
-    if (Form2 != nullptr) {
-        Form2->exec();
+    if (Form2 != nullptr && Form2->exec() == QDialog::Accepted) {
+        Config config;
+        if (config.Load("mr.cfg")) {
+            mantisUser_ = config.MantisUser();
+        }
     }
 }
 
@@ -782,6 +785,7 @@ void TForm1::ConnectDatabase()
 {
     Config config;
     config.Load("mr.cfg");
+    mantisUser_ = config.MantisUser();
     TZConnection& connection = DataModule1->ZConnection1;
     connection.SetUser(config.DbUser());
     connection.SetPassword(config.DbPassword());

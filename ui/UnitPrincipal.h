@@ -190,8 +190,11 @@ private:
     // The size and the column widths the user left, from "tagwise.ini".
     void RestoreListLayout();
     void KeepListLayout();
-    RecommendationListModel::PairFacts FactsOf(int32_t ownBugId, int32_t recommendedBugId) const;
+    RecommendationListModel::PairFacts FactsOf(const RecommendationRecord& record) const;
     bool fixedSize_ = false;
+    // The configured Mantis user, for the list's tooltips: read at the
+    // connection and after the dialog.
+    std::string mantisUser_;
 };
 
 extern TForm1* Form1;
