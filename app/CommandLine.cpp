@@ -90,10 +90,18 @@ std::optional<int> AnswerCommandLine(int argc, char* argv[])
     for (const char* name : QtFlags) {
         parser.addOption(QCommandLineOption(QString::fromLatin1(name)));
     }
-    if (!parser.parse(arguments)) {
+    const auto refuse = [](const QString& why) {
         std::fprintf(stderr, "tagwise: %s\nTry 'tagwise --help' for more information.\n",
-                     qPrintable(parser.errorText()));
+                     qPrintable(why));
         return 2;
+    };
+    if (!parser.parse(arguments)) {
+        return refuse(parser.errorText());
+    }
+    // A file or a word given by mistake would otherwise start the program as
+    // if nothing had been said.
+    if (const QStringList words = parser.positionalArguments(); !words.isEmpty()) {
+        return refuse(QStringLiteral("Unexpected argument '%1'.").arg(words.first()));
     }
     if (parser.isSet(help)) {
         return Answer(HelpText);

@@ -2,7 +2,9 @@
 // their order, the message loop, and the shutdown in reverse order.
 
 #include "app/CommandLine.h"
+#include "app/DesktopSession.h"
 #include "db/UnitData.h"
+#include "engine/ProgramStatus.h"
 #include "platform/FolderInstance.h"
 #include "platform/HeapMemory.h"
 #include "platform/Messages.h"
@@ -11,7 +13,6 @@
 #include "platform/gui/Artwork.h"
 #include "platform/gui/ErrorDisplay.h"
 #include "platform/gui/MessageBox.h"
-#include "platform/gui/TrayIcon.h"
 #include "platform/keyring/PasswordKeyring.h"
 #include "ui/UnitConfigApp.h"
 #include "ui/UnitPrincipal.h"
@@ -23,6 +24,7 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <memory>
 #include <optional>
 
 namespace {
@@ -41,14 +43,12 @@ void WaitForPasswordKey(PasswordKeyring& keyring)
     if (keyring.Answered() || ApplicationEndRequested()) {
         return;
     }
-    Form1->TrayIcon1->SetHint(
-        QCoreApplication::translate("TForm1", "Tagwise Menu (waiting for the desktop's keyring)"));
+    Form1->Status().WaitForKeyring();
     Form1->Options1->setEnabled(false);
     QEventLoop wait;
     QObject::connect(&keyring, &PasswordKeyring::KeyKnown, &wait, &QEventLoop::quit);
     wait.exec(); // the end of the program ends it too
     Form1->Options1->setEnabled(true);
-    Form1->TrayIcon1->SetHint(QCoreApplication::translate("TForm1", "Tagwise Menu"));
 }
 
 } // namespace
@@ -63,7 +63,9 @@ int main(int argc, char* argv[])
     QGuiApplication::setDesktopFileName(QStringLiteral(TAGWISE_APP_ID));
     UseOneHeapArena();
     const QDeadlineTimer handOverDeadline(HandOverMs);
+    auto startMessages = std::make_unique<HeldStartMessages>();
     QApplication app(argc, argv);
+    startMessages.reset();
     // The user's language, from the first message on.
     ProgramTranslations translations;
     translations.Install(QLocale::system());
@@ -93,6 +95,16 @@ int main(int argc, char* argv[])
                                                 "Tagwise cannot lock this folder (%1).\n"
                                                 "Start Tagwise in a folder you can write to.")
                         .arg(instance.LockProblem())
+                        .toStdString());
+        return 1;
+    case FolderInstance::Outcome::CannotListen:
+        // A first start that later starts cannot reach would leave each of
+        // them waiting and then reporting one that does not answer.
+        ShowMessage(QCoreApplication::translate("main",
+                                                "Tagwise cannot listen for later starts in this "
+                                                "folder (%1).\nMake room in the runtime folder "
+                                                "or free that name, then start Tagwise again.")
+                        .arg(instance.ListenProblem())
                         .toStdString());
         return 1;
     case FolderInstance::Outcome::First:

@@ -86,6 +86,7 @@ void RunMode(bool notifications, int pairs, const QString& record)
             for (int id = 1; id <= pairs + 1; ++id) {
                 all.Append(std::to_string(id), " alpha beta ");
             }
+            return LoadFindings{};
         },
         [] {});
     TaggedBugList lista1;
@@ -132,8 +133,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
 
     QProcess daemon;
-    if (!StartBusDaemon(daemon, {"--session", "--nofork",
-                                 QString::fromStdString("--address=unix:path=" + socket)})) {
+    if (!StartPrivateBus(daemon, QString::fromStdString(socket),
+                         QString::fromStdString(folder / "bus.conf"))) {
         std::fprintf(stderr, "flood_bench: dbus-daemon did not start\n");
         return 1;
     }

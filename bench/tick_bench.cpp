@@ -299,6 +299,7 @@ int Run(const Options& options, int argc, char** argv)
         const double before = ThreadCpuMs();
         copy.Load(ownList, allList, user);
         loadCpuMs = ThreadCpuMs() - before;
+        return LoadFindings{copy.UserFound()};
     };
     ScanTick tick(listener, LookupHandler, loader, [] { DataModule1->ZConnection1.Interrupt(); });
     ServerFigures server(env("SOCKET"), env("RO_USER"));

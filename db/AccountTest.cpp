@@ -1,27 +1,33 @@
 #include "db/AccountTest.h"
 
+#include "db/TrackerColumns.h"
 #include "platform/DatabaseError.h"
 #include "platform/TZConnection.h"
+#include "platform/TZReadOnlyQuery.h"
 
 #include <QCoreApplication>
+#include <QStringList>
 #include <exception>
 #include <functional>
+#include <string_view>
 
 namespace {
 
-// The columns each scan reads, so that an account with rights on only some
-// columns is caught too. LIMIT 0 reads no row; the server still checks the rights.
-struct TableRead
+// Every column that a statement of the program reads, table by table, so that
+// an account with rights on only some columns is caught too. LIMIT 0 reads no
+// row; the server still checks the rights.
+std::string TableReadStatement(const char* table)
 {
-    const char* table;
-    const char* statement;
-};
-constexpr TableRead TableReads[] = {
-    {"mantis_bug_table", "SELECT id, handler_id, status FROM mantis_bug_table LIMIT 0"},
-    {"mantis_user_table", "SELECT id, username, email FROM mantis_user_table LIMIT 0"},
-    {"mantis_bug_tag_table", "SELECT bug_id, tag_id FROM mantis_bug_tag_table LIMIT 0"},
-    {"mantis_tag_table", "SELECT id, name FROM mantis_tag_table LIMIT 0"},
-};
+    std::string columns;
+    for (const TrackerColumn& column : TrackerColumns::All) {
+        if (std::string_view(column.table) == table) {
+            columns += (columns.empty() ? "" : ", ") + std::string(column.name);
+        }
+    }
+    return "SELECT " + columns + " FROM " + table + " LIMIT 0";
+}
+constexpr const char* TablesRead[] = {TrackerColumns::BugTable, TrackerColumns::UserTable,
+                                      TrackerColumns::BugTagTable, TrackerColumns::TagTable};
 
 std::string ErrorText(const std::exception& error)
 {
@@ -36,6 +42,16 @@ std::string ErrorText(const std::exception& error)
     return error.what();
 }
 
+// The user's open tagged bugs, with the joins and the name comparison of the
+// scan's own statement: the server's collation decides who the user is.
+const char* const UsersOpenTaggedBugs =
+    "SELECT COUNT(DISTINCT bug.id) AS bugs"
+    " FROM mantis_bug_table bug, mantis_user_table user,"
+    " mantis_bug_tag_table bug_tag, mantis_tag_table tag"
+    " WHERE bug.handler_id = user.id AND bug.id = bug_tag.bug_id AND bug_tag.tag_id = tag.id"
+    " AND user.username = :username AND bug.status != :status";
+constexpr int32_t ClosedStatus = 90;
+
 // Runs `step` as one line of the report; false when it failed.
 bool Run(AccountTestReport& report, std::string what, const std::function<void()>& step)
 {
@@ -48,6 +64,67 @@ bool Run(AccountTestReport& report, std::string what, const std::function<void()
     }
     report.steps.push_back(std::move(line));
     return report.steps.back().passed;
+}
+
+// The Mantis user's step: whom the name finds, and how many of their open
+// bugs have tags (what the scan compares).
+void LookUpMantisUser(AccountTestReport& report, TZConnection& connection,
+                      const std::string& mantisUser)
+{
+    const QString typed = QString::fromStdString(mantisUser);
+    QStringList names;
+    int32_t bugs = 0;
+    const bool read = Run(report,
+                          QCoreApplication::translate("AccountTest", "Look up Mantis user \"%1\"")
+                              .arg(typed)
+                              .toStdString(),
+                          [&] {
+                              TZReadOnlyQuery query(&connection);
+                              query.AddSQL("SELECT user.username FROM mantis_user_table user"
+                                           " WHERE user.username = :username");
+                              query.SetParamAsString(0, mantisUser);
+                              query.Open();
+                              for (; !query.Eof(); query.Next()) {
+                                  names << QString::fromStdString(query.FieldAsString(0));
+                              }
+                              query.Close();
+                              if (names.isEmpty()) {
+                                  return;
+                              }
+                              query.ClearSQL();
+                              query.AddSQL(UsersOpenTaggedBugs);
+                              query.SetParamAsString(0, mantisUser);
+                              query.SetParamAsInteger(1, ClosedStatus);
+                              query.Open();
+                              bugs = query.FieldAsInteger("bugs");
+                              query.Close();
+                          });
+    if (!read) {
+        return;
+    }
+    AccountTestReport::Step& step = report.steps.back();
+    if (names.isEmpty()) {
+        step.passed = false;
+        step.what = QCoreApplication::translate("AccountTest", "No Mantis user named \"%1\"")
+                        .arg(typed)
+                        .toStdString();
+        report.userMissing = true;
+        return;
+    }
+    // As the tracker holds the name: a typed "Alice" finds "alice".
+    const QString found = names.join(QStringLiteral("\", \""));
+    step.what =
+        (bugs == 0 ? QCoreApplication::translate("AccountTest",
+                                                 "Mantis user \"%1\": no open bug with tags")
+                         .arg(found)
+         : bugs == 1 ? QCoreApplication::translate("AccountTest",
+                                                   "Mantis user \"%1\": 1 open bug with tags")
+                           .arg(found)
+                     : QCoreApplication::translate("AccountTest",
+                                                   "Mantis user \"%1\": %2 open bugs with tags")
+                           .arg(found)
+                           .arg(bugs))
+            .toStdString();
 }
 
 } // namespace
@@ -78,10 +155,16 @@ std::string AccountTestReport::Text() const
         }
         text += "\n";
     }
-    text += "\n" + (Passed() ? QCoreApplication::translate("AccountTest", "The account works.")
-                             : QCoreApplication::translate("AccountTest",
-                                                           "The account does not work as typed."))
-                       .toStdString();
+    text +=
+        "\n" +
+        (Passed() ? QCoreApplication::translate("AccountTest", "The account works.")
+         : userMissing
+             ? QCoreApplication::translate(
+                   "AccountTest",
+                   "The account works, but no Mantis user has that name: the scans would "
+                   "find nothing.")
+             : QCoreApplication::translate("AccountTest", "The account does not work as typed."))
+            .toStdString();
     return text;
 }
 
@@ -121,14 +204,19 @@ AccountTestReport TestAccount(const AccountSettings& settings)
     report.steps.back().what = QCoreApplication::translate("AccountTest", "Link: %1")
                                    .arg(QString::fromStdString(link))
                                    .toStdString();
-    for (const TableRead& read : TableReads) {
+    bool tablesRead = true;
+    for (const char* table : TablesRead) {
         if (!Run(report,
                  QCoreApplication::translate("AccountTest", "Read %1")
-                     .arg(QString::fromLatin1(read.table))
+                     .arg(QString::fromLatin1(table))
                      .toStdString(),
-                 [&] { connection.Select([&] { return std::string(read.statement); }); })) {
+                 [&] { connection.Select([&] { return TableReadStatement(table); }); })) {
+            tablesRead = false;
             break;
         }
+    }
+    if (tablesRead && !settings.mantisUser.empty()) {
+        LookUpMantisUser(report, connection, settings.mantisUser);
     }
     connection.Disconnect();
     return report;

@@ -16,6 +16,8 @@ struct AccountSettings
     int32_t port = 0; // 0: the MySQL default
     TlsMode tls = TlsMode::Preferred;
     std::string tlsCaFile; // empty: the system's authorities
+    // The Mantis user whose bugs are scanned; empty: not looked up.
+    std::string mantisUser;
 };
 
 // What a test of the account found, one step per line, in the order they ran.
@@ -29,6 +31,8 @@ struct AccountTestReport
         std::string detail; // the server's error when it failed
     };
     std::vector<Step> steps;
+    // The account works, but no tracker user has the Mantis user name.
+    bool userMissing = false;
 
     bool Passed() const;
     // The report for a message box: a line per step, then the verdict.
@@ -37,7 +41,8 @@ struct AccountTestReport
 
 // Connects with `settings` on a connection of its own, with the program's
 // timeouts and link security, tells how the link is protected, and reads each
-// of the four tracker tables that the program reads. Blocking: run it off the
+// of the four tracker tables that the program reads; then looks up the
+// Mantis user as the scan does and counts the user's open tagged bugs. Blocking: run it off the
 // thread that owns the windows. Saves and changes nothing, and leaves the
 // program's own connection alone.
 AccountTestReport TestAccount(const AccountSettings& settings);

@@ -1,5 +1,7 @@
 #include "db/TrackerReads.h"
 
+#include "db/TrackerColumns.h"
+
 #include "platform/DatabaseError.h"
 #include "platform/TZConnection.h"
 #include "platform/TZReadOnlyQuery.h"
@@ -10,11 +12,12 @@
 
 namespace {
 
-const char* const TableNames[TrackerTableCount] = {"mantis_bug_table", "mantis_bug_tag_table",
-                                                   "mantis_tag_table", "mantis_user_table"};
+using namespace TrackerColumns;
+
+const char* const TableNames[TrackerTableCount] = {BugTable, BugTagTable, TagTable, UserTable};
 
 // The key column by which each table is cut into ranges.
-const char* const KeyColumns[TrackerTableCount] = {"id", "bug_id", "id", "id"};
+const TrackerColumn KeyColumns[TrackerTableCount] = {BugId, BugTagBug, TagId, UserId};
 
 // Each row's text, whose CRC-32 goes into its range's fingerprint. The name
 // is preceded by its length in bytes; CRC32 reads the name's bytes as
@@ -23,11 +26,13 @@ const char* const KeyColumns[TrackerTableCount] = {"id", "bug_id", "id", "id"};
 // length-prefixed name reads as: without it the whole text is NULL and the
 // row counts but adds nothing to the sums, so replacing one such row by
 // another goes unseen. (The key is never NULL here: its range would be.)
-const char* const RowTexts[TrackerTableCount] = {
-    "id, ',', IFNULL(handler_id, 'NULL'), ',', IFNULL(status, 'NULL')",
-    "bug_id, ',', IFNULL(tag_id, 'NULL')",
-    "id, ',', IFNULL(CONCAT(LENGTH(name), ',', name), 'NULL')",
-    "id",
+const std::string RowTexts[TrackerTableCount] = {
+    std::string(BugId.name) + ", ',', IFNULL(" + BugHandler.name + ", 'NULL'), ',', IFNULL(" +
+        BugStatus.name + ", 'NULL')",
+    std::string(BugTagBug.name) + ", ',', IFNULL(" + BugTagTag.name + ", 'NULL')",
+    std::string(TagId.name) + ", ',', IFNULL(CONCAT(LENGTH(" + TagName.name + "), ',', " +
+        TagName.name + "), 'NULL')",
+    UserId.name,
 };
 
 template <typename Number> Number AsNumber(const char* text, std::size_t size)
@@ -150,7 +155,8 @@ std::vector<uint32_t> ReadUserIds(TZReadOnlyQuery& query, const std::string& use
 {
     std::vector<uint32_t> ids;
     query.ClearSQL();
-    query.AddSQL("SELECT user.id FROM mantis_user_table user WHERE user.username = :username");
+    query.AddSQL("SELECT " + ColumnOf(UserId, "user") + " FROM " + UserTable + " user WHERE " +
+                 ColumnOf(UserName, "user") + " = :username");
     query.SetParamAsString(0, userName);
     query.Open();
     for (; !query.Eof(); query.Next()) {
@@ -168,18 +174,19 @@ std::vector<BugRow> ReadBugs(TZReadOnlyQuery& query, int32_t nullStatus,
                              const std::vector<RangeSpan>& spans)
 {
     std::vector<BugRow> rows;
-    EachRawRow(
-        query,
-        "SELECT id, handler_id, status FROM mantis_bug_table" + Where("id", spans) + " ORDER BY id",
-        [&](const char* const* values, const unsigned long* lengths) {
-            if (values[0] == nullptr || values[1] == nullptr) {
-                return;
-            }
-            rows.push_back(
-                {AsNumber<uint32_t>(values[0], lengths[0]),
-                 AsNumber<uint32_t>(values[1], lengths[1]),
-                 values[2] == nullptr ? nullStatus : AsNumber<int32_t>(values[2], lengths[2])});
-        });
+    EachRawRow(query,
+               "SELECT " + ColumnList({BugId, BugHandler, BugStatus}) + " FROM " + BugTable +
+                   Where(BugId.name, spans) + " ORDER BY " + BugId.name,
+               [&](const char* const* values, const unsigned long* lengths) {
+                   if (values[0] == nullptr || values[1] == nullptr) {
+                       return;
+                   }
+                   rows.push_back({AsNumber<uint32_t>(values[0], lengths[0]),
+                                   AsNumber<uint32_t>(values[1], lengths[1]),
+                                   values[2] == nullptr
+                                       ? nullStatus
+                                       : AsNumber<int32_t>(values[2], lengths[2])});
+               });
     return rows;
 }
 
@@ -187,8 +194,8 @@ std::vector<BugTagRow> ReadBugTags(TZReadOnlyQuery& query, const std::vector<Ran
 {
     std::vector<BugTagRow> rows;
     EachRawRow(query,
-               "SELECT bug_id, tag_id FROM mantis_bug_tag_table" + Where("bug_id", spans) +
-                   " ORDER BY bug_id, tag_id",
+               "SELECT " + ColumnList({BugTagBug, BugTagTag}) + " FROM " + BugTagTable +
+                   Where(BugTagBug.name, spans) + " ORDER BY " + ColumnList({BugTagBug, BugTagTag}),
                [&](const char* const* values, const unsigned long* lengths) {
                    if (values[0] == nullptr || values[1] == nullptr) {
                        return;
@@ -203,7 +210,8 @@ std::vector<TagRow> ReadTags(TZReadOnlyQuery& query, const std::vector<RangeSpan
 {
     std::vector<TagRow> rows;
     EachRawRow(query,
-               "SELECT id, name FROM mantis_tag_table" + Where("id", spans) + " ORDER BY id, name",
+               "SELECT " + ColumnList({TagId, TagName}) + " FROM " + TagTable +
+                   Where(TagId.name, spans) + " ORDER BY " + ColumnList({TagId, TagName}),
                [&](const char* const* values, const unsigned long* lengths) {
                    if (values[0] == nullptr) {
                        return;
@@ -219,7 +227,9 @@ std::vector<TagRow> ReadTags(TZReadOnlyQuery& query, const std::vector<RangeSpan
 std::vector<uint32_t> ReadUsers(TZReadOnlyQuery& query, const std::vector<RangeSpan>& spans)
 {
     std::vector<uint32_t> rows;
-    EachRawRow(query, "SELECT id FROM mantis_user_table" + Where("id", spans) + " ORDER BY id",
+    EachRawRow(query,
+               std::string("SELECT ") + UserId.name + " FROM " + UserTable +
+                   Where(UserId.name, spans) + " ORDER BY " + UserId.name,
                [&](const char* const* values, const unsigned long* lengths) {
                    if (values[0] != nullptr) {
                        rows.push_back(AsNumber<uint32_t>(values[0], lengths[0]));
@@ -231,7 +241,7 @@ std::vector<uint32_t> ReadUsers(TZReadOnlyQuery& query, const std::vector<RangeS
 std::vector<RangeFingerprint> ReadFingerprints(TZReadOnlyQuery& query, TrackerTable table)
 {
     const int index = static_cast<int>(table);
-    const std::string key = KeyColumns[index];
+    const std::string key = KeyColumns[index].name;
     std::vector<RangeFingerprint> fingerprints;
     // Each row's CRC is computed once, in the derived table; the sums are
     // exact (decimal) on every supported server. A sum of none but NULLs is
@@ -262,7 +272,8 @@ std::map<int32_t, std::string> ReadBugSummaries(TZReadOnlyQuery& query,
     if (bugIds.empty()) {
         return summaries;
     }
-    std::string statement = "SELECT id, summary FROM mantis_bug_table WHERE id IN (";
+    std::string statement = "SELECT " + ColumnList({BugId, BugSummary}) + " FROM " + BugTable +
+                            " WHERE " + BugId.name + " IN (";
     for (std::size_t i = 0; i < bugIds.size(); ++i) {
         statement += (i == 0 ? "" : ",") + std::to_string(bugIds[i]);
     }

@@ -1,5 +1,6 @@
 #include "engine/BugRetrieval.h"
 
+#include "db/TrackerColumns.h"
 #include "db/UnitData.h"
 #include "engine/TrackerCopy.h"
 #include "storage/Config.h"
@@ -8,21 +9,25 @@
 
 namespace {
 
+using namespace TrackerColumns;
+
 // Both texts are kept as the tracker has always been queried, runs of spaces
 // included; the handler's also reads the bug's summary, so that the notice
 // can say what the bug is about without one more round trip.
-const char* const TaggedBugsStatement =
-    "SELECT bug.id, tag.name"
-    "                 FROM    mantis_bug_table bug, mantis_user_table user,"
-    "                         mantis_bug_tag_table bug_tag, mantis_tag_table tag"
-    "                 WHERE   bug.handler_id = user.id AND"
-    "                         bug.id = bug_tag.bug_id AND"
-    "                         bug_tag.tag_id = tag.id";
+const std::string TaggedBugsStatement =
+    "SELECT " + ColumnOf(BugId, "bug") + ", " + ColumnOf(TagName, "tag") +
+    "                 FROM    " + TrackerColumns::BugTable + " bug, " + UserTable + " user," +
+    "                         " + BugTagTable + " bug_tag, " + TagTable + " tag" +
+    "                 WHERE   " + ColumnOf(BugHandler, "bug") + " = " + ColumnOf(UserId, "user") +
+    " AND" + "                         " + ColumnOf(BugId, "bug") + " = " +
+    ColumnOf(BugTagBug, "bug_tag") + " AND" + "                         " +
+    ColumnOf(BugTagTag, "bug_tag") + " = " + ColumnOf(TagId, "tag");
 
-const char* const HandlerStatement =
-    "SELECT bug.id, user.username, user.email, bug.summary"
-    "                  FROM   mantis_bug_table bug, mantis_user_table user"
-    "                  WHERE  bug.handler_id = user.id AND bug.id = :bug_id";
+const std::string HandlerStatement =
+    "SELECT " + ColumnOf(BugId, "bug") + ", " + ColumnList({UserName, UserEmail}, "user") + ", " +
+    ColumnOf(BugSummary, "bug") + "                  FROM   " + TrackerColumns::BugTable +
+    " bug, " + UserTable + " user" + "                  WHERE  " + ColumnOf(BugHandler, "bug") +
+    " = " + ColumnOf(UserId, "user") + " AND " + ColumnOf(BugId, "bug") + " = :bug_id";
 
 } // namespace
 
@@ -52,18 +57,18 @@ void LoadTaggedBugsOf(TaggedBugList& list, const std::string* userName, int32_t 
     query.ClearSQL();
     query.AddSQL(TaggedBugsStatement);
     if (userName != nullptr) {
-        query.AddSQL(" AND user.username = :username");
+        query.AddSQL(" AND " + ColumnOf(UserName, "user") + " = :username");
         query.SetParamAsString(0, *userName);
     }
     if (excludedStatus != -1) {
-        query.AddSQL(" AND bug.status != :status");
+        query.AddSQL(" AND " + ColumnOf(BugStatus, "bug") + " != :status");
         // Without the user filter :status is the only parameter.
         query.SetParamAsInteger(userName != nullptr ? 1 : 0, excludedStatus);
     }
     // Without an order the server may return the rows grouped by tag, which
     // would cut every bug into one-tag runs and make any shared tag a 100 %
     // match; ordered by bug, each bug's tags come as one run.
-    query.AddSQL(" ORDER BY bug.id");
+    query.AddSQL(" ORDER BY " + ColumnOf(BugId, "bug"));
     list.Clear();
     query.Open();
     AppendTagRuns(query, list);
@@ -107,9 +112,9 @@ void LookupHandler(int32_t bugId, std::string& handlerName, std::string& handler
     query.SetParamAsInteger(0, bugId);
     query.Open();
     if (!query.IsEmpty()) {
-        handlerName = query.FieldAsString("username");
-        handlerEmail = query.FieldAsString("email");
-        summary = query.FieldAsString("summary");
+        handlerName = query.FieldAsString(UserName.name);
+        handlerEmail = query.FieldAsString(UserEmail.name);
+        summary = query.FieldAsString(BugSummary.name);
     }
     query.Close();
 }

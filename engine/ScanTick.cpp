@@ -1,6 +1,7 @@
 #include "engine/ScanTick.h"
 
 #include "db/UnitData.h"
+#include "engine/ProgramStatus.h"
 #include "engine/RecommendationScan.h"
 #include "engine/TrackerCopy.h"
 #include "platform/HeapMemory.h"
@@ -93,10 +94,12 @@ ScanTick::~ScanTick()
     Stop();
 }
 
-void ScanTick::LoadTrackerLists(TaggedBugList& own, TaggedBugList& all,
-                                const std::string& mantisUser)
+LoadFindings ScanTick::LoadTrackerLists(TaggedBugList& own, TaggedBugList& all,
+                                        const std::string& mantisUser)
 {
-    TrackerCopy(DataModule1->ZReadOnlyQuery1).Load(own, all, mantisUser);
+    TrackerCopy copy(DataModule1->ZReadOnlyQuery1);
+    copy.Load(own, all, mantisUser);
+    return {copy.UserFound()};
 }
 
 void ScanTick::Start(TaggedBugList& lista1, TaggedBugList& lista2, Finished finished)
@@ -110,6 +113,7 @@ void ScanTick::Start(TaggedBugList& lista1, TaggedBugList& lista2, Finished fini
     loaded_ = false;
     skipped_ = false;
     told_ = 0;
+    findings_ = {};
     lista1_ = &lista1;
     lista2_ = &lista2;
     listener_.TickBegins();
@@ -125,6 +129,7 @@ void ScanTick::Start(TaggedBugList& lista1, TaggedBugList& lista2, Finished fini
             return;
         }
         const std::string mantisUser = config.MantisUser();
+        mantisUser_ = mantisUser;
         const double threshold = config.Threshold();
         threshold_ = threshold;
         const ExclusiveFile::LockWait logWait{logPatience_, &stop_};
@@ -136,6 +141,9 @@ void ScanTick::Start(TaggedBugList& lista1, TaggedBugList& lista2, Finished fini
             own_.Clear();
             all_.Clear();
         }
+        if (status_ != nullptr) {
+            status_->ScanBegins();
+        }
         RunOnWorker(
             [this, mantisUser, threshold, logWait] {
                 // A tick that may skip its search reads the log only if it
@@ -144,7 +152,7 @@ void ScanTick::Start(TaggedBugList& lista1, TaggedBugList& lista2, Finished fini
                 if (!skip_.Remembers()) {
                     readAhead.emplace(logWait);
                 }
-                loader_(own_, all_, mantisUser);
+                findings_ = loader_(own_, all_, mantisUser);
                 lists_ = SearchSkip::IdentityOf(own_, all_);
                 loaded_ = true;
                 const TaggedBugList::Changes& changes = all_.ChangesSince();
@@ -376,6 +384,7 @@ void ScanTick::End(std::exception_ptr failure)
         keptFor_ = lists_.value;
     }
     session_.reset();
+    ReportEnd(failure);
     listener_.TickEnds();
     // Between ticks the heap gives back the pages of all else the search used.
     ReleaseFreeMemory();
@@ -383,6 +392,26 @@ void ScanTick::End(std::exception_ptr failure)
     finished_ = nullptr;
     if (finished) {
         finished(failure);
+    }
+}
+
+void ScanTick::ReportEnd(std::exception_ptr failure)
+{
+    if (status_ == nullptr || stop_) {
+        return;
+    }
+    if (failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception& error) {
+            status_->TrackerFailed(error.what());
+        } catch (...) {
+            status_->TrackerFailed(std::string());
+        }
+    } else if (loaded_ && !findings_.userFound) {
+        status_->UserNotFound(mantisUser_);
+    } else if (loaded_) {
+        status_->ScanEnded(QDateTime::currentDateTime(), told_);
     }
 }
 

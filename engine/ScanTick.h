@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/ListsLoader.h"
 #include "engine/ScanSession.h"
 #include "engine/SearchSkip.h"
 #include "engine/TaggedBugList.h"
@@ -24,6 +25,8 @@
 // shows run on the thread that started the tick, in the order of the plain
 // scan. The worker and that thread never run at the same time, so the one
 // database connection is used by one thread at a time.
+class ProgramStatus;
+
 class ScanTick : public QObject
 {
 public:
@@ -31,8 +34,7 @@ public:
     // The lists come empty, or, when the last tick's were built from a kept
     // copy (their Source), as that tick left them: a loader whose copy has
     // not changed may leave them be.
-    using Loader =
-        std::function<void(TaggedBugList& own, TaggedBugList& all, const std::string& mantisUser)>;
+    using Loader = ListsLoader;
     // Ends a statement that the worker waits for; called from this thread.
     using Interrupter = std::function<void()>;
     // The tick has ended; `failure` holds what it raised (a database error
@@ -47,8 +49,8 @@ public:
     ScanTick& operator=(const ScanTick&) = delete;
 
     // The loaders of the real tracker, through DataModule1.
-    static void LoadTrackerLists(TaggedBugList& own, TaggedBugList& all,
-                                 const std::string& mantisUser);
+    static LoadFindings LoadTrackerLists(TaggedBugList& own, TaggedBugList& all,
+                                         const std::string& mantisUser);
 
     // How long the worker waits for the log's lock when it reads the log's
     // pairs. Another program may hold it for a while: a second Tagwise
@@ -77,6 +79,9 @@ public:
     // half, as the worker writes nothing.
     void Stop();
 
+    // Told when a tick reads the tracker and how it ended; none by default.
+    void SetStatus(ProgramStatus* status) { status_ = status; }
+
     // For tests: how threads are started, and how long the log is waited for.
     void SetThreadStarter(ThreadStarter starter) { starter_ = std::move(starter); }
     void SetLogPatience(std::chrono::milliseconds patience) { logPatience_ = patience; }
@@ -88,6 +93,8 @@ private:
     void WorkerEnded();
     void Continue();
     void End(std::exception_ptr failure);
+    // Tells the status how the tick ended.
+    void ReportEnd(std::exception_ptr failure);
     // The log's pairs could not be read this tick (or could, again).
     void NoteLogRead(const LogReadResult& read);
     // Patches the kept index for the lists just loaded, or lets it go.
@@ -130,6 +137,9 @@ private:
     bool loaded_ = false;
     bool skipped_ = false;
     int told_ = 0;
+    LoadFindings findings_;
+    std::string mantisUser_;
+    ProgramStatus* status_ = nullptr;
     SearchSkip::Lists lists_;
     double threshold_ = 0.0;
     // The index of the last lists searched, with their copy's version:

@@ -499,8 +499,7 @@ std::vector<int32_t> TrackerCopy::PatchLists(TaggedBugList& own, TaggedBugList& 
     return changed;
 }
 
-std::function<void(TaggedBugList& own, TaggedBugList& all, const std::string& mantisUser)>
-KeptTrackerLoader()
+ListsLoader KeptTrackerLoader()
 {
     // Shared by every copy of the loader. Made at the first tick, when the
     // data module exists, and made anew for another data module.
@@ -517,5 +516,6 @@ KeptTrackerLoader()
             *copy = std::make_unique<TrackerCopy>(query);
         }
         (*copy)->Load(own, all, mantisUser);
+        return LoadFindings{(*copy)->UserFound()};
     };
 }

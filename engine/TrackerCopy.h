@@ -3,6 +3,7 @@
 #include "db/TrackerReads.h"
 #include "engine/BugTable.h"
 #include "engine/BugTagPairs.h"
+#include "engine/ListsLoader.h"
 #include "engine/TagNames.h"
 #include "engine/TaggedBugList.h"
 
@@ -70,6 +71,9 @@ public:
     // then tell what changed (TaggedBugList::ChangesSince). On a failure the
     // copy is forgotten and the failure raised; the lists are then empty.
     void Load(TaggedBugList& own, TaggedBugList& all, const std::string& mantisUser);
+
+    // Whether the last Load found a tracker user of its user name.
+    bool UserFound() const { return !ownIds_.empty(); }
 
     // Changes whenever what the lists are built from changes; never 0, and
     // never the same for two copies of one process.
@@ -165,5 +169,4 @@ private:
 
 // A loader for ScanTick that keeps one TrackerCopy from tick to tick, on
 // DataModule1's query. (ScanTick gives freed memory back when a tick ends.)
-std::function<void(TaggedBugList& own, TaggedBugList& all, const std::string& mantisUser)>
-KeptTrackerLoader();
+ListsLoader KeptTrackerLoader();

@@ -86,6 +86,11 @@ FolderInstance::FolderInstance(QObject* parent) : QObject(parent) {}
 
 FolderInstance::~FolderInstance()
 {
+    StopListening();
+}
+
+void FolderInstance::StopListening()
+{
     if (thread_ == nullptr) {
         return;
     }
@@ -101,6 +106,9 @@ FolderInstance::~FolderInstance()
     thread_->wait();
     delete threadHome_;
     delete thread_;
+    threadHome_ = nullptr;
+    thread_ = nullptr;
+    server_ = nullptr;
 }
 
 QString FolderInstance::ServerName(const QString& canonicalFolder)
@@ -142,7 +150,14 @@ FolderInstance::Outcome FolderInstance::Claim(const QString& folder, const Insta
             case HandOverResult::NoListener:
                 break;
             }
-            Listen(name); // a socket left behind is stale
+            // A socket left behind is stale. A first start that cannot listen
+            // would run on unreachable: every later start here would wait out
+            // its deadline and report a program that does not answer.
+            if (!Listen(name)) {
+                StopListening();
+                lock_.reset();
+                return Outcome::CannotListen;
+            }
             return Outcome::First;
         }
         if (lock_->error() != QLockFile::LockFailedError) {
@@ -203,7 +218,11 @@ bool FolderInstance::Listen(const QString& name)
                     Serve(socket);
                 }
             });
-            return server_->listen(name);
+            if (server_->listen(name)) {
+                return true;
+            }
+            listenProblem_ = tr("%1 cannot be made: %2").arg(name, server_->errorString());
+            return false;
         },
         Qt::BlockingQueuedConnection, &listening);
     return listening;

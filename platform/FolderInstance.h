@@ -47,10 +47,11 @@ class FolderInstance : public QObject
 public:
     enum class Outcome
     {
-        First,      // ours: the lock is held and requests are heard
-        HandedOver, // the program already running took the request
-        Unanswered, // the lock is held, but nothing took the request in time
-        NoLock,     // no lock can be made here, and no program here took the request
+        First,        // ours: the lock is held and requests are heard
+        HandedOver,   // the program already running took the request
+        Unanswered,   // the lock is held, but nothing took the request in time
+        NoLock,       // no lock can be made here, and no program here took the request
+        CannotListen, // the lock was ours, but no socket could be made for later starts
     };
 
     static constexpr char LockFileName[] = ".tagwise.lock";
@@ -66,6 +67,8 @@ public:
     QString HolderText() const { return holder_; }
     // Why no lock could be made, for telling the user after NoLock.
     QString LockProblem() const { return lockProblem_; }
+    // Why nothing could listen for later starts, for telling the user after CannotListen.
+    QString ListenProblem() const { return listenProblem_; }
 
     // The socket's full path for the folder (already canonical).
     static QString ServerName(const QString& canonicalFolder);
@@ -83,6 +86,7 @@ private:
     };
 
     bool Listen(const QString& name);
+    void StopListening();
     static HandOverResult HandOver(const QString& name, const QByteArray& request,
                                    QDeadlineTimer deadline);
     void Serve(QLocalSocket* socket);
@@ -94,4 +98,5 @@ private:
     QLocalServer* server_ = nullptr;
     QString holder_;
     QString lockProblem_;
+    QString listenProblem_;
 };

@@ -12,6 +12,7 @@
 #include <pwd.h>
 #include <sodium.h>
 #include <string_view>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -21,6 +22,7 @@ namespace {
 
 constexpr std::string_view Marker = "TWP1";
 constexpr const char* KeyFileName = "password.key";
+constexpr const char* KeyLockFileName = "password.key.lock";
 constexpr std::size_t KeySize = crypto_aead_xchacha20poly1305_ietf_KEYBYTES;
 constexpr std::size_t NonceSize = crypto_aead_xchacha20poly1305_ietf_NPUBBYTES;
 constexpr std::size_t TagSize = crypto_aead_xchacha20poly1305_ietf_ABYTES;
@@ -373,4 +375,28 @@ bool MakePasswordKey(unsigned char (&key)[PasswordKeySize])
     }
     randombytes_buf(key, PasswordKeySize);
     return true;
+}
+
+std::string KeyFolderLockPath(const std::string& keyFolder)
+{
+    return keyFolder + "/" + KeyLockFileName;
+}
+
+int TryLockKeyFolder(const std::string& keyFolder, bool& held)
+{
+    held = false;
+    if (keyFolder.empty() || !MakeFolders(keyFolder, 0700)) {
+        return -1;
+    }
+    const int fd = ::open(KeyFolderLockPath(keyFolder).c_str(),
+                          O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        return -1;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        held = errno == EWOULDBLOCK;
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }

@@ -69,3 +69,12 @@ bool ReadPasswordKeyFile(const std::string& keyFolder, unsigned char (&key)[Pass
 bool RemovePasswordKeyFile(const std::string& keyFolder);
 // A fresh random key; false when the encryption library cannot start.
 bool MakePasswordKey(unsigned char (&key)[PasswordKeySize]);
+
+// The lock that makes a start's read, write and read-back of the keyring's
+// key one step per key folder, so that two starts at once never both make a
+// key: a file in the folder, held with flock(2).
+std::string KeyFolderLockPath(const std::string& keyFolder);
+// Takes that lock without waiting, making the folder (0700) when it is
+// missing. Returns the descriptor that holds it (closing it lets go), or -1:
+// with `held` set while another holds it, else when no lock can be had here.
+int TryLockKeyFolder(const std::string& keyFolder, bool& held);

@@ -40,6 +40,12 @@ bool ReadSmallFile(const std::string& fileName, std::string& content)
     return true;
 }
 
+bool FileReadable(const std::string& fileName)
+{
+    ExclusiveFile file;
+    return file.Open(fileName, ExclusiveFile::Mode::ReadOnly);
+}
+
 bool ParseVersion(std::string_view text, int& version)
 {
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), version);
@@ -117,21 +123,28 @@ bool ProgramSettings::Load(const std::string& fileName)
     if (!FileExists(fileName)) {
         return false;
     }
-    // What the file cannot tell never weakens the link below "required";
-    // the first reason found is the one told.
+    // A file that cannot be read or parsed may have said "verified": it gives
+    // that, the strictest mode, so that damage never drops the certificate
+    // check the user chose. The first reason found is the one told.
     const auto damaged = [this, &fileName](const QString& why) {
         if (linkProblem_.empty()) {
-            linkProblem_ = QCoreApplication::translate(
-                               "ProgramSettings", "\"%1\" %2: the link to the database must be "
-                                                  "encrypted until the settings are saved "
-                                                  "again in the Config dialog.")
-                               .arg(QString::fromStdString(fileName), why)
-                               .toStdString();
+            linkProblem_ =
+                QCoreApplication::translate(
+                    "ProgramSettings",
+                    "\"%1\" %2: the link to the database must be encrypted and the server's "
+                    "certificate checked until the settings are saved again in the Config dialog.")
+                    .arg(QString::fromStdString(fileName), why)
+                    .toStdString();
         }
     };
     const auto done = [this](bool result) {
-        if (!linkProblem_.empty() && tls_ == TlsMode::Preferred) {
-            tls_ = TlsMode::Required;
+        if (!linkProblem_.empty()) {
+            tls_ = TlsMode::Verified;
+            // The authorities the file named, while that file can be read;
+            // else the system's.
+            if (!tlsCaFile_.empty() && !FileReadable(tlsCaFile_)) {
+                tlsCaFile_.clear();
+            }
         }
         return result;
     };
@@ -141,6 +154,7 @@ bool ProgramSettings::Load(const std::string& fileName)
         return done(false);
     }
     bool versioned = false;
+    bool notOurs = false;
     bool whole = true;
     std::string_view rest = content;
     while (!rest.empty()) {
@@ -163,13 +177,19 @@ bool ProgramSettings::Load(const std::string& fileName)
         }
         const std::string_view key = line.substr(0, equals);
         const std::string_view value = line.substr(equals + 1);
-        if (!versioned) {
+        if (notOurs) {
+            // Only the authorities to check the server by are taken from it.
+            if (key == TlsCaFileKey) {
+                SetTlsCaFile(std::string(value));
+            }
+        } else if (!versioned) {
             // The version comes first; without it the file is not ours.
             int version = 0;
             if (key != VersionKey || !ParseVersion(value, version)) {
                 *this = ProgramSettings();
                 damaged(QCoreApplication::translate("ProgramSettings", "has no version line"));
-                return done(false);
+                notOurs = true;
+                continue;
             }
             versioned = true;
         } else if (key == TrackerAddressKey) {
@@ -203,6 +223,9 @@ bool ProgramSettings::Load(const std::string& fileName)
         } else {
             others_.emplace_back(key, value);
         }
+    }
+    if (notOurs) {
+        return done(false);
     }
     if (!versioned) {
         damaged(QCoreApplication::translate("ProgramSettings", "has no version line"));

@@ -17,8 +17,10 @@
 // check) gives the defaults of what it cannot read, with one exception: the
 // link's protection. Only a missing file gives its default, "preferred"; a
 // file that is there but cannot be read or parsed, or names a mode this
-// version does not know, gives at least "required", so that damage never
-// lets the link fall back to plain TCP. LinkProblem() says why.
+// version does not know, gives the strictest, "verified" (with the CA file it
+// names while that can be read, else the system's authorities), so that
+// damage never lets the link fall back to plain TCP nor drops the check of
+// the server's certificate. LinkProblem() says why.
 class ProgramSettings
 {
 public:
@@ -33,7 +35,7 @@ public:
     bool DesktopNotifications() const { return desktopNotifications_; }
     // How the link to the tracker's server is protected; preferred by default.
     TlsMode Tls() const { return tls_; }
-    // Why Load gave "required" in place of what the file meant to say; empty
+    // Why Load gave "verified" in place of what the file meant to say; empty
     // when the file said it plainly, or is missing.
     std::string LinkProblem() const { return linkProblem_; }
     // The authorities the verified mode trusts, one PEM file; empty: the system's.

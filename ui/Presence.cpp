@@ -7,6 +7,7 @@
 #include "platform/gui/WindowActivation.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QTimer>
 #include <QWidget>
 
@@ -63,6 +64,17 @@ void Presence::SetWithoutTray(bool withoutTray)
     }
     withoutTray_ = withoutTray;
     owner_.ArrangeForTray(withoutTray);
+}
+
+QString Presence::TrayHint(const QString& line)
+{
+    const QString name = QCoreApplication::translate("TForm1", "Tagwise Menu");
+    return line.isEmpty() ? name : name + '\n' + line;
+}
+
+void Presence::ShowStatus(const QString& line)
+{
+    tray_.SetHint(TrayHint(line));
 }
 
 bool Presence::CloseMinimises() const

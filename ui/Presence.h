@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 #include <Qt>
 
 class QTimer;
@@ -48,6 +49,11 @@ public:
     // A second start in this folder asked for the list: shown as View does,
     // brought forward with the launcher's token, below any modal window.
     void ShowListOnRequest(const InstanceRequest& request);
+    // The tray icon's tooltip: the program's name for its menu, then the
+    // line that says what the program is doing.
+    void ShowStatus(const QString& line);
+    static QString TrayHint(const QString& line);
+
     // The window's close box was used: true when the window must be minimised
     // instead of hidden, as nothing would bring it back.
     bool CloseMinimises() const;

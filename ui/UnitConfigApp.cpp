@@ -20,12 +20,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStringList>
 #include <QThread>
+#include <QValidator>
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
-#include <stdexcept>
+#include <utility>
 
 TForm2* Form2 = nullptr;
 
@@ -87,6 +89,52 @@ QString Text(const std::string& text)
     return QString::fromStdString(text);
 }
 
+// What a first start proposes: at 1 % nearly every pair of a tracker
+// qualifies, and the first scan would bring a flood of notices.
+constexpr int ProposedPercent = 60;
+
+// The percentage, typed: digits with at most one decimal separator (a stored
+// fraction such as 75.5 stays editable), never above 100. Less than 1 can be
+// typed on the way (an emptied field, a leading 0); OK refuses it.
+class PercentValidator : public QValidator
+{
+public:
+    using QValidator::QValidator;
+
+    State validate(QString& input, int& /*position*/) const override
+    {
+        if (input.isEmpty()) {
+            return Intermediate;
+        }
+        const QChar separator = locale().decimalPoint().front();
+        int separators = 0;
+        for (const QChar c : input) {
+            if (c == separator || c == '.') {
+                ++separators;
+            } else if (!c.isDigit() || c.unicode() > '9') {
+                return Invalid;
+            }
+        }
+        if (separators > 1) {
+            return Invalid;
+        }
+        double percent = 0.0;
+        if (!ParseLocaleNumber(input.toStdString(), percent)) {
+            return Intermediate; // "57." on the way to "57.5"
+        }
+        if (percent > 100.0) {
+            return Invalid;
+        }
+        return percent >= 1.0 ? Acceptable : Intermediate;
+    }
+};
+
+// A percentage the scan can use: a number from 1 to 100.
+bool PercentFromText(const std::string& text, double& percent)
+{
+    return ParseLocaleNumber(text, percent) && percent >= 1.0 && percent <= 100.0;
+}
+
 } // namespace
 
 TForm2::TForm2(QWidget* parent)
@@ -113,12 +161,12 @@ TForm2::TForm2(QWidget* parent)
     GroupBox4->setGeometry(424, 16, 225, 57);
     Label6 = MakeLabel(GroupBox4, tr("Percentage (%):"), 16, 24);
     Edit6 = MakeEdit(GroupBox4, 96, 20, 25);
-    Edit6->setReadOnly(true);
+    Edit6->setValidator(new PercentValidator(Edit6));
     UpDown1 = new UpDownControl(GroupBox4);
     UpDown1->setGeometry(121, 20, 16, 21);
     UpDown1->SetRange(1, 100);
     UpDown1->SetAssociate(Edit6);
-    UpDown1->SetPosition(1);
+    UpDown1->SetPosition(ProposedPercent);
 
     GroupBox1 = new QGroupBox(tr(" Mantis Database "), this);
     GroupBox1->setGeometry(96, 96, 225, 153);
@@ -367,11 +415,9 @@ void TForm2::BitBtn1Click()
     if (Edit6->text().isEmpty()) {
         return blank(Edit6, tr("Mantis Percentual of Similarity can not be blank!"));
     }
-    const std::string percentText = Edit6->text().toStdString();
     double percent = 0.0;
-    if (!ParseLocaleNumber(percentText, percent)) {
-        throw std::runtime_error(
-            tr("'%1' is not a valid floating point value").arg(Edit6->text()).toStdString());
+    if (!PercentFromText(Edit6->text().toStdString(), percent)) {
+        return blank(Edit6, tr("Mantis Percentual of Similarity must be from 1 to 100!"));
     }
     // n / 100 is the double nearest to n %; n * 0.01 is not always (70 * 0.01).
     config.SetThreshold(percent / 100.0);
@@ -436,7 +482,35 @@ void TForm2::BitBtn3Click()
     if (accountTest_ != nullptr) {
         return;
     }
+    // A test of empty fields would only say that it could not connect to
+    // ":3306, database , as": the fields are named as OK names them.
+    const std::pair<QLineEdit*, QString> needed[] = {
+        {Edit1, tr("Mantis User can not be blank!")},
+        {Edit2, tr("Mantis Database User can not be blank!")},
+        {Edit3, tr("Mantis Database Password can not be blank!")},
+        {Edit4, tr("Mantis Database Server can not be blank!")},
+        {Edit5, tr("Mantis Database Name can not be blank!")},
+    };
+    QStringList blanks;
+    QLineEdit* firstBlank = nullptr;
+    for (const auto& [edit, message] : needed) {
+        if (edit->text().isEmpty()) {
+            blanks << message;
+            firstBlank = firstBlank != nullptr ? firstBlank : edit;
+        }
+    }
+    int32_t typedPort = 0;
+    if (!PortFromText(PortFieldText(), typedPort)) {
+        blanks << tr("Mantis Database Port can not be blank!");
+        firstBlank = firstBlank != nullptr ? firstBlank : MaskEdit1;
+    }
+    if (firstBlank != nullptr) {
+        ShowMessage(blanks.join('\n').toStdString());
+        firstBlank->setFocus();
+        return;
+    }
     AccountSettings account;
+    account.mantisUser = Edit1->text().toStdString();
     account.user = Edit2->text().toStdString();
     account.password = Edit3->text().toStdString();
     account.server = Edit4->text().toStdString();

@@ -4,6 +4,7 @@
 #include "db/UnitData.h"
 #include "engine/BugRetrieval.h"
 #include "engine/BugSummaries.h"
+#include "engine/ProgramStatus.h"
 #include "engine/RecommendationScan.h"
 #include "engine/ScanSession.h"
 #include "engine/ScanTick.h"
@@ -33,6 +34,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -49,6 +51,7 @@
 #include <QShortcut>
 #include <QTableView>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <array>
@@ -92,6 +95,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, Presence::WindowFlags(false))
     // towards ending the program, which lives on in the tray.
     setAttribute(Qt::WA_QuitOnClose, false);
 
+    status_ = new ProgramStatus(this);
     BuildGrid();
     BuildFilter();
 
@@ -112,9 +116,12 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, Presence::WindowFlags(false))
             }
         },
         this);
+    scanTick_->SetStatus(status_);
 
     BuildTray();
     presence_ = new Presence(*TrayIcon1, *this, *this, this);
+    connect(status_, &ProgramStatus::Changed, this, &TForm1::ShowStatus);
+    ShowStatus(status_->Text());
     telling_ = new Telling(*TrayIcon1, *this, this);
     BuildSummaries();
     RestoreListLayout();
@@ -252,6 +259,23 @@ void TForm1::BuildGrid()
         }
     };
     StringGrid1->installEventFilter(this);
+
+    // Before the first record, the rows' room says what the program is
+    // doing rather than showing one blank row.
+    emptyList_ = new QLabel;
+    emptyList_->setAlignment(Qt::AlignCenter);
+    emptyList_->setWordWrap(true);
+    emptyList_->setMargin(8);
+    emptyList_->setAutoFillBackground(true);
+    // Laid over the rows' whole room, whatever size the view gives it.
+    auto* room = new QVBoxLayout(StringGrid1->viewport());
+    room->setContentsMargins(0, 0, 0, 0);
+    room->addWidget(emptyList_);
+    const auto whenEmpty = [this] { emptyList_->setVisible(listModel_->RecordCount() == 0); };
+    connect(listModel_, &QAbstractItemModel::rowsInserted, this, whenEmpty);
+    connect(listModel_, &QAbstractItemModel::rowsRemoved, this, whenEmpty);
+    connect(listModel_, &QAbstractItemModel::modelReset, this, whenEmpty);
+    whenEmpty();
 }
 
 void TForm1::BuildFilter()
@@ -434,6 +458,18 @@ void TForm1::KeepListLayout()
     }
 }
 
+void TForm1::ShowStatus(const QString& line)
+{
+    presence_->ShowStatus(line);
+    // Nothing of the list can be trusted to say it while records hide the
+    // empty state: the title does, for as long as the keyring is awaited.
+    setWindowTitle(status_->Current() == ProgramStatus::State::WaitingForKeyring
+                       ? tr("View Recommended Bugs (waiting for the desktop's keyring)")
+                       : tr("View Recommended Bugs"));
+    emptyList_->setText(line);
+    emptyList_->setAccessibleName(line);
+}
+
 void TForm1::BuildTray()
 {
     ImageList1 = TrayFrames();
@@ -451,7 +487,7 @@ void TForm1::BuildTray()
     TrayIcon1 = new TTrayIcon(this);
     TrayIcon1->SetIcons(ImageList1);
     TrayIcon1->SetIconIndex(0);
-    TrayIcon1->SetHint(tr("Tagwise Menu"));
+    TrayIcon1->SetHint(Presence::TrayHint(QString()));
     TrayIcon1->SetPopupMenu(PopupMenu1);
     TrayIcon1->SetAnimateInterval(200);
     // A D-Bus host's left click opens the list, as View does: hosts show the
@@ -770,48 +806,89 @@ void TForm1::FormCreate()
     SetGridHeaders();
     if (!FileExists("mr.cfg")) {
         // First run: without a configuration there is nothing to connect to.
+        status_->Configuring();
         if (Form2 == nullptr || Form2->exec() != QDialog::Accepted) {
-            ShowMessage((tr("Configuration was not completed!") + QString(25, ' ') + '\n' +
-                         tr("Application will be finished!"))
-                            .toStdString());
-            RequestApplicationEnd();
+            EndUnconfigured();
             return;
         }
     }
     ConnectDatabase();
 }
 
+void TForm1::EndUnconfigured()
+{
+    ShowMessage((tr("Configuration was not completed!") + QString(25, ' ') + '\n' +
+                 tr("Application will be finished!"))
+                    .toStdString());
+    RequestApplicationEnd();
+}
+
+namespace {
+
+// The server's reason, which names the account and the host but never the
+// password; a password it would repeat is blotted out all the same.
+std::string ReasonShown(std::string reason, const std::string& password)
+{
+    constexpr std::size_t ShortestBlotted = 4; // shorter ones would blot ordinary words
+    if (password.size() >= ShortestBlotted) {
+        for (std::size_t at = reason.find(password); at != std::string::npos;
+             at = reason.find(password, at + 3)) {
+            reason.replace(at, password.size(), "***");
+        }
+    }
+    return reason;
+}
+
+} // namespace
+
 void TForm1::ConnectDatabase()
 {
-    Config config;
-    config.Load("mr.cfg");
-    mantisUser_ = config.MantisUser();
-    TZConnection& connection = DataModule1->ZConnection1;
-    connection.SetUser(config.DbUser());
-    connection.SetPassword(config.DbPassword());
-    connection.SetHostName(config.DbServer());
-    connection.SetDatabase(config.DbName());
-    connection.SetPort(config.DbPort());
-    // A missing settings file gives the preferred mode; a damaged one at
-    // least the required one, told once here.
-    ProgramSettings settings;
-    settings.Load();
-    if (!settings.LinkProblem().empty()) {
-        ShowMessage(settings.LinkProblem());
-    }
-    connection.SetTls(settings.Tls());
-    connection.SetTlsCaFile(settings.TlsCaFile());
-    try {
-        connection.Connect();
-    } catch (const LinkSecurityError& error) {
-        // Our own text, naming no host or account: it tells why the link was
-        // refused rather than left unprotected.
-        ShowMessage(tr("Connection error!").toStdString() + "\n" + error.what());
-        RequestApplicationEnd();
-    } catch (const std::exception&) {
-        // The library's own text is not shown: it may name hosts and accounts.
-        ShowMessage(tr("Connection error!").toStdString());
-        RequestApplicationEnd();
+    // A wrong value typed once must not lock the user out: the message says
+    // why, and the dialog, with the stored values, lets them mend it.
+    for (;;) {
+        status_->Connecting();
+        Config config;
+        config.Load("mr.cfg");
+        mantisUser_ = config.MantisUser();
+        TZConnection& connection = DataModule1->ZConnection1;
+        connection.SetUser(config.DbUser());
+        connection.SetPassword(config.DbPassword());
+        connection.SetHostName(config.DbServer());
+        connection.SetDatabase(config.DbName());
+        connection.SetPort(config.DbPort());
+        // A missing settings file gives the preferred mode; a damaged one the
+        // verified one, told once here.
+        ProgramSettings settings;
+        settings.Load();
+        if (!settings.LinkProblem().empty()) {
+            ShowMessage(settings.LinkProblem());
+        }
+        connection.SetTls(settings.Tls());
+        connection.SetTlsCaFile(settings.TlsCaFile());
+        std::string reason;
+        try {
+            connection.Connect();
+            status_->Connected(QDateTime::currentDateTime().addMSecs(Timer1->interval()));
+            return;
+        } catch (const LinkSecurityError& error) {
+            // Our own text: it tells why the link was refused rather than
+            // left unprotected.
+            reason = error.what();
+        } catch (const std::exception& error) {
+            reason = ReasonShown(error.what(), config.DbPassword());
+        }
+        status_->ConnectionFailed(reason);
+        ShowMessage(tr("Connection error!").toStdString() + (reason.empty() ? "" : "\n" + reason));
+        if (ApplicationEndRequested()) {
+            return; // Exit was chosen while the message was open
+        }
+        status_->Configuring();
+        if (Form2 == nullptr || Form2->exec() != QDialog::Accepted) {
+            if (!ApplicationEndRequested()) {
+                EndUnconfigured();
+            }
+            return;
+        }
     }
 }
 

@@ -17,6 +17,8 @@
 #include <vector>
 
 class BugSummaries;
+class ProgramStatus;
+class QLabel;
 class QAction;
 class QCheckBox;
 class QCloseEvent;
@@ -140,6 +142,11 @@ public:
     void ShowFilter(const QString& typed = {});
     // Marks the selected rows (or the current one) done.
     void MarkSelectedDone();
+    // What the program is doing: said in the tray's tooltip and, while the
+    // list has no record, in the list itself.
+    ProgramStatus& Status() const { return *status_; }
+    // The list's empty state, over the grid while the log holds no record.
+    QLabel* EmptyListLabel() const { return emptyList_; }
 
     // The recommendation log and the tracker reads, reached through the window.
     void AppendRecommendation(int32_t ownBugId, int32_t recommendedBugId, double similarity,
@@ -165,6 +172,11 @@ private:
     void ArrangeForTray(bool withoutTray) override;
     void KnowSummary(int32_t bugId, const std::string& summary) override;
 
+    ProgramStatus* status_ = nullptr;
+    QLabel* emptyList_ = nullptr;
+    void ShowStatus(const QString& line);
+    // Ends the start-up as a cancelled first run does, with its message.
+    void EndUnconfigured();
     ScanTick* scanTick_ = nullptr;
     RecommendationListModel* listModel_ = nullptr;
     RecommendationSortModel* shownList_ = nullptr;

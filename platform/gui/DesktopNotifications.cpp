@@ -32,6 +32,11 @@ QDBusConnection& DesktopNotifications::Bus()
         connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
                 [this](const QString&, const QString& oldOwner, const QString&) {
                     if (!oldOwner.isEmpty()) {
+                        // Its ids mean nothing now: the next server numbers
+                        // its own from 1 again.
+                        tokens_.clear();
+                        ids_.clear();
+                        early_.clear();
                         Forget();
                         emit ServerGone();
                     }
@@ -102,10 +107,7 @@ uint64_t DesktopNotifications::Notify(const Notification& notification)
             emit Failed(token);
             return;
         }
-        if (tokens_.size() >= RememberedIds) {
-            tokens_.erase(tokens_.begin());
-        }
-        tokens_[reply.value()] = token;
+        Remember(reply.value(), token);
         emit Taken(token);
         // An action on it that came first is delivered now, in order.
         DropStaleEarlyActions();
@@ -123,6 +125,22 @@ uint64_t DesktopNotifications::Notify(const Notification& notification)
         }
     });
     return token;
+}
+
+void DesktopNotifications::Remember(uint id, uint64_t token)
+{
+    // A server that reuses an id has let the old notification go.
+    if (const auto old = tokens_.find(id); old != tokens_.end()) {
+        ids_.erase(old->second);
+    }
+    // The first sent is the first forgotten (tokens count up as they are
+    // sent); the servers' ids tell no order.
+    if (ids_.size() >= RememberedIds) {
+        tokens_.erase(ids_.begin()->second);
+        ids_.erase(ids_.begin());
+    }
+    tokens_[id] = token;
+    ids_[token] = id;
 }
 
 void DesktopNotifications::OnActionInvoked(uint id, const QString& actionKey)

@@ -89,6 +89,7 @@ private slots:
 private:
     void ProbeAnswered(QDBusPendingCallWatcher* call);
     void DropStaleEarlyActions();
+    void Remember(uint id, uint64_t token);
     QDBusConnection& Bus();
 
     std::optional<QDBusConnection> bus_;
@@ -96,8 +97,10 @@ private:
     std::unique_ptr<QDBusPendingCallWatcher> probe_;
     QStringList capabilities_;
     uint64_t nextToken_ = 1;
-    // The server's ids of the notifications sent, and the tokens they stand for.
+    // The current server's ids of the notifications sent, and the tokens they
+    // stand for; and the same by token, in the order they were sent.
     std::map<uint, uint64_t> tokens_;
+    std::map<uint64_t, uint> ids_;
     // Actions on ids not (yet) known: the bus may hand over the server's
     // ActionInvoked before the answer to the Notify it belongs to. Kept until
     // an answer names the id or the longest a call may take has passed;

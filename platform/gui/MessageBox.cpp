@@ -24,6 +24,9 @@ void InstallMessageBoxSink()
                         QMessageBox::Ok);
         // Messages carry outside text (server replies, file names): never markup.
         box.setTextFormat(Qt::PlainText);
+        // A server's reason may be worth passing on to whoever runs it:
+        // the text can be selected and copied.
+        box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         box.exec();
     });
 }

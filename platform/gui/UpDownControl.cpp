@@ -1,10 +1,13 @@
 #include "platform/gui/UpDownControl.h"
 
+#include "platform/LocaleText.h"
+
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QToolButton>
 
 #include <algorithm>
+#include <cmath>
 
 UpDownControl::UpDownControl(QWidget* parent)
     : QWidget(parent), up_(new QToolButton(this)), down_(new QToolButton(this))
@@ -44,25 +47,62 @@ void UpDownControl::SetPosition(int position)
     }
 }
 
+void UpDownControl::Step(int delta)
+{
+    double shown = 0.0;
+    if (associate_ == nullptr || !ParseLocaleNumber(associate_->text().toStdString(), shown) ||
+        !std::isfinite(shown)) {
+        SetPosition(position_ + delta);
+        return;
+    }
+    // 75.5 steps up to 76 and down to 75; a whole number by the delta.
+    const double from = delta > 0 ? std::floor(shown) : std::ceil(shown);
+    const double to =
+        std::clamp(from + delta, static_cast<double>(minimum_), static_cast<double>(maximum_));
+    SetPosition(static_cast<int>(to));
+}
+
 void UpDownControl::SetAssociate(QLineEdit* edit)
 {
     if (associate_ != nullptr) {
         associate_->removeEventFilter(this);
+        disconnect(associate_, nullptr, this, nullptr);
     }
     associate_ = edit;
     if (associate_ != nullptr) {
         associate_->installEventFilter(this);
         associate_->setText(QString::number(position_));
+        // A whole number typed in the range is the position; the edit keeps
+        // what was typed.
+        connect(associate_, &QLineEdit::textEdited, this, [this](const QString& text) {
+            bool whole = false;
+            const int typed = text.toInt(&whole);
+            if (whole && typed >= minimum_ && typed <= maximum_ && typed != position_) {
+                position_ = typed;
+                emit PositionChanged(position_);
+            }
+        });
     }
 }
 
 bool UpDownControl::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == associate_ && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Up || key == Qt::Key_Down) {
-            key == Qt::Key_Up ? StepUp() : StepDown();
+        switch (static_cast<QKeyEvent*>(event)->key()) {
+        case Qt::Key_Up:
+            Step(1);
             return true;
+        case Qt::Key_Down:
+            Step(-1);
+            return true;
+        case Qt::Key_PageUp:
+            Step(PageStep);
+            return true;
+        case Qt::Key_PageDown:
+            Step(-PageStep);
+            return true;
+        default:
+            break;
         }
     }
     return QWidget::eventFilter(watched, event);

@@ -7,7 +7,9 @@ class QToolButton;
 
 // A pair of small arrow buttons that step a whole-number position between a
 // minimum and a maximum, without wrapping. An associated line edit shows the
-// position, and the Up and Down arrow keys in it step the position too.
+// position; the Up and Down arrow keys in it step the position too, and Page
+// Up and Page Down by PageStep. A number typed into the edit is where the
+// next step starts from (a fraction steps to the whole number next to it).
 class UpDownControl : public QWidget
 {
     Q_OBJECT
@@ -22,8 +24,12 @@ public:
     int Position() const { return position_; }
     // Clamped to the range; the associated edit then shows the position.
     void SetPosition(int position);
-    void StepUp() { SetPosition(position_ + 1); }
-    void StepDown() { SetPosition(position_ - 1); }
+    void StepUp() { Step(1); }
+    void StepDown() { Step(-1); }
+    static constexpr int PageStep = 10;
+    // Moves by `delta` from what the edit shows (or the position, when the
+    // edit holds no number).
+    void Step(int delta);
 
     void SetAssociate(QLineEdit* edit);
 

@@ -2,13 +2,16 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QMetaObject>
 #include <QThread>
+#include <QTimer>
 #include <qt6keychain/keychain.h>
 
 #include <cstring>
 #include <functional>
 #include <sodium.h>
+#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -41,6 +44,23 @@ QThread* KeyringThread()
 
 namespace {
 
+// D-Bus gives up on an answer after 25 s. A call that failed only after
+// this long ran out of time: the keyring is still asking its user (an unlock
+// prompt, KWallet's first-use wizard) and is asked again, for as long as the
+// user takes. Only a keyring that is absent or refuses ends the wait.
+constexpr qint64 OutOfTimeMs = 20000;
+// Between two tries for the key folder's lock that another start holds.
+constexpr int LockRetryMs = 50;
+
+bool RanOutOfTime(const QKeychain::Job& job, qint64 elapsedMs)
+{
+    const QString text = job.errorString();
+    return job.error() == QKeychain::OtherError && elapsedMs >= OutOfTimeMs &&
+           (text.contains(QLatin1String("NoReply")) ||
+            text.contains(QLatin1String("timeout"), Qt::CaseInsensitive) ||
+            text.contains(QLatin1String("timed out"), Qt::CaseInsensitive));
+}
+
 void Wipe(QByteArray& bytes)
 {
     if (!bytes.isEmpty()) {
@@ -62,7 +82,11 @@ public:
         : keyFolder_(std::move(keyFolder)), item_(QString::fromStdString(keyFolder_))
     {
     }
-    ~KeyringMove() override { sodium_memzero(key_, sizeof key_); }
+    ~KeyringMove() override
+    {
+        sodium_memzero(key_, sizeof key_);
+        Unlock();
+    }
     KeyringMove(const KeyringMove&) = delete;
     KeyringMove& operator=(const KeyringMove&) = delete;
 
@@ -77,6 +101,7 @@ signals:
 private:
     void Finish(bool inKeyring)
     {
+        Unlock();
         if (!inKeyring) {
             UseKeyFile(keyFolder_);
         }
@@ -93,7 +118,12 @@ private:
         // Never QtKeychain's own fallback: it keeps secrets in the clear.
         job->setInsecureFallback(false);
         job->setKey(item_);
-        connect(job, &QKeychain::Job::finished, this, [job, done = std::move(done)] {
+        QElapsedTimer clock;
+        clock.start();
+        connect(job, &QKeychain::Job::finished, this, [this, job, clock, done = std::move(done)] {
+            if (RanOutOfTime(*job, clock.elapsed())) {
+                return Read(done);
+            }
             QByteArray stored = job->binaryData();
             done(job->error(), stored);
             Wipe(stored);
@@ -110,9 +140,39 @@ private:
         QByteArray bytes(reinterpret_cast<const char*>(key_), PasswordKeySize);
         job->setBinaryData(bytes);
         Wipe(bytes);
-        connect(job, &QKeychain::Job::finished, this,
-                [job, done = std::move(done)] { done(job->error() == QKeychain::NoError); });
+        QElapsedTimer clock;
+        clock.start();
+        connect(job, &QKeychain::Job::finished, this, [this, job, clock, done = std::move(done)] {
+            if (RanOutOfTime(*job, clock.elapsed())) {
+                return Write(done);
+            }
+            done(job->error() == QKeychain::NoError);
+        });
         job->start();
+    }
+
+    // The keyring held no key: asked again under the key folder's lock, so
+    // that of two starts at once only one makes a key and the other takes it.
+    void AskAgainLocked()
+    {
+        bool held = false;
+        lock_ = TryLockKeyFolder(keyFolder_, held);
+        if (lock_ < 0 && held) {
+            QTimer::singleShot(LockRetryMs, this, [this] { AskAgainLocked(); });
+            return;
+        }
+        // Where no lock can be had (a folder that cannot be made), no key
+        // file can be made either: asked again all the same.
+        askedLocked_ = true;
+        Read([this](QKeychain::Error error, QByteArray& stored) { Asked(error, stored); });
+    }
+
+    void Unlock()
+    {
+        if (lock_ >= 0) {
+            ::close(lock_);
+            lock_ = -1;
+        }
     }
 
     bool Holds(const QByteArray& stored) const
@@ -145,6 +205,9 @@ private:
         if (error != QKeychain::EntryNotFound) {
             return Finish(false);
         }
+        if (!askedLocked_) {
+            return AskAgainLocked();
+        }
         bool exists = false;
         moving_ = ReadPasswordKeyFile(keyFolder_, key_, exists);
         if (!moving_ && (exists || !MakePasswordKey(key_))) {
@@ -176,6 +239,8 @@ private:
     QString item_;
     unsigned char key_[PasswordKeySize] = {};
     bool moving_ = false;
+    bool askedLocked_ = false;
+    int lock_ = -1; // the key folder's lock while held
 };
 
 } // namespace

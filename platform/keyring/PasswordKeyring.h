@@ -26,12 +26,17 @@ QThread* KeyringThread();
 // Pending. Then:
 // - the keyring holds the key: it is used; a key file holding the same key
 //   (a move cut short) is removed, one holding another key is kept;
-// - the keyring answers but holds none: an existing key file is written into
-//   it, read back and compared, and only then removed; without a key file a
-//   new key is written and read back the same way, and no key file is made;
-// - the keyring does not answer (no Secret Service, a locked keyring the user
-//   does not unlock, no session bus), or a write does not read back: the key
-//   file, exactly as without a keyring.
+// - the keyring answers but holds none: it is asked again under the key
+//   folder's lock (TryLockKeyFolder), so that of two starts at once only one
+//   makes the key and the other takes it; then an existing key file is
+//   written into it, read back and compared, and only then removed; without
+//   a key file a new key is written and read back the same way, and no key
+//   file is made; the lock is let go once the key is known;
+// - the keyring is absent or refuses (no Secret Service, a locked keyring
+//   whose unlock the user refuses, no session bus), or a write does not read
+//   back: the key file, exactly as without a keyring.
+// A keyring still asking its user is waited for as long as the user takes:
+// a call that runs out of D-Bus's time meanwhile is made again.
 // The item's attributes name the program ("Tagwise") and the key folder.
 class PasswordKeyring : public QObject
 {

@@ -39,6 +39,30 @@
         <source>Read %1</source>
         <translation>%1 lesen</translation>
     </message>
+    <message>
+        <source>Look up Mantis user &quot;%1&quot;</source>
+        <translation>Mantis-Benutzer „%1“ nachschlagen</translation>
+    </message>
+    <message>
+        <source>No Mantis user named &quot;%1&quot;</source>
+        <translation>Kein Mantis-Benutzer namens „%1“</translation>
+    </message>
+    <message>
+        <source>Mantis user &quot;%1&quot;: no open bug with tags</source>
+        <translation>Mantis-Benutzer „%1“: kein offener Bug mit Tags</translation>
+    </message>
+    <message>
+        <source>Mantis user &quot;%1&quot;: 1 open bug with tags</source>
+        <translation>Mantis-Benutzer „%1“: 1 offener Bug mit Tags</translation>
+    </message>
+    <message>
+        <source>Mantis user &quot;%1&quot;: %2 open bugs with tags</source>
+        <translation>Mantis-Benutzer „%1“: %2 offene Bugs mit Tags</translation>
+    </message>
+    <message>
+        <source>The account works, but no Mantis user has that name: the scans would find nothing.</source>
+        <translation>Das Konto funktioniert, aber kein Mantis-Benutzer hat diesen Namen: die Suchläufe fänden nichts.</translation>
+    </message>
 </context>
 <context>
     <name>Config</name>
@@ -159,6 +183,10 @@ Grund: %2.</translation>
         <source>%1 cannot be created</source>
         <translation>%1 kann nicht angelegt werden</translation>
     </message>
+    <message>
+        <source>%1 cannot be made: %2</source>
+        <translation>%1 kann nicht angelegt werden: %2</translation>
+    </message>
 </context>
 <context>
     <name>LinkSecurity</name>
@@ -233,8 +261,8 @@ Grund: %2.</translation>
         <translation>Einstellungsdatei konnte nicht geschrieben werden!</translation>
     </message>
     <message>
-        <source>&quot;%1&quot; %2: the link to the database must be encrypted until the settings are saved again in the Config dialog.</source>
-        <translation>&quot;%1&quot; %2: Die Verbindung zur Datenbank muss verschlüsselt sein, bis die Einstellungen im Konfigurationsdialog erneut gespeichert werden.</translation>
+        <source>&quot;%1&quot; %2: the link to the database must be encrypted and the server&apos;s certificate checked until the settings are saved again in the Config dialog.</source>
+        <translation>&quot;%1&quot; %2: Die Verbindung zur Datenbank muss verschlüsselt und das Zertifikat des Servers geprüft werden, bis die Einstellungen im Konfigurationsdialog erneut gespeichert werden.</translation>
     </message>
     <message>
         <source>cannot be read</source>
@@ -251,6 +279,57 @@ Grund: %2.</translation>
     <message>
         <source>names a link mode this version does not know (&quot;%1&quot;)</source>
         <translation>nennt einen Verbindungsmodus, den diese Version nicht kennt (&quot;%1&quot;)</translation>
+    </message>
+</context>
+<context>
+    <name>ProgramStatus</name>
+    <message>
+        <source>Starting</source>
+        <translation>Startet</translation>
+    </message>
+    <message>
+        <source>Waiting for the desktop&apos;s keyring</source>
+        <translation>Wartet auf den Schlüsselbund</translation>
+    </message>
+    <message>
+        <source>Waiting for the configuration</source>
+        <translation>Wartet auf die Konfiguration</translation>
+    </message>
+    <message>
+        <source>Could not connect to the tracker (%1)</source>
+        <translation>Keine Verbindung zum Tracker (%1)</translation>
+    </message>
+    <message>
+        <source>Connecting to the tracker</source>
+        <translation>Verbindet mit dem Tracker</translation>
+    </message>
+    <message>
+        <source>Connected; the first scan comes at %1</source>
+        <translation>Verbunden; der erste Suchlauf kommt um %1</translation>
+    </message>
+    <message>
+        <source>Scanning the tracker</source>
+        <translation>Durchsucht den Tracker</translation>
+    </message>
+    <message>
+        <source>Last scan at %1: nothing new</source>
+        <translation>Letzter Suchlauf um %1: nichts Neues</translation>
+    </message>
+    <message>
+        <source>Last scan at %1: 1 new recommendation</source>
+        <translation>Letzter Suchlauf um %1: 1 neue Empfehlung</translation>
+    </message>
+    <message>
+        <source>Last scan at %1: %2 new recommendations</source>
+        <translation>Letzter Suchlauf um %1: %2 neue Empfehlungen</translation>
+    </message>
+    <message>
+        <source>No Mantis user named &quot;%1&quot;: Options sets the user name</source>
+        <translation>Kein Mantis-Benutzer namens „%1“: Optionen legt den Benutzernamen fest</translation>
+    </message>
+    <message>
+        <source>The tracker cannot be read (%1); trying again in a minute</source>
+        <translation>Der Tracker kann nicht gelesen werden (%1); neuer Versuch in einer Minute</translation>
     </message>
 </context>
 <context>
@@ -370,10 +449,6 @@ Empfehlungen werden weiterhin angezeigt, jede einmal, solange das Programm läuf
 <context>
     <name>TForm1</name>
     <message>
-        <source>Tagwise Menu (waiting for the desktop&apos;s keyring)</source>
-        <translation>Tagwise-Menü (wartet auf den Schlüsselbund der Arbeitsumgebung)</translation>
-    </message>
-    <message>
         <source>Tagwise Menu</source>
         <translation>Tagwise-Menü</translation>
     </message>
@@ -452,6 +527,10 @@ Empfehlungen werden weiterhin angezeigt, jede einmal, solange das Programm läuf
     <message>
         <source>Summary</source>
         <translation>Zusammenfassung</translation>
+    </message>
+    <message>
+        <source>View Recommended Bugs (waiting for the desktop&apos;s keyring)</source>
+        <translation>Empfohlene Bugs anzeigen (wartet auf den Schlüsselbund)</translation>
     </message>
 </context>
 <context>
@@ -617,10 +696,6 @@ Empfehlungen werden weiterhin angezeigt, jede einmal, solange das Programm läuf
         <translation>Die Ähnlichkeit in Prozent darf nicht leer sein!</translation>
     </message>
     <message>
-        <source>&apos;%1&apos; is not a valid floating point value</source>
-        <translation>&apos;%1&apos; ist keine gültige Gleitkommazahl</translation>
-    </message>
-    <message>
         <source>Mantis Database Port can not be blank!</source>
         <translation>Der Port der Mantis-Datenbank darf nicht leer sein!</translation>
     </message>
@@ -639,6 +714,10 @@ Empfehlungen werden weiterhin angezeigt, jede einmal, solange das Programm läuf
     <message>
         <source>Applies at the next start, like the account.</source>
         <translation>Gilt ab dem nächsten Start, wie das Konto.</translation>
+    </message>
+    <message>
+        <source>Mantis Percentual of Similarity must be from 1 to 100!</source>
+        <translation>Die Ähnlichkeit in Prozent muss zwischen 1 und 100 liegen!</translation>
     </message>
 </context>
 <context>
@@ -724,6 +803,12 @@ Beenden Sie es, oder starten Sie Tagwise in einem anderen Ordner.</translation>
 Start Tagwise in a folder you can write to.</source>
         <translation>Tagwise kann diesen Ordner nicht sperren (%1).
 Starten Sie Tagwise in einem Ordner, in den Sie schreiben dürfen.</translation>
+    </message>
+    <message>
+        <source>Tagwise cannot listen for later starts in this folder (%1).
+Make room in the runtime folder or free that name, then start Tagwise again.</source>
+        <translation>Tagwise kann in diesem Ordner nicht auf spätere Starts hören (%1).
+Schaffen Sie Platz im Laufzeitordner oder geben Sie diesen Namen frei und starten Sie Tagwise dann erneut.</translation>
     </message>
 </context>
 </TS>

@@ -39,6 +39,30 @@
         <source>Read %1</source>
         <translation>Ler %1</translation>
     </message>
+    <message>
+        <source>Look up Mantis user &quot;%1&quot;</source>
+        <translation>Procurar o usuário do Mantis &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>No Mantis user named &quot;%1&quot;</source>
+        <translation>Nenhum usuário do Mantis chamado &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>Mantis user &quot;%1&quot;: no open bug with tags</source>
+        <translation>Usuário do Mantis &quot;%1&quot;: nenhum bug aberto com tags</translation>
+    </message>
+    <message>
+        <source>Mantis user &quot;%1&quot;: 1 open bug with tags</source>
+        <translation>Usuário do Mantis &quot;%1&quot;: 1 bug aberto com tags</translation>
+    </message>
+    <message>
+        <source>Mantis user &quot;%1&quot;: %2 open bugs with tags</source>
+        <translation>Usuário do Mantis &quot;%1&quot;: %2 bugs abertos com tags</translation>
+    </message>
+    <message>
+        <source>The account works, but no Mantis user has that name: the scans would find nothing.</source>
+        <translation>A conta funciona, mas nenhum usuário do Mantis tem esse nome: as varreduras não encontrariam nada.</translation>
+    </message>
 </context>
 <context>
     <name>Config</name>
@@ -159,6 +183,10 @@ Motivo: %2.</translation>
         <source>%1 cannot be created</source>
         <translation>%1 não pode ser criado</translation>
     </message>
+    <message>
+        <source>%1 cannot be made: %2</source>
+        <translation>%1 não pode ser criado: %2</translation>
+    </message>
 </context>
 <context>
     <name>LinkSecurity</name>
@@ -233,8 +261,8 @@ Motivo: %2.</translation>
         <translation>Não foi possível gravar o arquivo de configurações!</translation>
     </message>
     <message>
-        <source>&quot;%1&quot; %2: the link to the database must be encrypted until the settings are saved again in the Config dialog.</source>
-        <translation>&quot;%1&quot; %2: a conexão com o banco de dados precisa ser criptografada até que as configurações sejam salvas novamente na janela de configuração.</translation>
+        <source>&quot;%1&quot; %2: the link to the database must be encrypted and the server&apos;s certificate checked until the settings are saved again in the Config dialog.</source>
+        <translation>&quot;%1&quot; %2: a conexão com o banco de dados precisa ser criptografada e o certificado do servidor verificado até que as configurações sejam salvas novamente na janela de configuração.</translation>
     </message>
     <message>
         <source>cannot be read</source>
@@ -251,6 +279,57 @@ Motivo: %2.</translation>
     <message>
         <source>names a link mode this version does not know (&quot;%1&quot;)</source>
         <translation>indica um modo de conexão que esta versão não conhece (&quot;%1&quot;)</translation>
+    </message>
+</context>
+<context>
+    <name>ProgramStatus</name>
+    <message>
+        <source>Starting</source>
+        <translation>Iniciando</translation>
+    </message>
+    <message>
+        <source>Waiting for the desktop&apos;s keyring</source>
+        <translation>Aguardando o chaveiro da área de trabalho</translation>
+    </message>
+    <message>
+        <source>Waiting for the configuration</source>
+        <translation>Aguardando a configuração</translation>
+    </message>
+    <message>
+        <source>Could not connect to the tracker (%1)</source>
+        <translation>Não foi possível conectar ao rastreador (%1)</translation>
+    </message>
+    <message>
+        <source>Connecting to the tracker</source>
+        <translation>Conectando ao rastreador</translation>
+    </message>
+    <message>
+        <source>Connected; the first scan comes at %1</source>
+        <translation>Conectado; a primeira varredura será às %1</translation>
+    </message>
+    <message>
+        <source>Scanning the tracker</source>
+        <translation>Varrendo o rastreador</translation>
+    </message>
+    <message>
+        <source>Last scan at %1: nothing new</source>
+        <translation>Última varredura às %1: nada de novo</translation>
+    </message>
+    <message>
+        <source>Last scan at %1: 1 new recommendation</source>
+        <translation>Última varredura às %1: 1 nova recomendação</translation>
+    </message>
+    <message>
+        <source>Last scan at %1: %2 new recommendations</source>
+        <translation>Última varredura às %1: %2 novas recomendações</translation>
+    </message>
+    <message>
+        <source>No Mantis user named &quot;%1&quot;: Options sets the user name</source>
+        <translation>Nenhum usuário do Mantis chamado &quot;%1&quot;: o nome do usuário é definido em Opções</translation>
+    </message>
+    <message>
+        <source>The tracker cannot be read (%1); trying again in a minute</source>
+        <translation>Não é possível ler o rastreador (%1); nova tentativa em um minuto</translation>
     </message>
 </context>
 <context>
@@ -370,10 +449,6 @@ As recomendações continuam sendo mostradas, cada uma uma vez enquanto o progra
 <context>
     <name>TForm1</name>
     <message>
-        <source>Tagwise Menu (waiting for the desktop&apos;s keyring)</source>
-        <translation>Menu do Tagwise (aguardando o chaveiro da área de trabalho)</translation>
-    </message>
-    <message>
         <source>Tagwise Menu</source>
         <translation>Menu do Tagwise</translation>
     </message>
@@ -452,6 +527,10 @@ As recomendações continuam sendo mostradas, cada uma uma vez enquanto o progra
     <message>
         <source>Summary</source>
         <translation>Resumo</translation>
+    </message>
+    <message>
+        <source>View Recommended Bugs (waiting for the desktop&apos;s keyring)</source>
+        <translation>Ver bugs recomendados (aguardando o chaveiro)</translation>
     </message>
 </context>
 <context>
@@ -617,10 +696,6 @@ As recomendações continuam sendo mostradas, cada uma uma vez enquanto o progra
         <translation>A porcentagem de semelhança não pode ficar em branco!</translation>
     </message>
     <message>
-        <source>&apos;%1&apos; is not a valid floating point value</source>
-        <translation>&apos;%1&apos; não é um valor de ponto flutuante válido</translation>
-    </message>
-    <message>
         <source>Mantis Database Port can not be blank!</source>
         <translation>A porta do banco de dados do Mantis não pode ficar em branco!</translation>
     </message>
@@ -639,6 +714,10 @@ As recomendações continuam sendo mostradas, cada uma uma vez enquanto o progra
     <message>
         <source>Applies at the next start, like the account.</source>
         <translation>Vale a partir do próximo início, como a conta.</translation>
+    </message>
+    <message>
+        <source>Mantis Percentual of Similarity must be from 1 to 100!</source>
+        <translation>A porcentagem de semelhança deve estar entre 1 e 100!</translation>
     </message>
 </context>
 <context>
@@ -724,6 +803,12 @@ Encerre-o ou inicie o Tagwise em outra pasta.</translation>
 Start Tagwise in a folder you can write to.</source>
         <translation>O Tagwise não consegue bloquear esta pasta (%1).
 Inicie o Tagwise em uma pasta onde você possa gravar.</translation>
+    </message>
+    <message>
+        <source>Tagwise cannot listen for later starts in this folder (%1).
+Make room in the runtime folder or free that name, then start Tagwise again.</source>
+        <translation>O Tagwise não consegue escutar inícios posteriores nesta pasta (%1).
+Libere espaço na pasta de execução ou libere esse nome e inicie o Tagwise novamente.</translation>
     </message>
 </context>
 </TS>

@@ -116,4 +116,67 @@ TEST(AccountTest, AnAccountWithoutRightsOnOneTableNamesThatTable)
         << report.steps.back().detail;
 }
 
+// Rights on every column but the summary, which the handler's lookup reads:
+// the account could never tell a recommendation, and the test says so at the
+// bug table.
+TEST(AccountTest, AnAccountWithoutRightsOnOneColumnFailsAtItsTable)
+{
+    const TrackerServer server = TrackerServer::Read();
+    const std::string user = "tagwise_no_summary";
+    const std::string to = " TO '" + user + "'@'127.0.0.1';";
+    const std::string on = " ON " + server.database + ".";
+    RootSql(server, "DROP USER IF EXISTS '" + user + "'@'127.0.0.1'; CREATE USER '" + user +
+                        "'@'127.0.0.1' IDENTIFIED BY 'pw-no-summary';"
+                        " GRANT SELECT (id, handler_id, status, project_id, reporter_id)" +
+                        on + "mantis_bug_table" + to + " GRANT SELECT" + on + "mantis_user_table" +
+                        to + " GRANT SELECT" + on + "mantis_bug_tag_table" + to + " GRANT SELECT" +
+                        on + "mantis_tag_table" + to);
+    AccountSettings account = FixtureAccount(server);
+    account.user = user;
+    account.password = "pw-no-summary";
+    const AccountTestReport report = TestAccount(account);
+    RootSql(server, "DROP USER '" + user + "'@'127.0.0.1';");
+
+    EXPECT_FALSE(report.Passed()) << report.Text();
+    EXPECT_EQ(StepsOf(report),
+              (std::vector<std::string>{"ok " + Connect(server, user), "ok Link: Not encrypted",
+                                        "failed Read mantis_bug_table"}));
+    EXPECT_NE(report.steps.back().detail.find("summary"), std::string::npos)
+        << report.steps.back().detail;
+}
+
+// The Mantis user is looked up as the scan compares names (the server's
+// collation: case and accents do not count), and the report says whom it found.
+TEST(AccountTest, TheMantisUserIsLookedUpAsTheScanComparesNames)
+{
+    struct Case
+    {
+        const char* typed;
+        const char* lastStep;
+        bool userMissing;
+    };
+    const Case cases[] = {
+        {"alice", "ok Mantis user \"alice\": 5 open bugs with tags", false},
+        {"ALICE", "ok Mantis user \"alice\": 5 open bugs with tags", false},
+        {"carol", "ok Mantis user \"carol\": 1 open bug with tags", false},
+        {"erin@example.com", "ok Mantis user \"erin@example.com\": no open bug with tags", false},
+        {"alcie", "failed No Mantis user named \"alcie\"", true},
+        {"o'neil", "ok Mantis user \"o'neil\": 1 open bug with tags", false},
+    };
+    const TrackerServer server = TrackerServer::Read();
+    for (const Case& c : cases) {
+        AccountSettings account = FixtureAccount(server);
+        account.mantisUser = c.typed;
+        const AccountTestReport report = TestAccount(account);
+        const std::vector<std::string> steps = StepsOf(report);
+        ASSERT_EQ(steps.size(), 7u) << c.typed << "\n" << report.Text();
+        EXPECT_EQ(steps.back(), c.lastStep);
+        EXPECT_EQ(report.userMissing, c.userMissing) << c.typed;
+        EXPECT_EQ(report.Passed(), !c.userMissing) << c.typed;
+        const bool saysNoUser =
+            report.Text().find("no Mantis user has that name") != std::string::npos;
+        EXPECT_EQ(saysNoUser, c.userMissing) << report.Text();
+    }
+}
+
 } // namespace

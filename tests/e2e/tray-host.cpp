@@ -335,8 +335,10 @@ int PrintItem()
     toolTip.endStructure();
     const QList<Pixmap> icon = ReadPixmaps(qvariant_cast<QDBusArgument>(property("IconPixmap")));
     QTextStream out(stdout);
-    out << "service=" << item.service << '\n'
-        << "title=" << title << '\n'
+    out << "service=" << item.service
+        << '\n'
+        // A tooltip of several lines comes as one, its line breaks as "\n".
+        << "title=" << QString(title).replace(QLatin1Char('\n'), QLatin1String("\\n")) << '\n'
         << "status=" << property("Status").toString() << '\n'
         << "menu=" << qvariant_cast<QDBusObjectPath>(property("Menu")).path() << '\n'
         << "icon=" << Describe(icon) << '\n';

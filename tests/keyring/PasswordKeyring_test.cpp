@@ -158,6 +158,27 @@ protected:
         return stored;
     }
 
+    // Writes `key` for `folder` into the keyring, as another start would.
+    void StoreKey(const std::string& folder, const QByteArray& key)
+    {
+        QObject context;
+        context.moveToThread(KeyringThread());
+        std::atomic<bool> done{false};
+        bool written = false;
+        QMetaObject::invokeMethod(&context, [&] {
+            auto* job = new QKeychain::WritePasswordJob(QLatin1String(PasswordKeyring::Service));
+            job->setKey(QString::fromStdString(folder));
+            job->setBinaryData(key);
+            QObject::connect(job, &QKeychain::Job::finished, [&, job] {
+                written = job->error() == QKeychain::NoError;
+                done = true;
+            });
+            job->start();
+        });
+        ASSERT_TRUE(WaitFor([&] { return done.load(); }, AnswerMs));
+        ASSERT_TRUE(written);
+    }
+
     static bool Answered(PasswordKeyring& ring)
     {
         return WaitFor([&] { return ring.Answered(); }, AnswerMs);
@@ -195,6 +216,84 @@ TEST_F(KeyringTest, NewKeyGoesToTheKeyringAndNoKeyFileIsWritten)
     ASSERT_TRUE(UnprotectPassword(block, plain, keys));
     EXPECT_EQ(plain, "secret");
     EXPECT_FALSE(std::filesystem::exists(KeyFilePath(keys)));
+}
+
+// Two first starts at once: the one that finds no key in the keyring waits
+// for the key folder's lock that the other holds while it writes its key,
+// reads again under it, and takes the other's key instead of writing its own
+// over it (which would lose a password the other saved meanwhile).
+TEST_F(KeyringTest, AStartThatFindsNoKeyTakesTheKeyOfTheStartThatHoldsTheLock)
+{
+    StartBus();
+    StartKeyring();
+    bool held = false;
+    const int otherStart = TryLockKeyFolder(keys, held);
+    ASSERT_GE(otherStart, 0);
+
+    PasswordKeyring ring(keys);
+    ring.Start();
+    WaitFor([] { return false; }, 1500);
+    EXPECT_FALSE(ring.Answered()) << "no key is made while another start holds the lock";
+    EXPECT_EQ(ring.Place(), KeyPlace::Pending);
+    EXPECT_TRUE(StoredKey(keys).isEmpty()) << "a key was written beside the other start's";
+
+    unsigned char otherKey[PasswordKeySize] = {};
+    ASSERT_TRUE(MakePasswordKey(otherKey));
+    StoreKey(keys, QByteArray(reinterpret_cast<const char*>(otherKey), PasswordKeySize));
+    ::close(otherStart);
+
+    ASSERT_TRUE(Answered(ring));
+    EXPECT_EQ(ring.Place(), KeyPlace::Keyring);
+    EXPECT_EQ(StoredKey(keys),
+              QByteArray(reinterpret_cast<const char*>(otherKey), PasswordKeySize));
+    std::string block;
+    ASSERT_TRUE(ProtectPassword("saved by this start", block, keys));
+    // The other start opens it with its key: the one the keyring keeps.
+    UseKeyringKey(keys, otherKey);
+    std::string plain;
+    EXPECT_TRUE(UnprotectPassword(block, plain, keys));
+    EXPECT_EQ(plain, "saved by this start");
+    EXPECT_FALSE(std::filesystem::exists(KeyFilePath(keys)));
+}
+
+// KWallet's first-use wizard left open for longer than D-Bus waits for an
+// answer (25 s): the keyring is still asking its user, not absent. The start
+// waits for it, however long, and the key goes to the wallet, never to a file.
+TEST_F(KeyringTest, AKeyringStillAskingItsUserIsWaitedForPastTheBusTimeout)
+{
+    StartBus();
+    ::setenv("XDG_CURRENT_DESKTOP", "KDE", 1);
+    ::setenv("KDE_SESSION_VERSION", "5", 1);
+    QProcess wallet;
+    wallet.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    wallet.start(TAGWISE_FAKE_KWALLET, {QStringLiteral("40000")});
+    ASSERT_TRUE(wallet.waitForStarted(5000));
+    {
+        QDBusConnection probe =
+            QDBusConnection::connectToBus(QString::fromStdString(address), QStringLiteral("probe"));
+        EXPECT_TRUE(WaitFor([&] {
+            return probe.interface()
+                ->isServiceRegistered(QStringLiteral("org.kde.kwalletd5"))
+                .value();
+        }));
+    }
+    QDBusConnection::disconnectFromBus(QStringLiteral("probe"));
+
+    PasswordKeyring ring(keys);
+    ring.Start();
+    EXPECT_FALSE(WaitFor([&] { return ring.Answered(); }, 32000))
+        << "the keyring was given up while it still asked its user";
+    EXPECT_EQ(ring.Place(), KeyPlace::Pending);
+    ASSERT_TRUE(WaitFor([&] { return ring.Answered(); }, 30000));
+    EXPECT_EQ(ring.Place(), KeyPlace::Keyring);
+    EXPECT_FALSE(std::filesystem::exists(KeyFilePath(keys)));
+    EXPECT_EQ(StoredKey(keys).size(), static_cast<qsizetype>(PasswordKeySize));
+    const QByteArray calls = wallet.readAllStandardOutput();
+    EXPECT_GE(calls.left(calls.indexOf("open answered")).count("open asked"), 2)
+        << "the open that ran out of time was not made again:\n"
+        << calls.constData();
+    wallet.kill();
+    wallet.waitForFinished(5000);
 }
 
 TEST_F(KeyringTest, KeyFileIsMovedAndThePasswordStillReads)

@@ -2,7 +2,9 @@
 
 #include <QByteArray>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QProcess>
+#include <QString>
 #include <QStringList>
 
 // Starts a dbus-daemon with `arguments` and waits until it takes connections.
@@ -24,4 +26,27 @@ inline bool StartBusDaemon(QProcess& daemon, QStringList arguments, int timeoutM
         printed += daemon.readAllStandardOutput();
     }
     return printed.contains('\n');
+}
+
+// Starts a session bus of the caller's own listening on `socket`, with a
+// configuration written to `configFile` that names no service folders: no
+// desktop service (a keyring, a notification server) is started on demand,
+// as the standard session configuration would.
+inline bool StartPrivateBus(QProcess& daemon, const QString& socket, const QString& configFile)
+{
+    QFile config(configFile);
+    if (!config.open(QIODevice::WriteOnly)) {
+        return false;
+    }
+    config.write(QStringLiteral("<busconfig><type>session</type>"
+                                "<listen>unix:path=%1</listen><auth>EXTERNAL</auth>"
+                                "<policy context=\"default\">"
+                                "<allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                                "<allow eavesdrop=\"true\"/><allow own=\"*\"/>"
+                                "</policy></busconfig>")
+                     .arg(socket)
+                     .toUtf8());
+    config.close();
+    return StartBusDaemon(daemon, {QStringLiteral("--config-file=") + configFile,
+                                   QStringLiteral("--nofork"), QStringLiteral("--nopidfile")});
 }

@@ -47,12 +47,18 @@ protected:
     void SetUp() override
     {
         const std::string socket = folder_ / "bus";
-        ASSERT_TRUE(
-            StartBusDaemon(daemon_, {"--session", "--nofork",
-                                     QString::fromStdString("--address=unix:path=" + socket)}))
+        ASSERT_TRUE(StartPrivateBus(daemon_, QString::fromStdString(socket),
+                                    QString::fromStdString(folder_ / "bus.conf")))
             << "dbus-daemon did not start";
         ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + socket).c_str(), 1);
         ASSERT_TRUE(QDBusConnection::sessionBus().isConnected());
+        // Nothing is started on demand: a desktop's notification server (one
+        // installed, such as dunst) would otherwise come up on asking, on the
+        // display the test was started from.
+        const QStringList activatable =
+            QDBusConnection::sessionBus().interface()->activatableServiceNames().value();
+        ASSERT_EQ(activatable, QStringList{"org.freedesktop.DBus"})
+            << activatable.join(' ').toStdString();
     }
     void TearDown() override
     {
@@ -230,6 +236,50 @@ TEST_F(NotificationTest, ActionsOpenTheBugAndShowTheNotice)
     EXPECT_EQ(shown, (std::vector<std::string>{"34", "56"}));
 }
 
+// A server that restarts numbers its notifications from 1 again: the ids of
+// the one that left are forgotten, and of those kept the first sent goes
+// first, so every click on a new server's notification still counts.
+TEST_F(NotificationTest, ClicksCountAfterTheServerRestartsWithManyIdsHeld)
+{
+    StartServer({"actions"});
+    DesktopNotifications client;
+    int taken = 0;
+    int gone = 0;
+    std::vector<std::pair<uint64_t, QString>> invoked;
+    QObject::connect(&client, &DesktopNotifications::Taken, [&](uint64_t) { ++taken; });
+    QObject::connect(&client, &DesktopNotifications::ServerGone, [&] { ++gone; });
+    QObject::connect(&client, &DesktopNotifications::ActionInvoked,
+                     [&](uint64_t token, const QString& key) { invoked.emplace_back(token, key); });
+    DesktopNotifications::Notification notification;
+    notification.summary = "Bug";
+    notification.actions = {{"show", "Show"}};
+    // Sent over a while, as a long session sends them: a bus limits the calls
+    // a connection may have waiting for an answer.
+    for (int batch = 1; batch <= 6; ++batch) {
+        for (int i = 0; i < 50; ++i) {
+            client.Notify(notification);
+        }
+        ASSERT_TRUE(WaitFor([&] { return taken == batch * 50; }, 10000)) << taken;
+    }
+
+    StartServer({"actions"});
+    ASSERT_TRUE(WaitFor([&] { return gone == 1; }));
+    std::vector<uint64_t> tokens;
+    for (int i = 0; i < 3; ++i) {
+        tokens.push_back(client.Notify(notification));
+    }
+    ASSERT_TRUE(WaitFor([&] { return taken == 303; }));
+    ASSERT_EQ(Recorded().size(), 3u);
+    for (uint id : {1u, 2u, 3u}) {
+        Invoke(id, "show");
+    }
+    Invoke(200, "show"); // an id of the server that left: no one's now
+    ASSERT_TRUE(WaitFor([&] { return invoked.size() >= 3; }));
+    WaitFor([] { return false; }, 200);
+    EXPECT_EQ(invoked, (std::vector<std::pair<uint64_t, QString>>{
+                           {tokens[0], "show"}, {tokens[1], "show"}, {tokens[2], "show"}}));
+}
+
 // The bus may hand over a server's ActionInvoked before its answer to the
 // Notify that made the id known: the action still counts, once.
 TEST_F(NotificationTest, AnActionHeardBeforeTheAnswerIsKeptForIt)
@@ -332,6 +382,7 @@ protected:
                 for (int id = 1; id <= pairs + 1; ++id) {
                     all.Append(std::to_string(id), " alpha beta ");
                 }
+                return LoadFindings{};
             },
             [] {});
         TaggedBugList lista1;

@@ -235,29 +235,143 @@ TEST_F(ConfigDialog, ThePortIsTheFirstRunOfDigits)
     EXPECT_TRUE(messages_.empty());
 }
 
-TEST_F(ConfigDialog, ThePercentageIsSteppedFromOneToAHundredAndCannotBeTyped)
+// Keys typed into the percentage field, from what it showed before; '^' and
+// 'v' are the arrow keys, '+' and '-' Page Up and Page Down, '<' Backspace.
+TEST_F(ConfigDialog, ThePercentageIsTypedOrSteppedWithinOneToAHundred)
 {
-    auto form = MakeForm();
-    QLineEdit* percent = form->Edit6;
-    ASSERT_EQ(percent->text(), "1");
-
-    SendKey(percent, Qt::Key_Down);
-    form->UpDown1->DownButton()->click();
-    EXPECT_EQ(percent->text(), "1");
-    SendKey(percent, Qt::Key_5, "5");
-    SendKey(percent, Qt::Key_Backspace);
-    EXPECT_EQ(percent->text(), "1");
-
-    SendKey(percent, Qt::Key_Up);
-    EXPECT_EQ(percent->text(), "2");
-    for (int i = 0; i < 120; ++i) {
-        form->UpDown1->UpButton()->click();
+    const struct
+    {
+        const char* before;
+        const char* keys;
+        const char* after;
+    } cases[] = {
+        {"60", "", "60"},      // a first start proposes 60
+        {"60", "<<50", "50"},  // typed
+        {"60", "<<150", "15"}, // above 100 is refused as it is typed
+        {"60", "<<x7", "7"},   // so is what is no digit
+        {"60", "<<50^", "51"}, // the arrows step from what was typed
+        {"60", "+", "70"},     // Page Up and Page Down by 10
+        {"95", "+", "100"},    // ... and stop at the ends
+        {"5", "--", "1"},      //
+        {"100", "^", "100"},   //
+        {"1", "v", "1"},       //
+        {"75.5", "^", "76"},   // a stored fraction steps to its neighbours
+        {"75.5", "v", "75"},   //
+        {"75.5", "<<", "75"},  // and is edited as typed text
+        {"60", "<<", ""},      // emptied: OK names it blank
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.before) + " " + c.keys);
+        auto form = MakeForm();
+        QLineEdit* percent = form->Edit6;
+        EXPECT_EQ(percent->text(), "60");
+        if (std::string(c.before) != "60") {
+            percent->setText(c.before);
+        }
+        percent->setFocus();
+        percent->end(false);
+        for (const char key : std::string(c.keys)) {
+            switch (key) {
+            case '^':
+                SendKey(percent, Qt::Key_Up);
+                break;
+            case 'v':
+                SendKey(percent, Qt::Key_Down);
+                break;
+            case '+':
+                SendKey(percent, Qt::Key_PageUp);
+                break;
+            case '-':
+                SendKey(percent, Qt::Key_PageDown);
+                break;
+            case '<':
+                SendKey(percent, Qt::Key_Backspace);
+                break;
+            default:
+                SendKey(percent, key == 'x' ? Qt::Key_X : Qt::Key_0 + (key - '0'),
+                        QString(QChar(key)));
+            }
+        }
+        EXPECT_EQ(percent->text(), c.after);
     }
-    EXPECT_EQ(percent->text(), "100");
-    SendKey(percent, Qt::Key_Up);
-    EXPECT_EQ(percent->text(), "100");
+    // The arrow buttons step as the keys do.
+    auto form = MakeForm();
+    form->UpDown1->UpButton()->click();
+    EXPECT_EQ(form->Edit6->text(), "61");
     form->UpDown1->DownButton()->click();
-    EXPECT_EQ(percent->text(), "99");
+    form->UpDown1->DownButton()->click();
+    EXPECT_EQ(form->Edit6->text(), "59");
+}
+
+// A percentage outside 1 to 100 is refused as a blank one is: its message,
+// the focus on it, nothing saved.
+TEST_F(ConfigDialog, OkRefusesAPercentageOutsideOneToAHundred)
+{
+    for (const char* text : {"0", "0.5", "100.5", "1e3"}) {
+        SCOPED_TRACE(text);
+        messages_.clear();
+        auto form = MakeForm();
+        FillValid(*form);
+        form->show();
+        form->Edit6->setText(text);
+        form->BitBtn2->setFocus();
+        form->BitBtn1Click();
+        EXPECT_EQ(messages_, std::vector<std::string>{
+                                 "Mantis Percentual of Similarity must be from 1 to 100!"});
+        EXPECT_EQ(form->focusWidget(), form->Edit6);
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_FALSE(FileExists("mr.cfg"));
+    }
+}
+
+// Test with empty fields names them, with OK's messages for them, and tests nothing.
+TEST_F(ConfigDialog, TestNamesTheEmptyFieldsInsteadOfTesting)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void(TForm2&)> empty;
+        std::vector<std::string> lines;
+        std::function<QWidget*(TForm2&)> focused;
+    } cases[] = {
+        {"all empty",
+         [](TForm2&) {},
+         {"Mantis User can not be blank!", "Mantis Database User can not be blank!",
+          "Mantis Database Password can not be blank!", "Mantis Database Server can not be blank!",
+          "Mantis Database Name can not be blank!", "Mantis Database Port can not be blank!"},
+         [](TForm2& f) { return f.Edit1; }},
+        {"server and port",
+         [](TForm2& f) {
+             FillValid(f);
+             f.Edit4->clear();
+             f.MaskEdit1->clear();
+         },
+         {"Mantis Database Server can not be blank!", "Mantis Database Port can not be blank!"},
+         [](TForm2& f) { return f.Edit4; }},
+        {"Mantis user",
+         [](TForm2& f) {
+             FillValid(f);
+             f.Edit1->clear();
+         },
+         {"Mantis User can not be blank!"},
+         [](TForm2& f) { return f.Edit1; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages_.clear();
+        auto form = MakeForm();
+        form->show();
+        c.empty(*form);
+        form->BitBtn2->setFocus();
+        form->BitBtn3Click();
+        std::string joined;
+        for (const std::string& line : c.lines) {
+            joined += (joined.empty() ? "" : "\n") + line;
+        }
+        EXPECT_EQ(messages_, std::vector<std::string>{joined});
+        EXPECT_EQ(form->focusWidget(), c.focused(*form));
+        EXPECT_FALSE(form->AccountTestRunning());
+    }
 }
 
 TEST_F(ConfigDialog, APercentageIsStoredAsTheNearestFractionAndShowsAgainUnchanged)
@@ -337,11 +451,11 @@ TEST_F(ConfigDialog, CancelSavesNothingAndTheNextShowingHasTheStoredValues)
         return form->exec();
     };
 
-    // The first start: empty fields, a blank port, the percentage 1, no boxes.
+    // The first start: empty fields, a blank port, the percentage 60, no boxes.
     EXPECT_EQ(cancelAfter([&] {
                   EXPECT_EQ(form->Edit1->text(), "");
                   EXPECT_EQ(form->PortFieldText(), "     ");
-                  EXPECT_EQ(form->Edit6->text(), "1");
+                  EXPECT_EQ(form->Edit6->text(), "60");
                   EXPECT_FALSE(form->CheckBox2->isChecked());
               }),
               QDialog::Rejected);
@@ -780,8 +894,8 @@ TEST_F(ConfigDialog, TheDatabaseGroupSaysWhereThePasswordsKeyIsKept)
 }
 
 // A settings file that cannot say how the link is protected shows the mode
-// that OK will write, "required" at least; only OK writes it.
-TEST_F(ConfigDialog, ADamagedLinkSettingShowsAndWritesRequiredOnlyOnOk)
+// that OK will write, "verified", the strictest; only OK writes it.
+TEST_F(ConfigDialog, ADamagedLinkSettingShowsAndWritesVerifiedOnlyOnOk)
 {
     const struct
     {
@@ -790,9 +904,9 @@ TEST_F(ConfigDialog, ADamagedLinkSettingShowsAndWritesRequiredOnlyOnOk)
         int index; // in the choice
     } cases[] = {
         {"missing", "", 0},
-        {"an unknown mode", "version=1\ndb_tls=none\n", 1},
-        {"no version line", "db_tls=preferred\n", 1},
-        {"too big", "version=1\ndb_tls=preferred\n" + std::string(70000, '#'), 1},
+        {"an unknown mode", "version=1\ndb_tls=none\n", 2},
+        {"no version line", "db_tls=preferred\n", 2},
+        {"too big", "version=1\ndb_tls=preferred\n" + std::string(70000, '#'), 2},
         {"a known stronger mode, damaged elsewhere", "version=1\ndb_tls=verified\njunk\n", 2},
     };
     for (const auto& c : cases) {

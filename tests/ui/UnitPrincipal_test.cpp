@@ -6,6 +6,7 @@
 #include "UrlCapture.h"
 #include "db/UnitData.h"
 #include "engine/BugSummaries.h"
+#include "engine/ProgramStatus.h"
 #include "engine/ScanTick.h"
 #include "platform/FolderInstance.h"
 #include "platform/LinkSecurity.h"
@@ -24,17 +25,20 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTableView>
 #include <QTimer>
 
@@ -139,7 +143,8 @@ TEST_F(Form1Test, GridHasItsTitledColumnsAndOneEmptyCurrentRow)
 TEST_F(Form1Test, TrayIconAndMenuAreSetUp)
 {
     TTrayIcon* tray = Form1->TrayIcon1;
-    EXPECT_EQ(tray->Hint(), QStringLiteral("Tagwise Menu"));
+    // The menu's name first, then what the program is doing.
+    EXPECT_EQ(tray->Hint(), QStringLiteral("Tagwise Menu\nStarting"));
     EXPECT_EQ(tray->IconIndex(), 0);
     EXPECT_EQ(tray->AnimateInterval(), 200);
     EXPECT_FALSE(tray->Animate());
@@ -531,6 +536,9 @@ TEST_F(FailingTickTest, RealTickFailureReachesTheErrorDisplay)
 
 // A link that cannot have the protection asked for ends the start with the
 // reason; other connection failures keep their plain message.
+const std::string NotCompleted =
+    "Configuration was not completed!                         \nApplication will be finished!";
+
 TEST_F(Form1Test, StartUpRefusedForWantOfTlsSaysWhy)
 {
     struct Case
@@ -564,8 +572,14 @@ TEST_F(Form1Test, StartUpRefusedForWantOfTlsSaysWhy)
         MessageCapture capture;
         Form1->ConnectDatabase();
         const bool refused = c.shown[0] != '\0';
-        EXPECT_EQ(capture.texts,
-                  refused ? std::vector<std::string>{c.shown} : std::vector<std::string>{});
+        // Without a dialog to mend the settings in, it ends (as an unfinished
+        // first run, the first time).
+        if (refused) {
+            ASSERT_FALSE(capture.texts.empty());
+            EXPECT_EQ(capture.texts.front(), c.shown);
+        } else {
+            EXPECT_TRUE(capture.texts.empty());
+        }
         EXPECT_EQ(module.ZConnection1.Connected(), !refused);
         module.ZConnection1.Disconnect();
         DataModule1 = nullptr;
@@ -611,6 +625,96 @@ TEST_F(FailingTickTest, ATickThatCannotStartIsShownAndTheNextTickComes)
     EXPECT_FALSE(Form1->ScanRunning());
     EXPECT_TRUE(Form1->Timer1->isActive());
     EXPECT_FALSE(guard.Fired());
+}
+
+// A connection refused at start-up opens the dialog with the stored values:
+// OK there saves and connects again, Cancel ends as a cancelled first run.
+TEST_F(Form1Test, AConnectionErrorOpensTheDialogToMendTheSettings)
+{
+    for (const bool mend : {true, false}) {
+        SCOPED_TRACE(mend ? "mended" : "cancelled");
+        ServerWithoutTls server;
+        ServerWithoutTls second; // each serves one client
+        Config config;
+        config.SetMantisUser("alice");
+        config.SetDbServer("127.0.0.1");
+        config.SetDbPort(server.port);
+        config.SetDbUser("reader");
+        config.SetDbPassword("secret-pw");
+        config.SetDbName("mantis");
+        config.SetThreshold(0.6);
+        ASSERT_TRUE(config.Save("mr.cfg"));
+        ProgramSettings settings;
+        settings.SetTls(TlsMode::Required); // refused: the server offers no TLS
+        ASSERT_TRUE(settings.Save());
+        TDataModule1 module;
+        DataModule1 = &module;
+        TForm2 dialog;
+        Form2 = &dialog;
+        MessageCapture capture;
+        StrayModalGuard guard(5000);
+        std::vector<std::string> seenInDialog;
+        QString statusWhileOpen;
+        WhenModalOf<TForm2>([&](TForm2* modal) {
+            seenInDialog = {modal->Edit1->text().toStdString(), modal->Edit3->text().toStdString(),
+                            modal->Edit5->text().toStdString()};
+            statusWhileOpen = Form1->TrayIcon1->Hint();
+            if (mend) {
+                modal->ComboBox1->setCurrentIndex(0); // when the server offers it
+                modal->MaskEdit1->setText(QString::number(second.port));
+                modal->BitBtn1->click();
+            } else {
+                modal->BitBtn2->click();
+            }
+        });
+        Form1->ConnectDatabase();
+
+        EXPECT_FALSE(guard.Fired());
+        EXPECT_EQ(seenInDialog, (std::vector<std::string>{"alice", "secret-pw", "mantis"}));
+        EXPECT_EQ(statusWhileOpen, "Tagwise Menu\nWaiting for the configuration");
+        const std::string refused =
+            "Connection error!\nTLS is required, but the server does not offer TLS";
+        const std::vector<std::string> expected =
+            mend ? std::vector<std::string>{refused}
+                 : std::vector<std::string>{refused, NotCompleted};
+        EXPECT_EQ(capture.texts, expected);
+        EXPECT_EQ(module.ZConnection1.Connected(), mend);
+        if (mend) {
+            EXPECT_EQ(Form1->Status().Current(), ProgramStatus::State::Connected);
+            EXPECT_TRUE(Form1->TrayIcon1->Hint().startsWith(
+                "Tagwise Menu\nConnected; the first scan comes at "))
+                << Form1->TrayIcon1->Hint().toStdString();
+        }
+        module.ZConnection1.Disconnect();
+        Form2 = nullptr;
+        DataModule1 = nullptr;
+    }
+}
+
+// The list says what the program is doing until its first record, instead
+// of one blank row; the tooltip says the same.
+TEST_F(Form1Test, TheEmptyListAndTheTooltipSayWhatTheProgramIsDoing)
+{
+    Form1->View1Click();
+    QLabel* empty = Form1->EmptyListLabel();
+    ASSERT_NE(empty, nullptr);
+    EXPECT_TRUE(empty->isVisible());
+    Form1->Status().UserNotFound("alcie");
+    const QString line = "No Mantis user named \"alcie\": Options sets the user name";
+    EXPECT_EQ(empty->text(), line);
+    EXPECT_EQ(Form1->TrayIcon1->Hint(), "Tagwise Menu\n" + line);
+    // It fills the rows' room: no blank row shows beside it.
+    QApplication::processEvents();
+    EXPECT_EQ(empty->geometry(), Form1->StringGrid1->viewport()->rect());
+
+    Form1->Status().WaitForKeyring();
+    EXPECT_EQ(Form1->windowTitle(), "View Recommended Bugs (waiting for the desktop's keyring)");
+    Form1->Status().Connecting();
+    EXPECT_EQ(Form1->windowTitle(), "View Recommended Bugs");
+
+    Form1->AppendRecommendation(1, 2, 0.5, "bob", "bob@example.com");
+    Form1->RefreshRecommendedList();
+    EXPECT_FALSE(empty->isVisible());
 }
 
 } // namespace

@@ -223,7 +223,14 @@ TEST_F(ConfigTest, PasswordBlockOfAnotherKeyLoadsAsItsBytes)
     TempFolder otherKeys;
     std::string block;
     ASSERT_TRUE(ProtectPassword("secret", block, otherKeys.Path()));
-    block[7] = '\0'; // inside the nonce: the text stops there
+    // Inside the nonce: the text stops there. The nonce's bytes before it are
+    // random and may hold a zero themselves, which would stop the text
+    // earlier: they are set to bytes that are none.
+    block.replace(4, 3,
+                  "\xB0"
+                  "A"
+                  "\x01");
+    block[7] = '\0';
     Fields f = Example;
     f.dbPassword = block;
     WriteBytes("mr.cfg", RecordBytes(f));

@@ -291,6 +291,48 @@ TEST(FolderInstanceTest, WithoutAUsableLockAStartNeverTakesALiveSocket)
     }
 }
 
+// A first start that cannot make its socket (its name taken by something
+// that is no socket, a runtime folder too deep for a socket's name) says why
+// and holds nothing: the folder's lock is free again for a start that can.
+TEST(FolderInstanceTest, AFirstStartThatCannotListenSaysWhyAndLeavesTheLock)
+{
+    Application();
+    const QByteArray runtimeBefore = qgetenv("XDG_RUNTIME_DIR");
+    struct Case
+    {
+        const char* name;
+        bool deepRuntime;
+    };
+    for (const Case& c : {Case{"the socket's name taken by a folder", false},
+                          Case{"a runtime folder too deep for a socket's name", true}}) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        TempFolder runtimes;
+        if (c.deepRuntime) {
+            const std::filesystem::path deep = runtimes / std::string(100, 'r');
+            std::filesystem::create_directory(deep);
+            std::filesystem::permissions(deep, std::filesystem::perms::owner_all);
+            qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(deep.string()));
+        }
+        const QString path = Q(folder.Path());
+        const QString name =
+            FolderInstance::ServerName(Q(std::filesystem::canonical(path.toStdString())));
+        if (!c.deepRuntime) {
+            std::filesystem::create_directory(name.toStdString());
+        }
+        {
+            FolderInstance first;
+            EXPECT_EQ(first.Claim(path, {}, QDeadlineTimer(1000)),
+                      FolderInstance::Outcome::CannotListen);
+            EXPECT_TRUE(first.ListenProblem().contains(name))
+                << first.ListenProblem().toStdString();
+            QLockFile lock(Q(folder / ".tagwise.lock"));
+            EXPECT_TRUE(lock.tryLock(0)) << "the lock is left to a start that can listen";
+        }
+        qputenv("XDG_RUNTIME_DIR", runtimeBefore);
+    }
+}
+
 TEST(FolderInstanceTest, GarbageOnTheSocketIsDroppedUnanswered)
 {
     Application();

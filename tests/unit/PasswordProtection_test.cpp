@@ -49,7 +49,10 @@ TEST_F(PasswordProtectionTest, RoundTripsAnyBytes)
         ASSERT_TRUE(ProtectPassword(plain, block, keys));
         EXPECT_EQ(block.size(), plain.size() + Overhead);
         EXPECT_EQ(block.substr(0, 4), "TWP1");
-        if (!plain.empty()) {
+        // A password of a few bytes may turn up among the random bytes of the
+        // block by chance (three bytes once in about 370,000 blocks): only
+        // longer ones are looked for.
+        if (plain.size() >= 6) {
             EXPECT_EQ(block.find(plain), std::string::npos) << "password visible in the block";
         }
         std::string back = "unchanged";

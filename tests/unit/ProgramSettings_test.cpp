@@ -145,14 +145,15 @@ TEST(ProgramSettingsFile, LinkSecurityIsReadWithSafeFallbacks)
         {"db_tls=verified\ndb_tls_ca_file=/etc/ssl/ca.pem\n", TlsMode::Verified, "/etc/ssl/ca.pem",
          true, false},
         {"db_tls=verified\ndb_tls_ca_file=\n", TlsMode::Verified, "", true, false},
-        // A mode this version does not know never means plain TCP.
-        {"db_tls=none\n", TlsMode::Required, "", false, true},
-        {"db_tls=disabled\n", TlsMode::Required, "", false, true},
-        {"db_tls=\n", TlsMode::Required, "", false, true},
-        {"db_tls=VERIFIED\n", TlsMode::Required, "", false, true},
-        {"db_tls=verified-strict\n", TlsMode::Required, "", false, true},
-        // A line that is no setting may have been the link's: at least required.
-        {"db_tls=preferred\ndb_tls verified\n", TlsMode::Required, "", false, true},
+        // A mode this version does not know may have been "verified": the
+        // strictest mode it knows.
+        {"db_tls=none\n", TlsMode::Verified, "", false, true},
+        {"db_tls=disabled\n", TlsMode::Verified, "", false, true},
+        {"db_tls=\n", TlsMode::Verified, "", false, true},
+        {"db_tls=VERIFIED\n", TlsMode::Verified, "", false, true},
+        {"db_tls=verified-strict\n", TlsMode::Verified, "", false, true},
+        // A line that is no setting may have been the link's.
+        {"db_tls=preferred\ndb_tls verified\n", TlsMode::Verified, "", false, true},
         {"db_tls=verified\ngarbage\n", TlsMode::Verified, "", false, true},
         {"db_tls=required\ndb_tls_ca_file=/a\rb\n", TlsMode::Required, "", false, false},
     };
@@ -167,7 +168,7 @@ TEST(ProgramSettingsFile, LinkSecurityIsReadWithSafeFallbacks)
 }
 
 // Only a missing file is the default; one that is there but cannot be read
-// or is not ours gives "required", with the reason.
+// or is not ours gives "verified", with the reason.
 TEST(ProgramSettingsFile, ASettingsFileThatCannotBeReadNeverGivesPlainTcp)
 {
     TempFolder folder(true);
@@ -200,9 +201,51 @@ TEST(ProgramSettingsFile, ASettingsFileThatCannotBeReadNeverGivesPlainTcp)
             WriteBytes(ProgramSettings::FileName, c.content);
         }
         EXPECT_FALSE(settings.Load());
-        EXPECT_EQ(settings.Tls(), TlsMode::Required);
+        EXPECT_EQ(settings.Tls(), TlsMode::Verified);
+        EXPECT_EQ(settings.TlsCaFile(), "");
         EXPECT_NE(settings.LinkProblem().find(std::string("\"tagwise.ini\" ") + c.why),
                   std::string::npos)
+            << settings.LinkProblem();
+    }
+}
+
+// A file that said "verified" with authorities of its own, damaged where the
+// mode or the version stood: still verified, by those authorities while
+// their file can be read, else by the system's; the one message says why.
+TEST(ProgramSettingsFile, ADamagedFileThatSaidVerifiedStaysVerified)
+{
+    TempFolder folder(true);
+    WriteBytes("ca.pem", "-----BEGIN CERTIFICATE-----\n");
+    const struct
+    {
+        const char* name;
+        std::string content;
+        const char* caFile;
+        const char* why;
+    } cases[] = {
+        {"the mode mangled", "version=1\ndb_tls=ver\x01fied\ndb_tls_ca_file=ca.pem\n", "ca.pem",
+         "names a link mode this version does not know"},
+        {"the version mangled", "versi\x7Fn=1\ndb_tls=verified\ndb_tls_ca_file=ca.pem\n", "ca.pem",
+         "has no version line"},
+        {"the version mangled, the CA file gone",
+         "versi\x7Fn=1\ndb_tls=verified\ndb_tls_ca_file=gone.pem\n", "", "has no version line"},
+        {"a line mangled", "version=1\ndb_tls_ca_file=ca.pem\n\x01\x02\x03", "ca.pem",
+         "holds a line that is not a setting"},
+        {"too big to be ours",
+         "version=1\ndb_tls=verified\ndb_tls_ca_file=ca.pem\n" + std::string(70000, '#'), "",
+         "cannot be read"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(ProgramSettings::FileName, c.content);
+        ProgramSettings settings;
+        EXPECT_FALSE(settings.Load());
+        EXPECT_EQ(settings.Tls(), TlsMode::Verified);
+        EXPECT_EQ(settings.TlsCaFile(), c.caFile);
+        EXPECT_NE(settings.LinkProblem().find(std::string("\"tagwise.ini\" ") + c.why),
+                  std::string::npos)
+            << settings.LinkProblem();
+        EXPECT_NE(settings.LinkProblem().find("certificate"), std::string::npos)
             << settings.LinkProblem();
     }
 }

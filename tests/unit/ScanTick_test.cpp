@@ -1,3 +1,4 @@
+#include "engine/ProgramStatus.h"
 #include "engine/ScanTick.h"
 
 #include "platform/DatabaseError.h"
@@ -163,6 +164,7 @@ protected:
             for (const auto& [id, text] : all) {
                 allList.Append(id, text);
             }
+            return LoadFindings{};
         };
     }
 
@@ -209,8 +211,9 @@ TEST_F(ScanTickTest, LoadsRunOffTheCallingThreadAndNoticesOnIt)
                   [&](TaggedBugList& own, TaggedBugList& all, const std::string& user) {
                       loaderThread = std::this_thread::get_id();
                       loadedFor = user;
-                      ASSERT_TRUE(gate.Wait(10000));
+                      EXPECT_TRUE(gate.Wait(10000));
                       Fill(own, all);
+                      return LoadFindings{};
                   },
                   {});
     bool ended = false;
@@ -263,7 +266,7 @@ TEST_F(ScanTickTest, PatchedListsAreSearchedForTheChangedBugsOrWhollyAfterALower
     ScanTick tick(listener_, lookup_,
                   [&copy](TaggedBugList& own, TaggedBugList& all, const std::string&) {
                       if (own.Source() == copy.version && all.Source() == copy.version) {
-                          return;
+                          return LoadFindings{};
                       }
                       own.Clear();
                       all.Clear();
@@ -275,6 +278,7 @@ TEST_F(ScanTickTest, PatchedListsAreSearchedForTheChangedBugsOrWhollyAfterALower
                           list->SetSource(copy.version);
                           list->SetChanges({copy.from, copy.changed});
                       }
+                      return LoadFindings{};
                   },
                   {});
     SaveThreshold(0.9); // 1>3 has 0.5
@@ -293,12 +297,56 @@ TEST_F(ScanTickTest, PatchedListsAreSearchedForTheChangedBugsOrWhollyAfterALower
     EXPECT_EQ(listener_.Notices(), (std::vector<std::string>{"1>2", "1>3"}));
 }
 
+// The status hears how each tick ended: a user name that matches no one, the
+// pairs told, a tracker that could not be read; a state met again at the next
+// tick is not said again.
+TEST_F(ScanTickTest, TheStatusHearsHowEachTickEnded)
+{
+    bool userFound = false;
+    bool fail = false;
+    ScanTick tick(listener_, lookup_,
+                  [&](TaggedBugList& own, TaggedBugList& all, const std::string&) {
+                      if (fail) {
+                          throw DatabaseError("Lost connection to server during query", 2013);
+                      }
+                      if (userFound) {
+                          Fill(own, all);
+                      }
+                      return LoadFindings{userFound};
+                  },
+                  {});
+    ProgramStatus status;
+    tick.SetStatus(&status);
+    std::vector<QString> said;
+    QObject::connect(&status, &ProgramStatus::Changed,
+                     [&said](const QString& line) { said.push_back(line); });
+
+    for (int n = 0; n < 3; ++n) {
+        EXPECT_FALSE(RunTick(tick));
+        EXPECT_EQ(status.Current(), ProgramStatus::State::NoSuchUser);
+    }
+    EXPECT_TRUE(status.Text().contains("\"alice\""));
+    // Scanning, then the user's absence, said once for the three ticks.
+    EXPECT_EQ(said, (std::vector<QString>{"Scanning the tracker", status.Text()}));
+
+    userFound = true;
+    EXPECT_FALSE(RunTick(tick));
+    EXPECT_EQ(status.Current(), ProgramStatus::State::Scanned);
+    ASSERT_EQ(listener_.Notices().size(), 2u) << "1>2 and 1>3 at 50 %";
+    EXPECT_TRUE(status.Text().endsWith(": 2 new recommendations")) << status.Text().toStdString();
+
+    fail = true;
+    EXPECT_TRUE(RunTick(tick));
+    EXPECT_EQ(status.Current(), ProgramStatus::State::TrackerFailed);
+    EXPECT_TRUE(status.Text().contains("Lost connection to server during query"));
+}
+
 // What the worker raises reaches `finished` as it was raised, so the error
 // display shows the server's own text.
 TEST_F(ScanTickTest, DatabaseErrorOfTheWorkerReachesTheEndUnwrapped)
 {
     ScanTick tick(listener_, lookup_,
-                  [](TaggedBugList&, TaggedBugList&, const std::string&) {
+                  [](TaggedBugList&, TaggedBugList&, const std::string&) -> LoadFindings {
                       throw DatabaseError("Lost connection to server during query", 2013);
                   },
                   {});
@@ -328,10 +376,11 @@ TEST_F(ScanTickTest, StopInterruptsTheWorkerAndEndsSilently)
         listener_, lookup_,
         [&](TaggedBugList& own, TaggedBugList& all, const std::string&) {
             if (!gate.Wait(10000)) {
-                return;
+                return LoadFindings{};
             }
             Fill(own, all);
             loaded = true;
+            return LoadFindings{};
         },
         [&gate] { gate.Open(); });
     bool ended = false;
@@ -350,7 +399,10 @@ TEST_F(ScanTickTest, UnreadableConfigEndsTheTickAfterItsMessage)
     std::filesystem::remove("mr.cfg");
     bool loaderCalled = false;
     ScanTick tick(listener_, lookup_,
-                  [&](TaggedBugList&, TaggedBugList&, const std::string&) { loaderCalled = true; },
+                  [&](TaggedBugList&, TaggedBugList&, const std::string&) {
+                      loaderCalled = true;
+                      return LoadFindings{};
+                  },
                   {});
     bool ended = false;
     tick.Start(lista1_, lista2_, [&](std::exception_ptr failure) { ended = !failure; });
@@ -809,6 +861,7 @@ TEST_P(FailingWrite, EachPairIsToldOnceAndTheReasonOnce)
                       for (const std::string& other : others) {
                           all.Append(other, " ab ");
                       }
+                      return LoadFindings{};
                   },
                   {});
     for (int n = 0; n < 3; ++n) {

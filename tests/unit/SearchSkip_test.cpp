@@ -107,6 +107,7 @@ public:
                        if (extraBug_) {
                            all.Append("5", " ab ");
                        }
+                       return LoadFindings{};
                    },
                    {}};
 };
