@@ -208,6 +208,24 @@ TEST_F(NotificationTest, TheSimilarityReadsAsAWholePercentWhereThatDoesNotMislea
     }
 }
 
+// Both bugs the user's: the sentence says so instead of naming the user as
+// the one to be in touch with.
+TEST_F(NotificationTest, AnOwnBugIsSaidToBeAlsoYours)
+{
+    StartServer({});
+    DesktopNotifications client;
+    RecommendationNotifier notifier(client);
+    notifier.TickBegins();
+    NoticeTexts pair{"alice", "alice@example.org", "12", "23", "80%"};
+    pair.similarity = 0.8000000119;
+    pair.threshold = 0.5;
+    pair.alsoYours = true;
+    ASSERT_TRUE(notifier.Tell(pair, ""));
+    ASSERT_TRUE(WaitFor([&] { return Recorded().size() == 1; }));
+    EXPECT_EQ(Recorded()[0][2].toStdString(),
+              "Bug 23 is 80 % similar to your bug 12, also assigned to you.");
+}
+
 TEST_F(NotificationTest, ActionsOpenTheBugAndShowTheNotice)
 {
     StartServer({"actions"});
