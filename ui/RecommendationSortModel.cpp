@@ -234,6 +234,9 @@ int RecommendationSortModel::rowCount(const QModelIndex& parent) const
     if (parent.isValid()) {
         return 0;
     }
+    if (Sparse()) {
+        return sparseCount_;
+    }
     return Mapped() ? static_cast<int>(rows_.size()) : source_->rowCount();
 }
 
@@ -251,6 +254,25 @@ QModelIndex RecommendationSortModel::mapToSource(const QModelIndex& proxyIndex) 
     if (!Mapped()) {
         return source_->index(proxyIndex.row(), proxyIndex.column());
     }
+    if (Sparse()) {
+        // The first left-out row i with hiddenRows_[i] - i beyond the shown
+        // row: i rows before it are left out.
+        const int shown = proxyIndex.row();
+        if (shown >= sparseCount_) {
+            return {};
+        }
+        std::size_t low = 0;
+        std::size_t high = hiddenRows_.size();
+        while (low < high) {
+            const std::size_t middle = low + (high - low) / 2;
+            if (hiddenRows_[middle] - static_cast<int32_t>(middle) <= shown) {
+                low = middle + 1;
+            } else {
+                high = middle;
+            }
+        }
+        return source_->index(shown + static_cast<int>(low), proxyIndex.column());
+    }
     return row < rows_.size() ? source_->index(rows_[row], proxyIndex.column()) : QModelIndex();
 }
 
@@ -262,6 +284,15 @@ QModelIndex RecommendationSortModel::mapFromSource(const QModelIndex& sourceInde
     const auto row = static_cast<std::size_t>(sourceIndex.row());
     if (!Mapped()) {
         return index(sourceIndex.row(), sourceIndex.column());
+    }
+    if (Sparse()) {
+        if (Hides(sourceIndex.row())) {
+            return {};
+        }
+        const auto before =
+            std::lower_bound(hiddenRows_.begin(), hiddenRows_.end(), sourceIndex.row()) -
+            hiddenRows_.begin();
+        return index(sourceIndex.row() - static_cast<int>(before), sourceIndex.column());
     }
     return row < shownAt_.size() && shownAt_[row] >= 0 ? index(shownAt_[row], sourceIndex.column())
                                                        : QModelIndex();
@@ -306,10 +337,26 @@ void RecommendationSortModel::sort(int column, Qt::SortOrder order)
 
 void RecommendationSortModel::MapRows()
 {
+    rows_ = {};
+    shownAt_ = {};
+    hiddenRows_ = {};
+    sparse_ = false;
     if (!Mapped()) {
-        rows_ = {};
-        shownAt_ = {};
         return;
+    }
+    if (!Sorted()) {
+        // Log order: the rows left out, if they are few.
+        for (std::size_t row = 0; row < hidden_.size(); ++row) {
+            if (hidden_[row]) {
+                hiddenRows_.push_back(static_cast<int32_t>(row));
+            }
+        }
+        if (hiddenRows_.size() <= hidden_.size() / 16) {
+            sparse_ = true;
+            sparseCount_ = source_->rowCount() - static_cast<int>(hiddenRows_.size());
+            return;
+        }
+        hiddenRows_ = {};
     }
     rows_ = SortedRows();
     if (!hidden_.empty()) {
@@ -335,15 +382,15 @@ bool RecommendationSortModel::SetHidden(std::vector<bool> hidden)
 
 void RecommendationSortModel::HideRows(const std::vector<int32_t>& sourceRows)
 {
-    std::vector<int32_t> shown;
+    // Where they are shown now, with the row each is.
+    std::vector<std::pair<int32_t, int32_t>> shown; // shown row, source row
     for (const int32_t row : sourceRows) {
-        if (row >= 0 && static_cast<std::size_t>(row) < shownAt_.size() && shownAt_[row] >= 0) {
-            shown.push_back(shownAt_[static_cast<std::size_t>(row)]);
+        const QModelIndex at = mapFromSource(source_->index(row, 0));
+        if (at.isValid()) {
+            shown.emplace_back(at.row(), row);
         }
     }
-    if (!Mapped()) {
-        shown = sourceRows;
-    }
+    const bool wasMapped = Mapped();
     if (hidden_.empty()) {
         hidden_.assign(source_->RecordCount(), false);
     }
@@ -352,31 +399,41 @@ void RecommendationSortModel::HideRows(const std::vector<int32_t>& sourceRows)
             hidden_[static_cast<std::size_t>(row)] = true;
         }
     }
-    if (shown.empty()) {
-        return;
+    if (!wasMapped && !Sorted()) {
+        // From every row shown: only the ones left out are kept.
+        sparse_ = true;
+        hiddenRows_ = {};
+        sparseCount_ = source_->rowCount();
     }
-    // Removed in runs of shown rows, from the bottom up, so that the view
-    // keeps its place and its selection elsewhere.
     std::sort(shown.begin(), shown.end());
     shown.erase(std::unique(shown.begin(), shown.end()), shown.end());
-    if (rows_.empty() && !Sorted()) {
-        rows_.resize(static_cast<std::size_t>(source_->rowCount()));
-        std::iota(rows_.begin(), rows_.end(), 0);
-    }
+    // Removed in runs of shown rows, from the bottom up, so that the view
+    // keeps its place and its selection elsewhere.
     std::size_t end = shown.size();
     while (end > 0) {
         std::size_t begin = end - 1;
-        while (begin > 0 && shown[begin - 1] + 1 == shown[begin]) {
+        while (begin > 0 && shown[begin - 1].first + 1 == shown[begin].first) {
             --begin;
         }
-        const int first = shown[begin];
-        const int last = shown[end - 1];
+        const int first = shown[begin].first;
+        const int last = shown[end - 1].first;
         beginRemoveRows(QModelIndex(), first, last);
-        rows_.erase(rows_.begin() + first, rows_.begin() + last + 1);
+        if (Sparse()) {
+            for (std::size_t k = begin; k < end; ++k) {
+                hiddenRows_.insert(
+                    std::lower_bound(hiddenRows_.begin(), hiddenRows_.end(), shown[k].second),
+                    shown[k].second);
+            }
+            sparseCount_ -= last - first + 1;
+        } else {
+            rows_.erase(rows_.begin() + first, rows_.begin() + last + 1);
+        }
         endRemoveRows();
         end = begin;
     }
-    IndexShownRows(0);
+    if (Dense()) {
+        IndexShownRows(0);
+    }
 }
 
 std::vector<int32_t> RecommendationSortModel::SortedRows() const
@@ -406,7 +463,7 @@ std::vector<int32_t> RecommendationSortModel::SortedRows() const
                                                             : LogField::RecommendedBugId));
         break;
     }
-    if (order_ == Qt::DescendingOrder) {
+    if (Sorted() && order_ == Qt::DescendingOrder) {
         std::reverse(rows.begin(), rows.end());
     }
     return rows;
@@ -448,6 +505,18 @@ void RecommendationSortModel::RowsInserted(int first, int last)
         for (int row = first; row <= last; ++row) {
             hidden_[static_cast<std::size_t>(row)] = hidesNew && hidesNew(row);
         }
+    }
+    if (Sparse()) {
+        for (int row = first; row <= last; ++row) {
+            if (Hides(row)) {
+                hiddenRows_.push_back(row);
+                continue;
+            }
+            beginInsertRows(QModelIndex(), sparseCount_, sparseCount_);
+            ++sparseCount_;
+            endInsertRows();
+        }
+        return;
     }
     if (!Sorted()) {
         // Log order: the shown ones at the end.

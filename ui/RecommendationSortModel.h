@@ -54,8 +54,13 @@ public:
 
 private:
     bool Sorted() const { return column_ >= 0; }
-    // Rows are mapped (sorted, or some left out): rows_ and shownAt_ hold.
+    // Rows are mapped (sorted, or some left out).
     bool Mapped() const { return Sorted() || !hidden_.empty(); }
+    // In log order with few rows left out: only those are kept (hiddenRows_),
+    // and a row's place is found by a binary search among them. Otherwise,
+    // while mapped, rows_ and shownAt_ hold every shown row.
+    bool Sparse() const { return sparse_ && !Sorted() && !hidden_.empty(); }
+    bool Dense() const { return Mapped() && !Sparse(); }
     // The shown rows anew, from the order and what is hidden.
     void MapRows();
     // The source rows in the order of `column_` and `order_`.
@@ -74,4 +79,7 @@ private:
     std::vector<int32_t> rows_;    // while sorted: the source row shown in each row
     std::vector<int32_t> shownAt_; // while mapped: where each source row is shown, or -1
     std::vector<bool> hidden_;     // source rows left out
+    bool sparse_ = false;
+    std::vector<int32_t> hiddenRows_; // while sparse: the rows left out, ascending
+    int sparseCount_ = 0;             // while sparse: the rows shown
 };
