@@ -3,7 +3,7 @@
 // changes the tracker. Run by bench/tick-bench --team N, which starts the
 // server (with userstat on) and loads the tracker:
 //
-//   team_bench --clients 100 [--interval 60] [--ticks 10] [--edits 1]
+//   team_bench --clients 100 [--interval 60] [--ticks 10] [--edits 1] [--edit-by mantis|sql]
 //       with PORT, SOCKET, DATABASE, RO_USER, RO_PASSWORD in the environment
 //
 // Every client first loads the whole tracker (two at a time, as a team that
@@ -11,7 +11,12 @@
 // clients spread evenly over it, for --ticks ticks each. --edits is the
 // number of edits per minute of a 60 s tick: with a shorter --interval time
 // runs faster and so do the edits, so that every tick still meets as many
-// edits as at the real pace. Each edit adds or removes a tag of a random bug.
+// edits as at the real pace. Edits are made as Mantis makes them (the
+// change, its history row, the bug's last_updated; see MantisEdits.h): of
+// twenty, eight attach a tag to a random bug, eight detach one, three set a
+// handler or a status, one renames a tag (a history row for each bug that
+// carries it). With --edit-by sql the same changes are made alone, as direct
+// SQL that Mantis's history never shows.
 //
 // After the first load each client keeps only its copy current (the lists a
 // desktop builds from it cost the server nothing).
@@ -32,6 +37,7 @@
 
 #include "ServerFigures.h"
 
+#include "db/MantisEdits.h"
 #include "db/TickHarness.h"
 #include "db/TrackerServer.h"
 #include "engine/TaggedBugList.h"
@@ -71,6 +77,7 @@ struct Options
     double interval = 60.0;
     int ticks = 10;
     double edits = 1.0 * 60.0; // per minute of 60 s ticks
+    bool directSql = false;
 };
 
 // At most `count` holders at a time.
@@ -176,6 +183,8 @@ int main(int argc, char** argv)
             options.ticks = std::max(1, std::atoi(value));
         } else if (flag == "--edits") {
             options.edits = std::strtod(value, nullptr) * 60.0;
+        } else if (flag == "--edit-by") {
+            options.directSql = std::string(value) == "sql";
         }
     }
     using Clock = std::chrono::steady_clock;
@@ -205,6 +214,9 @@ int main(int argc, char** argv)
             connection.SetPassword(Env("RO_PASSWORD"));
             TZReadOnlyQuery query(&connection);
             TrackerCopy copy(query);
+            // As the program spreads its clients' exact checks.
+            copy.SetExactPhase(
+                static_cast<int>(std::mt19937(client)() % TrackerCopy::ExactInterval));
             TaggedBugList own;
             TaggedBugList all;
             const std::string user = client == 0 ? "developer" : "dev" + std::to_string(client + 1);
@@ -276,19 +288,34 @@ int main(int argc, char** argv)
         root.Exec("USE " + database);
         const long maxBug =
             std::atol(root.Value("SELECT MAX(bug_id) FROM mantis_bug_tag_table").c_str());
+        const long maxTag = std::atol(root.Value("SELECT MAX(id) FROM mantis_tag_table").c_str());
+        const long maxUser = std::atol(root.Value("SELECT MAX(id) FROM mantis_user_table").c_str());
+        MantisEdits edits(root, options.directSql);
         std::mt19937 random(5);
         const double pause = 60.0 / options.edits * (options.interval / 60.0);
+        long renames = 0;
+        auto pick = [&](long low, long high) {
+            return std::uniform_int_distribution<long>(low, high)(random);
+        };
+        auto next = Clock::now();
         while (editing) {
-            const long bug = std::uniform_int_distribution<long>(1, maxBug)(random);
-            const long tag = std::uniform_int_distribution<long>(1, 50)(random);
-            if (random() % 2 == 0) {
-                root.Exec("INSERT IGNORE INTO mantis_bug_tag_table (bug_id, tag_id) VALUES (" +
-                          std::to_string(bug) + ", " + std::to_string(tag) + ")");
+            const long bug = pick(1, maxBug);
+            const long kind = pick(0, 19);
+            if (kind < 8) {
+                edits.Attach(bug, pick(1, 50));
+            } else if (kind < 16) {
+                edits.Detach(bug);
+            } else if (kind < 18) {
+                edits.SetField(bug, "status", pick(0, 1) == 0 ? 50 : 80);
+            } else if (kind < 19) {
+                edits.SetField(bug, "handler_id", pick(2, maxUser));
             } else {
-                root.Exec("DELETE FROM mantis_bug_tag_table WHERE bug_id = " + std::to_string(bug) +
-                          " ORDER BY tag_id LIMIT 1");
+                edits.Rename(pick(1, maxTag), "renamed" + std::to_string(++renames));
             }
-            std::this_thread::sleep_for(std::chrono::duration<double>(pause));
+            // At the pace asked for, however long the edit took.
+            next +=
+                std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(pause));
+            std::this_thread::sleep_until(next);
         }
     });
 
@@ -310,12 +337,13 @@ int main(int argc, char** argv)
     const double ticks = static_cast<double>(ticksDone.load());
     const double cpuPerTick = ticks > 0 ? used.cpuMs / ticks : 0.0;
     std::printf("team clients=%d interval_s=%.1f ticks=%.0f failed=%d wall_s=%.0f "
-                "edits_per_min_at_60s=%.0f server_cpu_s=%.2f server_busy_s=%.2f "
+                "edits_per_min_at_60s=%.0f edit_by=%s server_cpu_s=%.2f server_busy_s=%.2f "
                 "bytes_sent=%.0f cpu_ms_per_tick=%.1f server_cpu_s_per_min_at_60s=%.2f "
                 "server_cores=%.2f of %u\n",
                 options.clients, options.interval, ticks, failures.load(), seconds, options.edits,
-                used.cpuMs / 1e3, used.busyMs / 1e3, used.bytesSent, cpuPerTick,
-                cpuPerTick * options.clients / 1e3, used.cpuMs / 1e3 / seconds, UsableCores());
+                options.directSql ? "sql" : "mantis", used.cpuMs / 1e3, used.busyMs / 1e3,
+                used.bytesSent, cpuPerTick, cpuPerTick * options.clients / 1e3,
+                used.cpuMs / 1e3 / seconds, UsableCores());
     std::printf("tick_ms(%s) failed_tick_ms(%s) bench_cpu_s=%.1f rss_mb=%s\n",
                 tickTimes.Summary().c_str(), failedTimes.Summary().c_str(),
                 ProcessCpuSeconds() - benchCpuBefore, ResidentMb().c_str());

@@ -8,6 +8,7 @@
 //       the skew of the tags' use, see SyntheticTracker.h)
 //   tick_bench --run --own 1000 --tracker 200000 --threshold 60 [--ticks 3]
 //       [--quiet-ticks 30] [--log-records 337918] [--log-copy FILE] [--edit other|own]
+//       [--edit-by mantis|sql]
 //       with PORT, DATABASE, RO_USER, RO_PASSWORD (and SOCKET, for the
 //       server's figures) in the environment
 //
@@ -15,18 +16,20 @@
 // (load_ms, compare_ms), then whole ticks as the program runs them, with the
 // tracker copy kept from tick to tick: the first, --quiet-ticks with nothing
 // changed (periodic exact checks included), and one after one bug's tags
-// changed (and two more such ticks, see --edit). Per tick it prints what the server did for the
-// program's account (userstat: busy and CPU time, rows read and sent, bytes sent), the desktop's
-// CPU time for the whole tick and for the load alone, and the resident memory after it. Meanwhile a
-// 10 ms timer on the calling thread measures how late it fires: worst_ui_block_ms is the longest
-// the thread that owns the windows was kept from its events. After the first
-// tick a "memory" line tells where the resident memory between ticks goes.
+// changed (and two more such ticks, see --edit), the tag attached as Mantis
+// attaches it (with its history row; --edit-by sql: alone, as direct SQL). Per tick it prints what
+// the server did for the program's account (userstat: busy and CPU time, rows read and sent, bytes
+// sent), the desktop's CPU time for the whole tick and for the load alone, and the resident memory
+// after it. Meanwhile a 10 ms timer on the calling thread measures how late it fires:
+// worst_ui_block_ms is the longest the thread that owns the windows was kept from its events. After
+// the first tick a "memory" line tells where the resident memory between ticks goes.
 
 #include "BenchLog.h"
 #include "ServerFigures.h"
 #include "SilentListener.h"
 #include "SyntheticTracker.h"
 
+#include "db/MantisEdits.h"
 #include "db/TickHarness.h"
 #include "db/UnitData.h"
 #include "engine/BugRetrieval.h"
@@ -78,7 +81,8 @@ struct Options
     TagNameLengths lengths;
     double zipf = 0.0;
     uint32_t seed = 1;
-    bool editOwn = false; // the edited tick changes one of the user's bugs
+    bool editOwn = false;   // the edited tick changes one of the user's bugs
+    bool directSql = false; // the edits leave no history row
 };
 
 Options Parse(int argc, char** argv)
@@ -92,6 +96,8 @@ Options Parse(int argc, char** argv)
             ++k;
         } else if (flag == "--run") {
             options.run = true;
+        } else if (flag == "--edit-by") {
+            options.directSql = std::string(value) == "sql", ++k;
         } else if (flag == "--edit") {
             options.editOwn = std::string(value) == "own", ++k;
         } else if (flag == "--own") {
@@ -130,8 +136,8 @@ Options Parse(int argc, char** argv)
 
 const char* const MantisUser = "developer";
 
-// The tracker's four tables. User 1 is the developer whose open bugs are the
-// own ones; other bugs go to the other users, one in eight of them closed.
+// The tracker's four tables, and a history of one row per bug. User 1 is the developer whose open
+// bugs are the own ones; other bugs go to the other users, one in eight of them closed.
 void WriteTsv(const Options& options)
 {
     const SyntheticTracker tracker =
@@ -155,6 +161,8 @@ void WriteTsv(const Options& options)
     std::mt19937 random(options.seed + 7);
     std::ofstream bugs(folder + "mantis_bug_table.tsv");
     std::ofstream bugTags(folder + "mantis_bug_tag_table.tsv");
+    // Each bug's history begins with its report (type 1), as Mantis writes it.
+    std::ofstream history(folder + "mantis_bug_history_table.tsv");
     for (std::size_t k = 0; k < tracker.bugs.size(); ++k) {
         const SyntheticBug& bug = tracker.bugs[k];
         const int handler =
@@ -162,6 +170,7 @@ void WriteTsv(const Options& options)
         const int status =
             !own[k] && std::uniform_int_distribution<int>(0, 7)(random) == 0 ? 90 : 50;
         bugs << bug.id << '\t' << handler << '\t' << status << '\n';
+        history << handler << '\t' << bug.id << "\t\t\t\t1\t" << 1700000000 + bug.id << '\n';
         for (const int tag : bug.tags) {
             bugTags << bug.id << '\t' << tag + 1 << '\n';
         }
@@ -389,16 +398,19 @@ int Run(const Options& options, int argc, char** argv)
         // follows (the first check of a table after a full load computes
         // the copy's own fingerprints of it once).
         const std::string db = env("DATABASE");
+        root->Exec("USE " + db);
+        MantisEdits edits(*root, options.directSql);
+        const long maxTag = std::atol(root->Value("SELECT MAX(id) FROM mantis_tag_table").c_str());
         int tag = 0;
         auto edit = [&](bool own) {
             const std::string whose =
                 own ? "b.handler_id = 1 AND b.status <> 90" : "b.handler_id <> 1";
-            root->Exec("INSERT IGNORE INTO " + db +
-                       ".mantis_bug_tag_table (bug_id, tag_id) SELECT MIN(t.bug_id), (SELECT "
-                       "MAX(id) - " +
-                       std::to_string(tag++) + " FROM " + db + ".mantis_tag_table) FROM " + db +
-                       ".mantis_bug_tag_table t JOIN " + db +
-                       ".mantis_bug_table b ON b.id = t.bug_id WHERE " + whose);
+            const long bug =
+                std::atol(root->Value("SELECT MIN(t.bug_id) FROM mantis_bug_tag_table t JOIN"
+                                      " mantis_bug_table b ON b.id = t.bug_id WHERE " +
+                                      whose)
+                              .c_str());
+            edits.Attach(bug, maxTag - tag++);
             return runTick(own ? "edited-own" : "edited-other", options.quietTicks + 1 + tag);
         };
         edited = edit(options.editOwn);

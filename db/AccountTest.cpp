@@ -29,6 +29,16 @@ std::string TableReadStatement(const char* table)
 constexpr const char* TablesRead[] = {TrackerColumns::BugTable, TrackerColumns::UserTable,
                                       TrackerColumns::BugTagTable, TrackerColumns::TagTable};
 
+// The journal's columns, read when the account may.
+std::string JournalReadStatement()
+{
+    std::string columns;
+    for (const TrackerColumn& column : TrackerColumns::Journal) {
+        columns += (columns.empty() ? "" : ", ") + std::string(column.name);
+    }
+    return "SELECT " + columns + " FROM " + TrackerColumns::HistoryTable + " LIMIT 0";
+}
+
 std::string ErrorText(const std::exception& error)
 {
     if (const auto* database = dynamic_cast<const DatabaseError*>(&error)) {
@@ -135,7 +145,7 @@ bool AccountTestReport::Passed() const
         return false;
     }
     for (const Step& step : steps) {
-        if (!step.passed) {
+        if (!step.passed && !step.optional) {
             return false;
         }
     }
@@ -146,12 +156,19 @@ std::string AccountTestReport::Text() const
 {
     std::string text;
     for (const Step& step : steps) {
-        text += (step.passed ? QCoreApplication::translate("AccountTest", "OK: %1")
-                             : QCoreApplication::translate("AccountTest", "Failed: %1"))
+        text += (step.passed     ? QCoreApplication::translate("AccountTest", "OK: %1")
+                 : step.optional ? QCoreApplication::translate("AccountTest", "Not available: %1")
+                                 : QCoreApplication::translate("AccountTest", "Failed: %1"))
                     .arg(QString::fromStdString(step.what))
                     .toStdString();
         if (!step.passed && !step.detail.empty()) {
             text += "\n    " + step.detail;
+        }
+        if (!step.passed && step.optional) {
+            text += "\n    " + QCoreApplication::translate(
+                                   "AccountTest", "Edits are then found by checking the tables,"
+                                                  " which costs the server more.")
+                                   .toStdString();
         }
         text += "\n";
     }
@@ -214,6 +231,15 @@ AccountTestReport TestAccount(const AccountSettings& settings)
             tablesRead = false;
             break;
         }
+    }
+    if (tablesRead) {
+        // Optional: without it the account works, at more cost to the server.
+        Run(report,
+            QCoreApplication::translate("AccountTest", "Read %1 (optional)")
+                .arg(QString::fromLatin1(TrackerColumns::HistoryTable))
+                .toStdString(),
+            [&] { connection.Select([] { return JournalReadStatement(); }); });
+        report.steps.back().optional = true;
     }
     if (tablesRead && !settings.mantisUser.empty()) {
         LookUpMantisUser(report, connection, settings.mantisUser);

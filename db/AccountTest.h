@@ -29,6 +29,8 @@ struct AccountTestReport
         std::string what; // "Connect to db.example.com:3306 as mantis_ro"
         bool passed = false;
         std::string detail; // the server's error when it failed
+        // The program works without it, only at more cost to the server.
+        bool optional = false;
     };
     std::vector<Step> steps;
     // The account works, but no tracker user has the Mantis user name.
@@ -41,8 +43,10 @@ struct AccountTestReport
 
 // Connects with `settings` on a connection of its own, with the program's
 // timeouts and link security, tells how the link is protected, and reads each
-// of the four tracker tables that the program reads; then looks up the
-// Mantis user as the scan does and counts the user's open tagged bugs. Blocking: run it off the
+// of the four tracker tables that the program reads, and the bug history,
+// which it reads when it may (edits made through Mantis are then found from
+// it rather than by checking the tables); then looks up the Mantis user as
+// the scan does and counts the user's open tagged bugs. Blocking: run it off the
 // thread that owns the windows. Saves and changes nothing, and leaves the
 // program's own connection alone.
 AccountTestReport TestAccount(const AccountSettings& settings);

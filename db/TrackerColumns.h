@@ -39,6 +39,19 @@ inline constexpr TrackerColumn All[] = {BugId,     BugHandler, BugStatus, BugSum
                                         UserId,    UserName,   UserEmail, BugTagBug,
                                         BugTagTag, TagId,      TagName};
 
+// The tracker's journal of changes, read where the account may (ChangeJournal):
+// without it every statement above still runs, and changes are found by the
+// exact checks.
+inline constexpr const char* HistoryTable = "mantis_bug_history_table";
+inline constexpr TrackerColumn HistoryId{HistoryTable, "id"};
+inline constexpr TrackerColumn HistoryBug{HistoryTable, "bug_id"};
+inline constexpr TrackerColumn HistoryType{HistoryTable, "type"};
+inline constexpr TrackerColumn HistoryField{HistoryTable, "field_name"};
+inline constexpr TrackerColumn HistoryOldValue{HistoryTable, "old_value"};
+inline constexpr TrackerColumn HistoryDate{HistoryTable, "date_modified"};
+inline constexpr TrackerColumn Journal[] = {HistoryId,    HistoryBug,      HistoryType,
+                                            HistoryField, HistoryOldValue, HistoryDate};
+
 } // namespace TrackerColumns
 
 // "a, b, c": the columns' names, each as "alias.name" when an alias is given.

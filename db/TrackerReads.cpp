@@ -238,7 +238,8 @@ std::vector<uint32_t> ReadUsers(TZReadOnlyQuery& query, const std::vector<RangeS
     return rows;
 }
 
-std::vector<RangeFingerprint> ReadFingerprints(TZReadOnlyQuery& query, TrackerTable table)
+std::vector<RangeFingerprint> ReadFingerprints(TZReadOnlyQuery& query, TrackerTable table,
+                                               const std::vector<RangeSpan>& spans)
 {
     const int index = static_cast<int>(table);
     const std::string key = KeyColumns[index].name;
@@ -252,7 +253,7 @@ std::vector<RangeFingerprint> ReadFingerprints(TZReadOnlyQuery& query, TrackerTa
                " FROM (SELECT " +
                    key + " DIV " + std::to_string(RangeSize) + " AS r, CRC32(CONCAT(" +
                    RowTexts[index] + ")) AS c FROM " + TableNames[index] +
-                   ") AS rows_of GROUP BY r ORDER BY r",
+                   Where(key.c_str(), spans) + ") AS rows_of GROUP BY r ORDER BY r",
                [&](const char* const* values, const unsigned long* lengths) {
                    if (values[0] == nullptr) {
                        return;
@@ -263,6 +264,118 @@ std::vector<RangeFingerprint> ReadFingerprints(TZReadOnlyQuery& query, TrackerTa
                                            AsUnsigned128(values[3], lengths[3])});
                });
     return fingerprints;
+}
+
+namespace {
+
+// " IN (a,b,...)" of the ids.
+std::string InList(const std::vector<uint32_t>& ids)
+{
+    std::string list = " IN (";
+    for (std::size_t k = 0; k < ids.size(); ++k) {
+        list += (k == 0 ? "" : ",") + std::to_string(ids[k]);
+    }
+    return list + ")";
+}
+
+// The journal's columns; the field's name and the old value only where the
+// kind of row is one whose they are read.
+std::string JournalSelect()
+{
+    const std::string type = HistoryType.name;
+    return "SELECT " + ColumnList({HistoryId, HistoryBug, HistoryType}) + ", IF(" + type + " = " +
+           std::to_string(JournalType::FieldChanged) + ", " + HistoryField.name +
+           ", '') AS field, IF(" + type + " = " + std::to_string(JournalType::TagRenamed) + ", " +
+           HistoryOldValue.name + ", '') AS old_name, FROM_UNIXTIME(" + HistoryDate.name + " + " +
+           std::to_string(JournalSlack) + ") AS slack_time FROM " + HistoryTable;
+}
+
+std::vector<JournalRow> ReadJournalRows(TZReadOnlyQuery& query, const std::string& statement)
+{
+    std::vector<JournalRow> rows;
+    EachRawRow(query, statement, [&](const char* const* values, const unsigned long* lengths) {
+        if (values[0] == nullptr || values[1] == nullptr || values[2] == nullptr) {
+            return; // no such rows in Mantis's schema, and none a change could be told by
+        }
+        JournalRow row;
+        row.id = AsNumber<uint32_t>(values[0], lengths[0]);
+        row.bug = AsNumber<uint32_t>(values[1], lengths[1]);
+        row.type = AsNumber<int32_t>(values[2], lengths[2]);
+        if (values[3] != nullptr) {
+            row.field.assign(values[3], lengths[3]);
+        }
+        if (values[4] != nullptr) {
+            row.oldValue.assign(values[4], lengths[4]);
+        }
+        if (values[5] != nullptr) {
+            row.slackTime.assign(values[5], lengths[5]);
+        }
+        rows.push_back(std::move(row));
+    });
+    return rows;
+}
+
+} // namespace
+
+std::vector<BugRow> ReadBugsOf(TZReadOnlyQuery& query, int32_t nullStatus,
+                               const std::vector<uint32_t>& bugIds)
+{
+    std::vector<BugRow> rows;
+    if (bugIds.empty()) {
+        return rows;
+    }
+    EachRawRow(query,
+               "SELECT " + ColumnList({BugId, BugHandler, BugStatus}) + " FROM " + BugTable +
+                   " WHERE " + BugId.name + InList(bugIds) + " ORDER BY " + BugId.name,
+               [&](const char* const* values, const unsigned long* lengths) {
+                   if (values[0] == nullptr || values[1] == nullptr) {
+                       return;
+                   }
+                   rows.push_back({AsNumber<uint32_t>(values[0], lengths[0]),
+                                   AsNumber<uint32_t>(values[1], lengths[1]),
+                                   values[2] == nullptr
+                                       ? nullStatus
+                                       : AsNumber<int32_t>(values[2], lengths[2])});
+               });
+    return rows;
+}
+
+std::vector<BugTagRow> ReadBugTagsOf(TZReadOnlyQuery& query, const std::vector<uint32_t>& bugIds)
+{
+    std::vector<BugTagRow> rows;
+    if (bugIds.empty()) {
+        return rows;
+    }
+    EachRawRow(query,
+               "SELECT " + ColumnList({BugTagBug, BugTagTag}) + " FROM " + BugTagTable + " WHERE " +
+                   BugTagBug.name + InList(bugIds) + " ORDER BY " +
+                   ColumnList({BugTagBug, BugTagTag}),
+               [&](const char* const* values, const unsigned long* lengths) {
+                   if (values[0] == nullptr || values[1] == nullptr) {
+                       return;
+                   }
+                   rows.push_back({AsNumber<uint32_t>(values[0], lengths[0]),
+                                   AsNumber<uint32_t>(values[1], lengths[1])});
+               });
+    return rows;
+}
+
+std::vector<JournalRow> ReadJournalHead(TZReadOnlyQuery& query, int count)
+{
+    return ReadJournalRows(query, JournalSelect() + " ORDER BY " + HistoryId.name + " DESC LIMIT " +
+                                      std::to_string(count));
+}
+
+std::vector<JournalRow> ReadJournal(TZReadOnlyQuery& query, uint32_t from,
+                                    const std::vector<uint32_t>& ids)
+{
+    // Both through the primary key: the rows since the last read, and the
+    // few ids below it that were not there then.
+    return ReadJournalRows(
+        query,
+        JournalSelect() + " WHERE " + HistoryId.name + " >= " + std::to_string(from) +
+            (ids.empty() ? std::string() : " OR " + std::string(HistoryId.name) + InList(ids)) +
+            " ORDER BY " + HistoryId.name);
 }
 
 std::map<int32_t, std::string> ReadBugSummaries(TZReadOnlyQuery& query,

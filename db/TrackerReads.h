@@ -102,8 +102,50 @@ std::vector<BugTagRow> ReadBugTags(TZReadOnlyQuery& query,
 std::vector<TagRow> ReadTags(TZReadOnlyQuery& query, const std::vector<RangeSpan>& spans = {});
 std::vector<uint32_t> ReadUsers(TZReadOnlyQuery& query, const std::vector<RangeSpan>& spans = {});
 
-// Every range's fingerprint of the table, by ascending range.
-std::vector<RangeFingerprint> ReadFingerprints(TZReadOnlyQuery& query, TrackerTable table);
+// Every range's fingerprint of the table (of the spans' ranges only, when
+// given), by ascending range.
+std::vector<RangeFingerprint> ReadFingerprints(TZReadOnlyQuery& query, TrackerTable table,
+                                               const std::vector<RangeSpan>& spans = {});
+
+// The rows of the given bugs (ascending ids), by key, as ReadBugs and
+// ReadBugTags read them: through the primary key, whatever the table's size.
+std::vector<BugRow> ReadBugsOf(TZReadOnlyQuery& query, int32_t nullStatus,
+                               const std::vector<uint32_t>& bugIds);
+std::vector<BugTagRow> ReadBugTagsOf(TZReadOnlyQuery& query, const std::vector<uint32_t>& bugIds);
+
+// One row of the tracker's own journal of changes, mantis_bug_history_table,
+// as Mantis writes it after each change: a tag attached (type 25), detached
+// (26) or renamed (27, one row for every bug that carries it, the old name in
+// `oldValue`), a field changed (0, its name in `field`), a bug reported (1),
+// and many more kinds the lists do not depend on.
+struct JournalRow
+{
+    uint32_t id = 0;
+    uint32_t bug = 0;
+    int32_t type = 0;
+    std::string field;
+    std::string oldValue;
+    // date_modified a little later (JournalSlack), in the server's form of a
+    // table's update time, so that the two compare as texts.
+    std::string slackTime;
+};
+// Mantis stamps a change's journal row with its own clock after the change,
+// and moves the bug's last_updated after that: a table's update time up to
+// this many seconds past the row's is still that change's.
+constexpr int JournalSlack = 2;
+namespace JournalType {
+constexpr int32_t FieldChanged = 0;
+constexpr int32_t TagAttached = 25;
+constexpr int32_t TagDetached = 26;
+constexpr int32_t TagRenamed = 27;
+} // namespace JournalType
+
+// The journal's newest `count` rows, newest first.
+std::vector<JournalRow> ReadJournalHead(TZReadOnlyQuery& query, int count);
+// The journal's rows from id `from` on, and those of `ids` (ids below it
+// not seen before), ascending.
+std::vector<JournalRow> ReadJournal(TZReadOnlyQuery& query, uint32_t from,
+                                    const std::vector<uint32_t>& ids);
 
 // The summaries of the given bugs, by id; a bug that is gone is not in the
 // result. One statement for them all, built from the ids as numbers.

@@ -123,3 +123,37 @@ void BugTable::Splice(const std::vector<BugRow>& fresh, const std::vector<RangeS
     std::inplace_merge(aside_.begin(), aside_.begin() + static_cast<std::ptrdiff_t>(asideKept),
                        aside_.end(), by);
 }
+
+void BugTable::Replace(const std::vector<uint32_t>& ids, const std::vector<BugRow>& fresh)
+{
+    const auto byId = [](const BugRow& row, uint32_t id) { return row.id < id; };
+    auto from = fresh.begin();
+    for (const uint32_t id : ids) {
+        for (; from != fresh.end() && from->id < id; ++from) {
+        }
+        const BugRow* row = from != fresh.end() && from->id == id ? &*from : nullptr;
+        const std::size_t k = FirstAtLeast(id);
+        const bool had = k < Size() && ids_[k] == id;
+        if (had && kinds_[k] == Aside) {
+            aside_.erase(std::lower_bound(aside_.begin(), aside_.end(), id, byId));
+        }
+        if (row == nullptr) {
+            if (had) {
+                ReplaceRun(ids_, k, k + 1, ids.end(), ids.end());
+                const uint16_t* none = &Aside;
+                ReplaceRun(kinds_, k, k + 1, none, none);
+            }
+            continue;
+        }
+        const uint16_t kind = KindOf(row->handler, row->status);
+        if (kind == Aside) {
+            aside_.insert(std::lower_bound(aside_.begin(), aside_.end(), id, byId), *row);
+        }
+        if (had) {
+            kinds_[k] = kind;
+        } else {
+            ReplaceRun(ids_, k, k, &id, &id + 1);
+            ReplaceRun(kinds_, k, k, &kind, &kind + 1);
+        }
+    }
+}

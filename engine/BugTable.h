@@ -35,6 +35,10 @@ public:
     // the server's rows of exactly those spans, by id.
     void Splice(const std::vector<BugRow>& fresh, const std::vector<RangeSpan>& spans);
 
+    // Replaces the rows of the given bugs (ascending ids) with `fresh`, the
+    // server's rows of exactly those bugs, by id: a bug without one is gone.
+    void Replace(const std::vector<uint32_t>& ids, const std::vector<BugRow>& fresh);
+
     std::size_t HeldBytes() const
     {
         return ids_.capacity() * sizeof(uint32_t) + kinds_.capacity() * sizeof(uint16_t) +

@@ -85,3 +85,35 @@ void BugTagPairs::Splice(const std::vector<BugTagRow>& fresh, const std::vector<
                   static_cast<uint32_t>(tags.size()) - (lastRow - firstRow));
     }
 }
+
+void BugTagPairs::Replace(const std::vector<uint32_t>& ids, const std::vector<BugTagRow>& fresh)
+{
+    auto from = fresh.begin();
+    std::vector<uint32_t> tags;
+    for (const uint32_t id : ids) {
+        for (; from != fresh.end() && from->bug < id; ++from) {
+        }
+        tags.clear();
+        for (; from != fresh.end() && from->bug == id; ++from) {
+            tags.push_back(from->tag);
+        }
+        const std::size_t k = FirstBugAtLeast(id);
+        const bool had = k < Bugs() && bugs_[k] == id;
+        const uint32_t first = k == 0 ? 0 : ends_[k - 1];
+        const uint32_t last = had ? ends_[k] : first;
+        ReplaceRun(tags_, first, last, tags.begin(), tags.end());
+        const uint32_t grown = static_cast<uint32_t>(tags.size()) - (last - first);
+        if (had && tags.empty()) {
+            ReplaceRun(bugs_, k, k + 1, ids.end(), ids.end());
+            ReplaceRun(ends_, k, k + 1, ids.end(), ids.end());
+            ShiftEnds(ends_, k, grown);
+        } else if (had) {
+            ShiftEnds(ends_, k, grown);
+        } else if (!tags.empty()) {
+            const uint32_t end = first + static_cast<uint32_t>(tags.size());
+            ReplaceRun(bugs_, k, k, &id, &id + 1);
+            ReplaceRun(ends_, k, k, &end, &end + 1);
+            ShiftEnds(ends_, k + 1, grown);
+        }
+    }
+}

@@ -45,6 +45,10 @@ public:
     // `fresh`, the server's rows of exactly those spans, by (bug, tag).
     void Splice(const std::vector<BugTagRow>& fresh, const std::vector<RangeSpan>& spans);
 
+    // Replaces the rows of the given bugs (ascending ids) with `fresh`, the
+    // server's rows of exactly those bugs, by (bug, tag).
+    void Replace(const std::vector<uint32_t>& ids, const std::vector<BugTagRow>& fresh);
+
     std::size_t HeldBytes() const
     {
         return (bugs_.capacity() + ends_.capacity() + tags_.capacity()) * sizeof(uint32_t);

@@ -1,5 +1,6 @@
 #include "engine/RangeFingerprints.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 
@@ -130,6 +131,55 @@ std::vector<RangeFingerprint> FingerprintsOf(const std::vector<uint32_t>& userId
         folder.Add(RangeOf(id), text, RowText(text, id));
     }
     return folder.Finish();
+}
+
+namespace {
+
+void FoldRow(std::vector<RangeFingerprint>& fingerprints, uint32_t range, const char* text,
+             std::size_t size, int sign)
+{
+    auto at = std::lower_bound(
+        fingerprints.begin(), fingerprints.end(), range,
+        [](const RangeFingerprint& fingerprint, uint32_t r) { return fingerprint.range < r; });
+    if (at == fingerprints.end() || at->range != range) {
+        at = fingerprints.insert(at, RangeFingerprint{range, 0, 0, 0});
+    }
+    const uint64_t crc = Crc32(0, text, size);
+    const auto square = static_cast<unsigned __int128>(crc * crc);
+    if (sign > 0) {
+        ++at->rows;
+        at->sum += crc;
+        at->squares += square;
+    } else {
+        --at->rows;
+        at->sum -= crc;
+        at->squares -= square;
+    }
+    // The server lists no range without rows.
+    if (at->rows == 0) {
+        fingerprints.erase(at);
+    }
+}
+
+} // namespace
+
+void FoldRows(std::vector<RangeFingerprint>& fingerprints, const std::vector<BugRow>& rows,
+              int sign)
+{
+    char text[80];
+    for (const BugRow& row : rows) {
+        FoldRow(fingerprints, RangeOf(row.id), text, RowText(text, row.id, row.handler, row.status),
+                sign);
+    }
+}
+
+void FoldRows(std::vector<RangeFingerprint>& fingerprints, const std::vector<BugTagRow>& rows,
+              int sign)
+{
+    char text[80];
+    for (const BugTagRow& row : rows) {
+        FoldRow(fingerprints, RangeOf(row.bug), text, RowText(text, row.bug, row.tag), sign);
+    }
 }
 
 std::vector<RangeSpan> DifferingSpans(const std::vector<RangeFingerprint>& ours,

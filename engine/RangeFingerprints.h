@@ -33,6 +33,15 @@ std::vector<RangeFingerprint> FingerprintsOf(const std::vector<BugTagRow>& rows)
 std::vector<RangeFingerprint> FingerprintsOf(const BugTagPairs& rows);
 std::vector<RangeFingerprint> FingerprintsOf(const std::vector<uint32_t>& userIds);
 
+// Takes rows out of the fingerprints of their ranges (`sign` -1) or puts
+// them in (+1), as if the rows had been gone or there when they were
+// computed. The sums are exact modulo their width, so taking out what was
+// put in leaves them as they were.
+void FoldRows(std::vector<RangeFingerprint>& fingerprints, const std::vector<BugRow>& rows,
+              int sign);
+void FoldRows(std::vector<RangeFingerprint>& fingerprints, const std::vector<BugTagRow>& rows,
+              int sign);
+
 // Ascending distinct ranges as maximal runs of consecutive ones.
 std::vector<RangeSpan> SpansOf(const std::vector<uint32_t>& ranges);
 

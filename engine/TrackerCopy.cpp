@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <iterator>
 #include <memory>
+#include <random>
 #include <string_view>
 #include <utility>
 
@@ -78,6 +79,7 @@ void TrackerCopy::Forget()
     tags_ = {};
     users_ = {};
     ownIds_ = {};
+    journal_.Forget();
     unknownChanges_ = true;
     changedIds_ = {};
     changedCount_ = 0;
@@ -140,30 +142,12 @@ void TrackerCopy::Refresh(const std::string& mantisUser)
     try {
         connection->BeginSnapshot();
         const bool newLink = connection->LinkGeneration() != linkGeneration_;
+        patchedIds_.clear();
         if (!valid_) {
             ReadEverything();
-            ticksSinceExact_ = 0;
+            ticksSinceExact_ = exactPhase_;
         } else {
-            const bool everything = alwaysExact_ || newLink || ++ticksSinceExact_ >= ExactInterval;
-            for (int table = 0; table < TrackerTableCount; ++table) {
-                // An unknown time (a restarted server, a table never written
-                // since) tells nothing; the new link and the interval cover it.
-                const bool moved = times.updated[table] != times_.updated[table];
-                bool pending = false;
-                if (moved) {
-                    // A time gone unknown stamps no write.
-                    openWriteTicks_[table] = times.updated[table] ? OpenWriteTicks : 0;
-                } else if (openWriteTicks_[table] > 0) {
-                    --openWriteTicks_[table];
-                    pending = true;
-                }
-                if (everything || moved || pending || times_.recent[table]) {
-                    Check(static_cast<TrackerTable>(table));
-                }
-            }
-            if (everything) {
-                ticksSinceExact_ = 0;
-            }
+            Update(times, newLink);
         }
         std::vector<uint32_t> ownIds = ReadUserIds(query_, mantisUser);
         std::sort(ownIds.begin(), ownIds.end());
@@ -184,6 +168,276 @@ void TrackerCopy::Refresh(const std::string& mantisUser)
     }
 }
 
+namespace {
+
+// What one read of the journal names.
+struct JournalPlan
+{
+    std::vector<uint32_t> bugs;      // every bug named, ascending
+    bool tagRows = false;            // a tag attached or detached
+    std::vector<JournalRow> tagName; // a tag attached or renamed
+    // The latest rows' times (with the slack) of any kind, of tags attached
+    // or detached, and of tags attached or renamed.
+    std::string latest, latestTags, latestNames;
+};
+
+JournalPlan PlanOf(const std::vector<JournalRow>& rows)
+{
+    JournalPlan plan;
+    for (const JournalRow& row : rows) {
+        plan.bugs.push_back(row.bug);
+        plan.latest = std::max(plan.latest, row.slackTime);
+        const bool attached = row.type == JournalType::TagAttached;
+        if (attached || row.type == JournalType::TagDetached) {
+            plan.tagRows = true;
+            plan.latestTags = std::max(plan.latestTags, row.slackTime);
+        }
+        if (attached || row.type == JournalType::TagRenamed) {
+            plan.tagName.push_back(row);
+            plan.latestNames = std::max(plan.latestNames, row.slackTime);
+        }
+    }
+    std::sort(plan.bugs.begin(), plan.bugs.end());
+    plan.bugs.erase(std::unique(plan.bugs.begin(), plan.bugs.end()), plan.bugs.end());
+    return plan;
+}
+
+} // namespace
+
+void TrackerCopy::Update(const TableTimes& times, bool newLink)
+{
+    const bool everything = alwaysExact_ || newLink || ++ticksSinceExact_ >= ExactInterval;
+    bool moved[TrackerTableCount] = {};
+    bool pending[TrackerTableCount] = {};
+    bool look[TrackerTableCount] = {};
+    bool anyLook = false;
+    for (int table = 0; table < TrackerTableCount; ++table) {
+        // An unknown time (a restarted server, a table never written since)
+        // tells nothing; the new link and the interval cover it.
+        moved[table] = times.updated[table] != times_.updated[table];
+        if (!moved[table] && openWriteTicks_[table] > 0) {
+            --openWriteTicks_[table];
+            pending[table] = true;
+        }
+        look[table] = everything || moved[table] || pending[table] || times_.recent[table];
+        anyLook = anyLook || look[table];
+    }
+    // The journal is read only when a table is to be looked at, or when rows
+    // may still come in its gaps: a quiet tick asks nothing more.
+    ChangeJournal::News news;
+    if (anyLook || journal_.Waiting()) {
+        news = journal_.Read(query_);
+        work_.journalRead = true;
+        work_.journal = news.says;
+    }
+    const bool told = news.says == ChangeJournal::Says::Changes;
+    const bool lost = news.says == ChangeJournal::Says::Lost;
+    const JournalPlan plan = PlanOf(news.rows);
+    const bool tooMany = plan.bugs.size() > JournalBugLimit;
+    // A table's move is the journal's when it names changes of that table
+    // and the table was written no later than the latest of them. A write
+    // that may still be open (pending) is not, nor a time gone unknown.
+    bool explained[TrackerTableCount] = {};
+    auto explains = [&](TrackerTable which, bool named, const std::string& latest) {
+        const int table = static_cast<int>(which);
+        return told && !tooMany && named && !pending[table] &&
+               (!moved[table] || (times.updated[table] && *times.updated[table] <= latest));
+    };
+    explained[static_cast<int>(TrackerTable::Bugs)] =
+        explains(TrackerTable::Bugs, !plan.bugs.empty(), plan.latest);
+    explained[static_cast<int>(TrackerTable::BugTags)] =
+        explains(TrackerTable::BugTags, plan.tagRows, plan.latestTags);
+    auto exact = [&](TrackerTable which) {
+        const int table = static_cast<int>(which);
+        // Too many named: the exact check reads less than the bugs would.
+        return everything || lost || (tooMany && which != TrackerTable::Users) ||
+               (look[table] && !explained[table]);
+    };
+    // Bugs, then their tags: the tag names' part looks at the tags as patched.
+    for (const TrackerTable table : {TrackerTable::Bugs, TrackerTable::BugTags}) {
+        if (exact(table)) {
+            Check(table);
+        } else if (told) {
+            // Each named bug, whatever the kind of its row: a bug reported
+            // or changed in a way the journal does not name still is read.
+            table == TrackerTable::Bugs ? PatchBugs(plan.bugs) : PatchBugTags(plan.bugs);
+        }
+    }
+    std::vector<uint32_t> tagIds;
+    if (told && !tooMany) {
+        tagIds = TagsNamedBy(plan.tagName);
+    }
+    explained[static_cast<int>(TrackerTable::Tags)] =
+        explains(TrackerTable::Tags, !tagIds.empty(), plan.latestNames);
+    if (exact(TrackerTable::Tags)) {
+        Check(TrackerTable::Tags);
+    } else if (!tagIds.empty()) {
+        RefreshTags(tagIds);
+    }
+    if (exact(TrackerTable::Users)) {
+        Check(TrackerTable::Users);
+    }
+    for (int table = 0; table < TrackerTableCount; ++table) {
+        if (moved[table]) {
+            // A time gone unknown stamps no write; a write the journal
+            // explains is found there when its transaction commits late.
+            openWriteTicks_[table] = times.updated[table] && !explained[table] ? OpenWriteTicks : 0;
+        }
+    }
+    if (everything) {
+        ticksSinceExact_ = 0;
+    }
+}
+
+void TrackerCopy::PatchBugs(const std::vector<uint32_t>& ids)
+{
+    if (ids.empty()) {
+        return;
+    }
+    const std::vector<BugRow> fresh = ReadBugsOf(query_, ClosedStatus, ids);
+    std::vector<uint32_t> changed;
+    std::vector<BugRow> gone;
+    std::vector<BugRow> come;
+    auto from = fresh.begin();
+    for (const uint32_t id : ids) {
+        const std::size_t k = bugs_.FirstAtLeast(id);
+        const bool had = k < bugs_.Size() && bugs_.IdAt(k) == id;
+        const bool has = from != fresh.end() && from->id == id;
+        const BugRow old = had ? bugs_.At(k) : BugRow{};
+        if (had != has || (has && (old.handler != from->handler || old.status != from->status))) {
+            changed.push_back(id);
+            if (had) {
+                gone.push_back(old);
+            }
+            if (has) {
+                come.push_back(*from);
+            }
+        }
+        if (has) {
+            ++from;
+        }
+    }
+    if (changed.empty()) {
+        return;
+    }
+    const int index = static_cast<int>(TrackerTable::Bugs);
+    if (oursKnown_[index]) {
+        FoldRows(ours_[index], gone, -1);
+        FoldRows(ours_[index], come, +1);
+    }
+    bugs_.Replace(changed, come);
+    patchedIds_.insert(patchedIds_.end(), changed.begin(), changed.end());
+    work_.bugsPatched += changed.size();
+    changed_ = true;
+}
+
+void TrackerCopy::PatchBugTags(const std::vector<uint32_t>& ids)
+{
+    if (ids.empty()) {
+        return;
+    }
+    const std::vector<BugTagRow> fresh = ReadBugTagsOf(query_, ids);
+    std::vector<uint32_t> changed;
+    std::vector<BugTagRow> gone;
+    std::vector<BugTagRow> come;
+    auto from = fresh.begin();
+    for (const uint32_t id : ids) {
+        const auto first = from;
+        for (; from != fresh.end() && from->bug == id; ++from) {
+        }
+        const std::size_t k = bugTags_.FirstBugAtLeast(id);
+        const bool had = k < bugTags_.Bugs() && bugTags_.BugAt(k) == id;
+        const uint32_t* begin = had ? bugTags_.TagsBegin(k) : nullptr;
+        const uint32_t* end = had ? bugTags_.TagsEnd(k) : nullptr;
+        const bool same =
+            std::equal(begin, end, first, from,
+                       [](uint32_t tag, const BugTagRow& row) { return tag == row.tag; });
+        if (!same) {
+            changed.push_back(id);
+            for (const uint32_t* tag = begin; tag != end; ++tag) {
+                gone.push_back({id, *tag});
+            }
+            come.insert(come.end(), first, from);
+        }
+    }
+    if (changed.empty()) {
+        return;
+    }
+    const int index = static_cast<int>(TrackerTable::BugTags);
+    if (oursKnown_[index]) {
+        FoldRows(ours_[index], gone, -1);
+        FoldRows(ours_[index], come, +1);
+    }
+    bugTags_.Replace(changed, come);
+    patchedIds_.insert(patchedIds_.end(), changed.begin(), changed.end());
+    work_.bugsPatched += changed.size();
+    changed_ = true;
+}
+
+std::vector<uint32_t> TrackerCopy::TagsNamedBy(const std::vector<JournalRow>& rows) const
+{
+    std::vector<uint32_t> ids;
+    for (const JournalRow& row : rows) {
+        const std::size_t k = bugTags_.FirstBugAtLeast(row.bug);
+        if (k == bugTags_.Bugs() || bugTags_.BugAt(k) != row.bug) {
+            continue;
+        }
+        for (const uint32_t* tag = bugTags_.TagsBegin(k); tag != bugTags_.TagsEnd(k); ++tag) {
+            std::size_t name = tags_.FirstAtLeast(*tag);
+            if (name == tags_.Rows() || tags_.IdAt(name) != *tag) {
+                // Attached, and new to the copy: made with the attaching.
+                if (row.type == JournalType::TagAttached) {
+                    ids.push_back(*tag);
+                }
+                continue;
+            }
+            for (; row.type == JournalType::TagRenamed && name < tags_.Rows() &&
+                   tags_.IdAt(name) == *tag;
+                 ++name) {
+                if (tags_.NameAt(name) == row.oldValue) {
+                    ids.push_back(*tag);
+                }
+            }
+        }
+    }
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    return ids;
+}
+
+void TrackerCopy::RefreshTags(const std::vector<uint32_t>& tagIds)
+{
+    std::vector<uint32_t> ranges;
+    for (const uint32_t id : tagIds) {
+        if (ranges.empty() || ranges.back() != RangeOf(id)) {
+            ranges.push_back(RangeOf(id));
+        }
+    }
+    const std::vector<RangeSpan> spans = SpansOf(ranges);
+    const std::vector<RangeFingerprint> theirs =
+        ReadFingerprints(query_, TrackerTable::Tags, spans);
+    tags_.Splice(ReadTags(query_, spans), spans);
+    // Tag names' fingerprints are always the server's (ReadEverything):
+    // those of the spans are replaced by theirs, read in the same snapshot.
+    std::vector<RangeFingerprint>& ours = ours_[static_cast<int>(TrackerTable::Tags)];
+    ours.erase(std::remove_if(ours.begin(), ours.end(),
+                              [&](const RangeFingerprint& fingerprint) {
+                                  return InSpans(fingerprint.range, spans);
+                              }),
+               ours.end());
+    const auto kept = ours.size();
+    ours.insert(ours.end(), theirs.begin(), theirs.end());
+    std::inplace_merge(
+        ours.begin(), ours.begin() + static_cast<std::ptrdiff_t>(kept), ours.end(),
+        [](const RangeFingerprint& a, const RangeFingerprint& b) { return a.range < b.range; });
+    std::vector<RangeSpan>& read = spans_[static_cast<int>(TrackerTable::Tags)];
+    read.insert(read.end(), spans.begin(), spans.end());
+    for (const RangeSpan& span : spans) {
+        work_.rangesRead += span.last - span.first + 1;
+    }
+    changed_ = true;
+}
+
 void TrackerCopy::ReadEverything()
 {
     work_.fullLoad = true;
@@ -198,6 +452,9 @@ void TrackerCopy::ReadEverything()
     ours_[static_cast<int>(TrackerTable::Tags)] = ReadFingerprints(query_, TrackerTable::Tags);
     oursKnown_[static_cast<int>(TrackerTable::Tags)] = true;
     users_ = ReadUsers(query_);
+    // Where the journal stands in this snapshot: what it tells from here on
+    // is news to the copy.
+    journal_.Start(query_);
 }
 
 TrackerCopy::Held TrackerCopy::HeldBytes() const
@@ -206,8 +463,9 @@ TrackerCopy::Held TrackerCopy::HeldBytes() const
     held.bugs = bugs_.HeldBytes();
     held.bugTags = bugTags_.HeldBytes();
     held.tags = tags_.HeldBytes();
-    held.rest = (users_.capacity() + ownIds_.capacity()) * sizeof(uint32_t) +
-                changedIds_.capacity() * sizeof(changedIds_[0]);
+    held.rest =
+        (users_.capacity() + ownIds_.capacity() + patchedIds_.capacity()) * sizeof(uint32_t) +
+        changedIds_.capacity() * sizeof(changedIds_[0]) + journal_.HeldBytes();
     for (int table = 0; table < TrackerTableCount; ++table) {
         held.rest += ours_[table].capacity() * sizeof(RangeFingerprint) +
                      spans_[table].capacity() * sizeof(RangeSpan);
@@ -241,6 +499,7 @@ const std::vector<RangeFingerprint>& TrackerCopy::OurFingerprints(TrackerTable t
 void TrackerCopy::Check(TrackerTable table)
 {
     ++work_.tablesChecked;
+    work_.checked |= 1u << static_cast<int>(table);
     std::vector<RangeFingerprint> theirs = ReadFingerprints(query_, table);
     const std::vector<RangeSpan> spans = DifferingSpans(OurFingerprints(table), theirs);
     if (spans.empty()) {
@@ -288,6 +547,10 @@ void TrackerCopy::NoteChanges(const std::vector<uint32_t>& oldOwnIds)
 {
     if (unknownChanges_) {
         return;
+    }
+    // Bugs the journal named whose rows changed.
+    for (const uint32_t id : patchedIds_) {
+        NoteIds(id, id);
     }
     // Bugs and their tags are ranged by bug id: each range read again may
     // hold changed bugs.
@@ -514,6 +777,9 @@ ListsLoader KeptTrackerLoader()
         TZReadOnlyQuery& query = DataModule1->ZReadOnlyQuery1;
         if (!*copy || &(*copy)->Query() != &query) {
             *copy = std::make_unique<TrackerCopy>(query);
+            // Each desktop of a team at its own point of the interval.
+            (*copy)->SetExactPhase(
+                static_cast<int>(std::random_device{}() % TrackerCopy::ExactInterval));
         }
         (*copy)->Load(own, all, mantisUser);
         return LoadFindings{(*copy)->UserFound()};

@@ -3,6 +3,7 @@
 #include "db/TrackerReads.h"
 #include "engine/BugTable.h"
 #include "engine/BugTagPairs.h"
+#include "engine/ChangeJournal.h"
 #include "engine/ListsLoader.h"
 #include "engine/TagNames.h"
 #include "engine/TaggedBugList.h"
@@ -24,12 +25,15 @@ class TZReadOnlyQuery;
 // among the user's open bugs, as "status != 90" does not hold for it).
 //
 // Keeping it current: a cheap gate (each table's update time) tells which
-// tables may have changed; such a table is checked exactly, by range
-// fingerprints (RangeFingerprints.h), and only the ranges that differ are
-// read again. Every ExactInterval-th tick, and after any new link to the
-// server (it may have restarted and forgotten its update times), every table
-// is checked exactly. The first tick, and the one after a failed tick, read
-// everything.
+// tables may have changed. Where the tracker's journal of changes
+// (ChangeJournal) explains the move, only the bugs it names are read again,
+// through the primary keys; otherwise (a direct SQL edit, an import, a
+// restored backup, an account that may not read the journal) the table is
+// checked exactly, by range fingerprints (RangeFingerprints.h), and only the
+// ranges that differ are read again. Every ExactInterval-th tick, and after
+// any new link to the server (it may have restarted and forgotten its update
+// times), every table is checked exactly. The first tick, and the one after
+// a failed tick, read everything.
 class TrackerCopy
 {
 public:
@@ -47,8 +51,14 @@ public:
     // without moving it. Kept short, as most moves come from edits of
     // columns the lists do not read, which no check can tell from writes
     // still open; a transaction committed later than this is seen at the
-    // periodic exact check.
+    // periodic exact check. A move that the journal explains sets none: a
+    // write Mantis records is found in the journal's gaps when it commits.
     static constexpr int OpenWriteTicks = 5;
+
+    // Bugs named by one read of the journal up to which they are read again
+    // by id; beyond it (a bulk update, an import through Mantis) the exact
+    // check reads less.
+    static constexpr std::size_t JournalBugLimit = 4096;
 
     // Bug ids that may have changed since the lists were last made, up to
     // which the lists are patched row by row rather than built anew. One
@@ -90,6 +100,10 @@ public:
     // The gate sees nothing, as on a server that keeps no update times:
     // changes are then found by the periodic exact check alone.
     void SetGateBlind(bool blind) { gateBlind_ = blind; }
+    // The periodic exact check comes this many ticks early (modulo
+    // ExactInterval) after a full read, so that the clients of one tracker,
+    // started together, spread it over the interval.
+    void SetExactPhase(int ticks) { exactPhase_ = ticks % ExactInterval; }
     // The next Load reads everything.
     void Forget();
 
@@ -98,9 +112,13 @@ public:
     {
         bool fullLoad = false;
         int tablesChecked = 0;
+        unsigned checked = 0; // bit 1 << table of each table checked
         std::size_t rangesRead = 0;
         bool listsBuilt = false;
         bool listsPatched = false;
+        bool journalRead = false;
+        ChangeJournal::Says journal = ChangeJournal::Says::Nothing;
+        std::size_t bugsPatched = 0; // bugs read again as the journal named them
     };
     Work LastWork() const { return work_; }
 
@@ -116,7 +134,19 @@ public:
 
 private:
     void ReadEverything();
+    // The tables brought up to date on a tick after the first.
+    void Update(const TableTimes& times, bool newLink);
     void Check(TrackerTable table);
+    // Reads the rows of the bugs again (ascending ids), keeping the
+    // fingerprints of the copy's ranges in step.
+    void PatchBugs(const std::vector<uint32_t>& ids);
+    void PatchBugTags(const std::vector<uint32_t>& ids);
+    // The tag ids whose names the journal's rows say may have changed: a
+    // renamed tag (its old name, among its bugs' tags) and a tag attached
+    // that the copy does not know.
+    std::vector<uint32_t> TagsNamedBy(const std::vector<JournalRow>& rows) const;
+    // Reads the ranges of the tag ids again, with the server's fingerprints.
+    void RefreshTags(const std::vector<uint32_t>& tagIds);
     void BuildLists(TaggedBugList& own, TaggedBugList& all) const;
     // Rebuilds the rows of the ids that may have changed; the ids whose rows
     // did change, ascending.
@@ -137,7 +167,9 @@ private:
     bool valid_ = false;
     bool alwaysExact_ = false;
     bool gateBlind_ = false;
+    int exactPhase_ = 0;
     int ticksSinceExact_ = 0;
+    ChangeJournal journal_;
     // Per table, the ticks left in which it is checked since its time moved.
     int openWriteTicks_[TrackerTableCount] = {};
     uint64_t linkGeneration_ = 0;
@@ -162,6 +194,7 @@ private:
     // differ; `unknownChanges_` when too many or not known (a full read).
     std::vector<RangeSpan> spans_[TrackerTableCount];
     std::vector<std::pair<uint32_t, uint32_t>> changedIds_;
+    std::vector<uint32_t> patchedIds_; // by this Refresh, from the journal
     std::size_t changedCount_ = 0;
     bool unknownChanges_ = true;
     uint64_t listsVersion_ = 0;

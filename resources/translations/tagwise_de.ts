@@ -40,6 +40,18 @@
         <translation>%1 lesen</translation>
     </message>
     <message>
+        <source>Not available: %1</source>
+        <translation>Nicht verfügbar: %1</translation>
+    </message>
+    <message>
+        <source>Edits are then found by checking the tables, which costs the server more.</source>
+        <translation>Änderungen werden dann durch Prüfen der Tabellen gefunden, was den Server mehr kostet.</translation>
+    </message>
+    <message>
+        <source>Read %1 (optional)</source>
+        <translation>%1 lesen (optional)</translation>
+    </message>
+    <message>
         <source>Look up Mantis user &quot;%1&quot;</source>
         <translation>Mantis-Benutzer „%1“ nachschlagen</translation>
     </message>

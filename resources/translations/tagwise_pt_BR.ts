@@ -40,6 +40,18 @@
         <translation>Ler %1</translation>
     </message>
     <message>
+        <source>Not available: %1</source>
+        <translation>Não disponível: %1</translation>
+    </message>
+    <message>
+        <source>Edits are then found by checking the tables, which costs the server more.</source>
+        <translation>As alterações são então encontradas verificando as tabelas, o que custa mais ao servidor.</translation>
+    </message>
+    <message>
+        <source>Read %1 (optional)</source>
+        <translation>Ler %1 (opcional)</translation>
+    </message>
+    <message>
         <source>Look up Mantis user &quot;%1&quot;</source>
         <translation>Procurar o usuário do Mantis &quot;%1&quot;</translation>
     </message>

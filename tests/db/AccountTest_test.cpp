@@ -38,7 +38,7 @@ std::string Connect(const TrackerServer& server, const std::string& user)
            ", as " + user;
 }
 
-TEST(AccountTest, AGoodAccountReadsAllFourTables)
+TEST(AccountTest, AGoodAccountReadsAllFourTablesAndTheHistory)
 {
     TempFolder folder(true);
     const TrackerServer server = TrackerServer::Read();
@@ -47,7 +47,8 @@ TEST(AccountTest, AGoodAccountReadsAllFourTables)
     EXPECT_EQ(StepsOf(report), (std::vector<std::string>{
                                    "ok " + Connect(server, server.user), "ok Link: Not encrypted",
                                    "ok Read mantis_bug_table", "ok Read mantis_user_table",
-                                   "ok Read mantis_bug_tag_table", "ok Read mantis_tag_table"}));
+                                   "ok Read mantis_bug_tag_table", "ok Read mantis_tag_table",
+                                   "ok Read mantis_bug_history_table (optional)"}));
     EXPECT_NE(report.Text().find("The account works."), std::string::npos);
     // Nothing is written where the program keeps its files.
     EXPECT_TRUE(std::filesystem::is_empty(folder.Path()));
@@ -116,6 +117,37 @@ TEST(AccountTest, AnAccountWithoutRightsOnOneTableNamesThatTable)
         << report.steps.back().detail;
 }
 
+// Without the history the account still works: the report says what it
+// costs, and the program checks the tables instead.
+TEST(AccountTest, AnAccountWithoutTheHistoryWorksAndSaysSo)
+{
+    const TrackerServer server = TrackerServer::Read();
+    const std::string user = "tagwise_no_history";
+    std::string grants;
+    for (const char* table :
+         {"mantis_bug_table", "mantis_user_table", "mantis_bug_tag_table", "mantis_tag_table"}) {
+        grants +=
+            "GRANT SELECT ON " + server.database + "." + table + " TO '" + user + "'@'127.0.0.1'; ";
+    }
+    RootSql(server, "DROP USER IF EXISTS '" + user + "'@'127.0.0.1'; CREATE USER '" + user +
+                        "'@'127.0.0.1' IDENTIFIED BY 'pw-no-history'; " + grants);
+    AccountSettings account = FixtureAccount(server);
+    account.user = user;
+    account.password = "pw-no-history";
+    const AccountTestReport report = TestAccount(account);
+    RootSql(server, "DROP USER '" + user + "'@'127.0.0.1';");
+
+    EXPECT_TRUE(report.Passed()) << report.Text();
+    ASSERT_EQ(report.steps.size(), 7u);
+    EXPECT_EQ(StepsOf(report).back(), "failed Read mantis_bug_history_table (optional)");
+    EXPECT_NE(report.steps.back().detail.find("1142"), std::string::npos);
+    EXPECT_NE(report.Text().find("Not available: Read mantis_bug_history_table (optional)\n    "),
+              std::string::npos)
+        << report.Text();
+    EXPECT_NE(report.Text().find("checking the tables"), std::string::npos);
+    EXPECT_NE(report.Text().find("The account works."), std::string::npos);
+}
+
 // Rights on every column but the summary, which the handler's lookup reads:
 // the account could never tell a recommendation, and the test says so at the
 // bug table.
@@ -169,7 +201,7 @@ TEST(AccountTest, TheMantisUserIsLookedUpAsTheScanComparesNames)
         account.mantisUser = c.typed;
         const AccountTestReport report = TestAccount(account);
         const std::vector<std::string> steps = StepsOf(report);
-        ASSERT_EQ(steps.size(), 7u) << c.typed << "\n" << report.Text();
+        ASSERT_EQ(steps.size(), 8u) << c.typed << "\n" << report.Text();
         EXPECT_EQ(steps.back(), c.lastStep);
         EXPECT_EQ(report.userMissing, c.userMissing) << c.typed;
         EXPECT_EQ(report.Passed(), !c.userMissing) << c.typed;

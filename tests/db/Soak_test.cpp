@@ -1,11 +1,18 @@
 // Many ticks in a row against a tracker whose tags change between them, as
 // weeks in the tray would run them: nothing may pile up (memory, descriptors,
 // threads, server connections), and every pair that qualifies at some tick is
-// told exactly once. TAGWISE_SOAK_TICKS sets the number of ticks (100 unless
+// told exactly once. The ticks keep the tracker copy as the program does; the
+// changes alternate between ticks made through Mantis (with their history
+// rows, which the copy follows) and ticks made by direct SQL (which it finds
+// by the exact check), and after every tick the lists are those of the
+// joined statements. TAGWISE_SOAK_TICKS sets the number of ticks (100 unless
 // set; the long run uses 1,000).
+#include "db/ListingCheck.h"
+#include "db/MantisEdits.h"
 #include "db/TickHarness.h"
 #include "db/TrackerServer.h"
 #include "db/UnitData.h"
+#include "engine/TrackerCopy.h"
 #include "storage/Config.h"
 #include "storage/RecommendationLog.h"
 #include "unit/MessageCapture.h"
@@ -101,16 +108,13 @@ protected:
         root.Exec(std::string("DROP DATABASE IF EXISTS ") + Tracker);
     }
 
-    // Puts the tag on the bug, or takes it off when it is there.
-    void Toggle(int bug, int tag)
+    // Puts the tag on the bug, or takes it off when it is there, by direct
+    // SQL or as Mantis does.
+    void Toggle(int bug, int tag, bool throughMantis = false)
     {
-        const std::string where =
-            " WHERE bug_id = " + std::to_string(bug) + " AND tag_id = " + std::to_string(tag);
-        if (root.Value("SELECT COUNT(*) FROM mantis_bug_tag_table" + where) == "0") {
-            root.Exec("INSERT INTO mantis_bug_tag_table (bug_id, tag_id) VALUES (" +
-                      std::to_string(bug) + ", " + std::to_string(tag) + ")");
-        } else {
-            root.Exec("DELETE FROM mantis_bug_tag_table" + where);
+        MantisEdits edits(root, !throughMantis);
+        if (!edits.Attach(bug, tag)) {
+            edits.Detach(bug, tag);
         }
     }
 
@@ -133,7 +137,7 @@ protected:
     TDataModule1 module;
     MessageCapture capture;
     RecordingListener listener;
-    TickRunner runner{listener};
+    TickRunner runner{listener, KeptTrackerLoader()};
 };
 
 TEST_F(SoakTest, ManyTicksLeaveNothingBehindAndTellEveryPairOnce)
@@ -164,13 +168,19 @@ TEST_F(SoakTest, ManyTicksLeaveNothingBehindAndTellEveryPairOnce)
         }
         everQualified.insert(qualifying.begin(), qualifying.end());
         ASSERT_EQ(listener.animation, 0);
+        const std::string user = "alice";
+        ASSERT_EQ(Difference(runner.lista1, JoinedLoad(module.ZReadOnlyQuery1, &user, 90)), "")
+            << "tick " << tick;
+        ASSERT_EQ(Difference(runner.lista2, JoinedLoad(module.ZReadOnlyQuery1, nullptr, -1)), "")
+            << "tick " << tick;
 
         if (tick == 10) {
             early = Measure();
         }
         // Between ticks the tracker changes: a few tags move on and off.
         for (int change = 0; change < 3; ++change) {
-            Toggle(500 + static_cast<int>(random() % 80), 1 + static_cast<int>(random() % 12));
+            Toggle(500 + static_cast<int>(random() % 80), 1 + static_cast<int>(random() % 12),
+                   tick % 2 == 0);
         }
     }
     const Usage late = Measure();

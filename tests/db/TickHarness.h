@@ -97,7 +97,7 @@ public:
         Exec("DROP DATABASE IF EXISTS " + name);
         Exec("CREATE DATABASE " + name + " CHARACTER SET utf8 COLLATE utf8_general_ci");
         for (const char* table : {"mantis_bug_table", "mantis_user_table", "mantis_tag_table",
-                                  "mantis_bug_tag_table"}) {
+                                  "mantis_bug_tag_table", "mantis_bug_history_table"}) {
             const std::string copy = name + "." + table;
             Exec("CREATE TABLE " + copy + " LIKE mantis." + table);
             Exec("INSERT INTO " + copy + " SELECT * FROM mantis." + table);
@@ -191,8 +191,11 @@ public:
 class TickRunner
 {
 public:
-    explicit TickRunner(ScanListener& listener)
-        : tick_(listener, LookupHandler, ScanTick::LoadTrackerLists,
+    // `loader`: the lists read anew at every tick, unless another is given
+    // (the program's own keeps the tracker copy from tick to tick).
+    explicit TickRunner(ScanListener& listener,
+                        ScanTick::Loader loader = ScanTick::LoadTrackerLists)
+        : tick_(listener, LookupHandler, std::move(loader),
                 [] { DataModule1->ZConnection1.Interrupt(); })
     {
     }

@@ -1,6 +1,7 @@
 // Every statement of the program reads only the tracker columns of the one
 // list that the account test checks: an account granted exactly those
 // columns, and nothing else, runs every read of the program.
+#include "db/AccountTest.h"
 #include "db/TrackerColumns.h"
 #include "db/TrackerReads.h"
 #include "db/TrackerTest.h"
@@ -78,6 +79,8 @@ TEST_F(ListedColumnsAccount, RunsEveryReadOfTheProgram)
     EXPECT_NO_THROW(ReadTableTimes(query));
     EXPECT_NO_THROW(EXPECT_FALSE(ReadUserIds(query, "alice").empty()));
     EXPECT_NO_THROW(ReadBugs(query, 90));
+    EXPECT_NO_THROW(EXPECT_EQ(ReadBugsOf(query, 90, {4}).size(), 1u));
+    EXPECT_NO_THROW(EXPECT_FALSE(ReadBugTagsOf(query, {4}).empty()));
     EXPECT_NO_THROW(ReadBugTags(query));
     EXPECT_NO_THROW(ReadTags(query));
     EXPECT_NO_THROW(ReadUsers(query));
@@ -90,6 +93,29 @@ TEST_F(ListedColumnsAccount, RunsEveryReadOfTheProgram)
     EXPECT_NO_THROW(copy.Load(own, all, "alice"));
     EXPECT_NO_THROW(copy.Load(own, all, "alice"));
     EXPECT_GT(own.Count(), 0);
+
+    // The journal's listed columns are all that its reads need, and the
+    // account test finds it readable then.
+    std::string columns;
+    for (const TrackerColumn& column : TrackerColumns::Journal) {
+        columns += (columns.empty() ? "" : ", ") + std::string(column.name);
+    }
+    RootSql(server, "GRANT SELECT (" + columns + ") ON " + server.database + "." +
+                        TrackerColumns::HistoryTable + " TO '" + User + "'@'127.0.0.1';");
+    module.ZConnection1.Disconnect();
+    module.ZConnection1.Connect();
+    EXPECT_NO_THROW(ReadJournalHead(query, 5));
+    EXPECT_NO_THROW(ReadJournal(query, 1, {2, 3}));
+    AccountSettings account;
+    account.user = User;
+    account.password = Password;
+    account.server = "127.0.0.1";
+    account.database = server.database;
+    account.port = server.port;
+    const AccountTestReport report = TestAccount(account);
+    ASSERT_FALSE(report.steps.empty());
+    EXPECT_TRUE(report.steps.back().passed) << report.Text();
+    EXPECT_TRUE(report.steps.back().optional) << report.Text();
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "db/ListingCheck.h"
+#include "db/MantisEdits.h"
 #include "db/TickHarness.h"
 #include "db/TrackerReads.h"
 #include "db/TrackerServer.h"
@@ -451,6 +452,269 @@ TEST_F(TrackerCopyTest, RandomEditsAreFollowedExactly)
         }
         TearDown();
     }
+}
+
+// Seeded random edits as Mantis makes them, between ticks that the gate
+// and the journal decide, with the exact check only where they cannot: after
+// every tick the lists equal a full load by the joined statements. A tick's
+// edits are either all Mantis's (tags attached, detached and renamed, handlers
+// and statuses set, history rows naming bugs that are gone, the history
+// pruned) or all made around it (direct SQL, a bug deleted with its history,
+// the history emptied), which no journal explains. (Ticks come faster here
+// than the tables' update times tell seconds apart: a tick after one that
+// saw a write in the same second checks that table unless the journal has
+// news of it.)
+TEST_F(TrackerCopyTest, JournalDrivenEditsAreFollowedExactly)
+{
+    for (const uint32_t seed : {1u, 2u, 3u}) {
+        SCOPED_TRACE("seed " + Text(seed));
+        SetUp(); // a fresh tracker for each seed
+        std::mt19937 random(seed);
+        auto pick = [&](int low, int high) {
+            return std::uniform_int_distribution<int>(low, high)(random);
+        };
+        auto anyBug = [&] {
+            return std::stol(root.Value("SELECT id FROM mantis_bug_table ORDER BY RAND(" +
+                                        Text(random()) + ") LIMIT 1"));
+        };
+        auto anyTag = [&] {
+            return std::stol(root.Value("SELECT id FROM mantis_tag_table ORDER BY RAND(" +
+                                        Text(random()) + ") LIMIT 1"));
+        };
+        MantisEdits mantis(root, false);
+        MantisEdits direct(root, true);
+        int renamed = 0;
+        struct Kind
+        {
+            const char* what;
+            std::function<void()> apply;
+        };
+        const std::vector<Kind> journaled = {
+            {"attach", [&] { mantis.Attach(anyBug(), anyTag()); }},
+            {"detach", [&] { mantis.Detach(anyBug()); }},
+            {"status", [&] { mantis.SetField(anyBug(), "status", pick(0, 1) == 0 ? 90 : 50); }},
+            {"handler", [&] { mantis.SetField(anyBug(), "handler_id", pick(0, 10)); }},
+            {"rename", [&] { mantis.Rename(anyTag(), "renamed" + Text(++renamed)); }},
+            {"a bug reported",
+             [&] {
+                 const long bug = 20000 + pick(0, 999);
+                 root.Exec("INSERT IGNORE INTO mantis_bug_table (id, handler_id, status, summary)"
+                           " VALUES (" +
+                           Text(bug) + ", 2, 10, 'new')");
+                 root.Exec("INSERT INTO mantis_bug_history_table (user_id, bug_id, field_name,"
+                           " old_value, new_value, type, date_modified) VALUES (2, " +
+                           Text(bug) + ", '', '', '', 1, UNIX_TIMESTAMP())");
+                 mantis.Attach(bug, anyTag());
+             }},
+            {"history of a bug that is gone",
+             [&] {
+                 root.Exec("INSERT INTO mantis_bug_history_table (user_id, bug_id, field_name,"
+                           " old_value, new_value, type, date_modified) VALUES (2, 99999, '', "
+                           "'tg15', '', 25, UNIX_TIMESTAMP()), (2, 99998, 'status', '10', '90',"
+                           " 0, UNIX_TIMESTAMP())");
+             }},
+            {"a bug deleted by hand, then named by the history",
+             [&] {
+                 const std::string bug = Text(anyBug());
+                 root.Exec("DELETE FROM mantis_bug_table WHERE id = " + bug);
+                 root.Exec("INSERT INTO mantis_bug_history_table (user_id, bug_id, field_name,"
+                           " old_value, new_value, type, date_modified) VALUES (2, " +
+                           bug + ", 'status', '50', '90', 0, UNIX_TIMESTAMP())");
+             }},
+            {"the history pruned",
+             [&] {
+                 root.Exec("DELETE FROM mantis_bug_history_table WHERE id < (SELECT m FROM"
+                           " (SELECT CAST(MAX(id) AS SIGNED) - 3 AS m FROM "
+                           "mantis_bug_history_table) AS t)");
+             }},
+        };
+        const std::vector<Kind> unjournaled = {
+            {"attach by SQL", [&] { direct.Attach(anyBug(), anyTag()); }},
+            {"detach by SQL", [&] { direct.Detach(anyBug()); }},
+            {"handler by SQL", [&] { direct.SetField(anyBug(), "handler_id", pick(0, 10)); }},
+            {"rename by SQL", [&] { direct.Rename(anyTag(), "byhand" + Text(++renamed)); }},
+            {"a bug deleted through Mantis", [&] { mantis.Delete(anyBug()); }},
+            {"the history emptied", [&] { root.Exec("DELETE FROM mantis_bug_history_table"); }},
+            {"the history truncated",
+             [&] { root.Exec("TRUNCATE TABLE mantis_bug_history_table"); }},
+        };
+
+        TrackerCopy copy(module.ZReadOnlyQuery1);
+        ASSERT_EQ(LoadAndCompare(copy), "");
+        // The set-up's writes are no longer of the last second: the users'
+        // table, which no edit here changes, stays unchecked.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+        int byJournal = 0;
+        for (int tick = 1; tick <= 40; ++tick) {
+            const bool around = pick(0, 3) == 0;
+            const std::vector<Kind>& kinds = around ? unjournaled : journaled;
+            std::string done;
+            for (int edits = pick(around ? 1 : 0, 3); edits > 0; --edits) {
+                const Kind& kind = kinds[static_cast<std::size_t>(pick(0, kinds.size() - 1))];
+                kind.apply();
+                done += std::string("[") + kind.what + "]";
+            }
+            SCOPED_TRACE("tick " + Text(tick) + " after " + done);
+            ASSERT_EQ(LoadAndCompare(copy), "");
+            EXPECT_FALSE(copy.LastWork().fullLoad);
+            const unsigned bugTables = 1u << static_cast<int>(TrackerTable::Bugs) |
+                                       1u << static_cast<int>(TrackerTable::BugTags);
+            if ((copy.LastWork().checked & bugTables) == 0 && copy.LastWork().bugsPatched > 0) {
+                ++byJournal;
+            }
+        }
+        EXPECT_GT(byJournal, 5) << "ticks that read the bugs the journal named, and no more";
+        TearDown();
+    }
+}
+
+// One edit through Mantis costs the server the bugs it names: no table is
+// checked exactly, and the lists are patched. A tag renamed reads its range
+// of tag ids; a tag attached that was made with it, its range too.
+TEST_F(TrackerCopyTest, AnEditThroughMantisIsReadByBugWithoutAnExactCheck)
+{
+    TrackerCopy copy(module.ZReadOnlyQuery1);
+    ASSERT_EQ(LoadAndCompare(copy), "");
+    MantisEdits mantis(root, false);
+    auto tagNotOn = [&](long bug) {
+        return std::stol(root.Value("SELECT MAX(id) FROM mantis_tag_table WHERE id NOT IN"
+                                    " (SELECT tag_id FROM mantis_bug_tag_table WHERE bug_id = " +
+                                    Text(bug) + ")"));
+    };
+    auto other = [&](long bug, const std::string& field, long a, long b) {
+        return root.Value("SELECT " + field + " FROM mantis_bug_table WHERE id = " + Text(bug)) ==
+                       Text(a)
+                   ? b
+                   : a;
+    };
+    const long carried = std::stol(root.Value("SELECT MIN(tag_id) FROM mantis_bug_tag_table"
+                                              " WHERE tag_id >= 15"));
+    struct Edit
+    {
+        const char* what;
+        std::function<void()> apply;
+        bool tagsRead;
+    };
+    const std::vector<Edit> edits = {
+        {"attach", [&] { mantis.Attach(1030, tagNotOn(1030)); }, false},
+        {"detach", [&] { mantis.Detach(1039); }, false},
+        {"status", [&] { mantis.SetField(1048, "status", other(1048, "status", 80, 90)); }, false},
+        {"handler", [&] { mantis.SetField(1057, "handler_id", other(1057, "handler_id", 2, 3)); },
+         false},
+        {"rename", [&] { mantis.Rename(carried, "renamed tag"); }, true},
+        {"a tag made and attached",
+         [&] {
+             root.Exec("INSERT INTO mantis_tag_table (id, user_id, name, description) VALUES"
+                       " (3000, 2, 'fresh', '')");
+             mantis.Attach(1066, 3000);
+         },
+         true},
+    };
+    for (const Edit& edit : edits) {
+        SCOPED_TRACE(edit.what);
+        // The last edit's writes are no longer of the last second.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+        ASSERT_EQ(LoadAndCompare(copy), "");
+        edit.apply();
+        EXPECT_EQ(LoadAndCompare(copy), "");
+        EXPECT_EQ(copy.LastWork().tablesChecked, 0);
+        EXPECT_EQ(copy.LastWork().journal, ChangeJournal::Says::Changes);
+        EXPECT_EQ(copy.LastWork().rangesRead > 0, edit.tagsRead);
+        EXPECT_GT(copy.LastWork().bugsPatched + copy.LastWork().rangesRead, 0u);
+        EXPECT_TRUE(copy.LastWork().listsPatched);
+    }
+}
+
+// A change the journal does not explain is still seen at the next tick: made
+// alone around Mantis, made after Mantis's in the same window, or read by an
+// account that may not read the journal.
+TEST_F(TrackerCopyTest, WhatTheJournalDoesNotExplainIsCheckedExactly)
+{
+    MantisEdits mantis(root, false);
+    MantisEdits direct(root, true);
+    {
+        TrackerCopy copy(module.ZReadOnlyQuery1);
+        ASSERT_EQ(LoadAndCompare(copy), "");
+        std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+        ASSERT_EQ(LoadAndCompare(copy), "");
+        direct.Attach(1030, 59);
+        EXPECT_EQ(LoadAndCompare(copy), "");
+        EXPECT_GT(copy.LastWork().tablesChecked, 0);
+
+        // The update time later than Mantis's last row of that kind.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+        ASSERT_EQ(LoadAndCompare(copy), "");
+        root.Exec("INSERT INTO mantis_bug_history_table (user_id, bug_id, field_name, old_value,"
+                  " new_value, type, date_modified) VALUES (2, 1039, '', 'tg20', '', 25,"
+                  " UNIX_TIMESTAMP() - 60)");
+        direct.Attach(1048, 58);
+        EXPECT_EQ(LoadAndCompare(copy), "");
+        EXPECT_GT(copy.LastWork().tablesChecked, 0);
+    }
+
+    // An account with rights on the four tables only.
+    const std::string user = "tagwise_no_history";
+    root.Exec("DROP USER IF EXISTS '" + user + "'@'127.0.0.1'");
+    root.Exec("CREATE USER '" + user + "'@'127.0.0.1' IDENTIFIED BY 'pw-no-history'");
+    for (const char* table :
+         {"mantis_bug_table", "mantis_user_table", "mantis_bug_tag_table", "mantis_tag_table"}) {
+        root.Exec("GRANT SELECT ON " + database + "." + table + " TO '" + user + "'@'127.0.0.1'");
+    }
+    module.ZConnection1.Disconnect();
+    module.ZConnection1.SetUser(user);
+    module.ZConnection1.SetPassword("pw-no-history");
+    TrackerCopy copy(module.ZReadOnlyQuery1);
+    ASSERT_EQ(LoadAndCompare(copy), "");
+    mantis.Attach(1057, 57);
+    EXPECT_EQ(LoadAndCompare(copy), "");
+    EXPECT_GT(copy.LastWork().tablesChecked, 0);
+    EXPECT_EQ(copy.LastWork().journal, ChangeJournal::Says::Nothing);
+    root.Exec("DROP USER '" + user + "'@'127.0.0.1'");
+}
+
+// A row written before one already read and committed after it, long after
+// the tables' times stopped telling, is found in its gap at the next tick.
+TEST_F(TrackerCopyTest, ALateCommitBehindIdsAlreadyReadIsFoundInItsGap)
+{
+    TrackerCopy copy(module.ZReadOnlyQuery1);
+    ASSERT_EQ(LoadAndCompare(copy), "");
+    RootSession open(server);
+    open.Exec("USE " + database);
+    MantisEdits late(open, false);
+    MantisEdits mantis(root, false);
+    open.Exec("START TRANSACTION");
+    late.Attach(1030, 3000);
+    root.Exec("INSERT INTO mantis_tag_table (id, user_id, name, description) VALUES"
+              " (3000, 2, 'late', ''), (3001, 2, 'early', '')");
+    mantis.Attach(1039, 3001);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    EXPECT_EQ(LoadAndCompare(copy), "");
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    EXPECT_EQ(LoadAndCompare(copy), "");
+    EXPECT_EQ(copy.LastWork().tablesChecked, 0);
+    open.Exec("COMMIT");
+    EXPECT_EQ(LoadAndCompare(copy), "");
+    EXPECT_TRUE(copy.LastWork().journalRead);
+    EXPECT_EQ(copy.LastWork().tablesChecked, 0);
+    EXPECT_EQ(copy.LastWork().bugsPatched, 1u) << "the late bug's tags";
+}
+
+// The periodic exact check comes early by the phase set, then every
+// ExactInterval ticks.
+TEST_F(TrackerCopyTest, TheExactCheckComesAtItsPhase)
+{
+    TrackerCopy copy(module.ZReadOnlyQuery1);
+    copy.SetExactPhase(TrackerCopy::ExactInterval - 2);
+    copy.SetGateBlind(true);
+    ASSERT_EQ(LoadAndCompare(copy), "");
+    std::vector<int> exactTicks;
+    for (int tick = 1; tick <= TrackerCopy::ExactInterval + 2; ++tick) {
+        copy.Load(own, all, MantisUser);
+        if (copy.LastWork().tablesChecked == TrackerTableCount) {
+            exactTicks.push_back(tick);
+        }
+    }
+    EXPECT_EQ(exactTicks, (std::vector<int>{2, 2 + TrackerCopy::ExactInterval}));
 }
 
 // NULLs where Mantis declares NOT NULL, as other schemas and hand-made

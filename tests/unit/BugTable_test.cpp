@@ -136,4 +136,60 @@ TEST(BugTable, KindsBeyondTheNumberedOnesAndRandomEditsKeepTheRows)
     }
 }
 
+// Bugs replaced one by one, as the journal names them: kept, changed, gone
+// and new ones, of numbered kinds and of kinds aside; the fingerprints
+// folded along with them are those of the rows after.
+TEST(BugTable, ReplaceOfNamedBugsKeepsTheRowsAndFoldedFingerprints)
+{
+    for (const bool manyKinds : {false, true}) {
+        SCOPED_TRACE(manyKinds ? "kinds aside" : "few kinds");
+        std::mt19937 random(11);
+        auto handler = [&] {
+            return manyKinds ? static_cast<uint32_t>(random())
+                             : 1 + static_cast<uint32_t>(random() % 9);
+        };
+        std::vector<BugRow> rows;
+        for (uint32_t id = 0; id < (manyKinds ? 70 : 3) * R; ++id) {
+            if (random() % 5 != 0) {
+                rows.push_back({id, handler(), static_cast<int32_t>(random() % 3)});
+            }
+        }
+        BugTable bugs(rows);
+        std::vector<RangeFingerprint> folded = FingerprintsOf(rows);
+        const uint32_t end = rows.back().id + 50;
+        for (int round = 0; round < 30; ++round) {
+            SCOPED_TRACE("round " + std::to_string(round));
+            std::vector<uint32_t> ids;
+            for (int k = 1 + static_cast<int>(random() % 10); k > 0; --k) {
+                ids.push_back(static_cast<uint32_t>(random() % end));
+            }
+            std::sort(ids.begin(), ids.end());
+            ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+            auto named = [&](uint32_t id) {
+                return std::binary_search(ids.begin(), ids.end(), id);
+            };
+            std::vector<BugRow> after;
+            std::vector<BugRow> gone;
+            for (const BugRow& row : rows) {
+                (named(row.id) ? gone : after).push_back(row);
+            }
+            std::vector<BugRow> fresh;
+            for (const uint32_t id : ids) {
+                if (random() % 4 != 0) {
+                    fresh.push_back({id, handler(), static_cast<int32_t>(random() % 3)});
+                }
+            }
+            after.insert(after.end(), fresh.begin(), fresh.end());
+            std::sort(after.begin(), after.end(),
+                      [](const BugRow& a, const BugRow& b) { return a.id < b.id; });
+            bugs.Replace(ids, fresh);
+            FoldRows(folded, gone, -1);
+            FoldRows(folded, fresh, +1);
+            rows = after;
+            ExpectHolds(bugs, rows);
+            ASSERT_EQ(folded, FingerprintsOf(rows));
+        }
+    }
+}
+
 } // namespace

@@ -183,4 +183,57 @@ TEST(BugTagPairs, RandomEditsOfFewAndManySpansKeepTheRows)
     }
 }
 
+// Bugs replaced one by one, as the journal names them: their runs grow,
+// shrink, go and come, at the ends of the table too; the fingerprints
+// folded along with them are those of the rows after.
+TEST(BugTagPairs, ReplaceOfNamedBugsKeepsTheRowsAndFoldedFingerprints)
+{
+    std::mt19937 random(29);
+    std::vector<BugTagRow> rows;
+    for (uint32_t bug = 5; bug < 3 * R; ++bug) {
+        if (random() % 3 != 0) {
+            for (uint32_t tag = 1 + random() % 4; tag < 40; tag += 1 + random() % 15) {
+                rows.push_back({bug, tag});
+            }
+        }
+    }
+    BugTagPairs pairs(rows);
+    std::vector<RangeFingerprint> folded = FingerprintsOf(rows);
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        std::vector<uint32_t> ids;
+        for (int k = 1 + static_cast<int>(random() % 10); k > 0; --k) {
+            ids.push_back(static_cast<uint32_t>(random() % (3 * R + 20)));
+        }
+        if (round % 5 == 0) {
+            ids.push_back(0); // before the first bug
+        }
+        std::sort(ids.begin(), ids.end());
+        ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+        auto named = [&](uint32_t id) { return std::binary_search(ids.begin(), ids.end(), id); };
+        std::vector<BugTagRow> after;
+        std::vector<BugTagRow> gone;
+        for (const BugTagRow& row : rows) {
+            (named(row.bug) ? gone : after).push_back(row);
+        }
+        std::vector<BugTagRow> fresh;
+        for (const uint32_t id : ids) {
+            for (uint32_t tag = 1 + random() % 30; tag < 40 && random() % 3 != 0;
+                 tag += 1 + random() % 8) {
+                fresh.push_back({id, tag});
+            }
+        }
+        after.insert(after.end(), fresh.begin(), fresh.end());
+        std::sort(after.begin(), after.end(), [](const BugTagRow& a, const BugTagRow& b) {
+            return a.bug != b.bug ? a.bug < b.bug : a.tag < b.tag;
+        });
+        pairs.Replace(ids, fresh);
+        FoldRows(folded, gone, -1);
+        FoldRows(folded, fresh, +1);
+        rows = after;
+        ExpectHolds(pairs, rows);
+        ASSERT_EQ(folded, FingerprintsOf(rows));
+    }
+}
+
 } // namespace
