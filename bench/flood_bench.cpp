@@ -3,7 +3,8 @@
 // only the program's own time counts) and desktop notifications (to a test
 // server on a private bus). Prints per mode the time until every pair is
 // logged, until the notifications are with the server, and the worst
-// lateness of a 10 ms timer on the window's thread.
+// lateness of a 10 ms timer on the window's thread; through the notice, how
+// many notices the user closed and how many pairs their fold told.
 //
 //   QT_QPA_PLATFORM=offscreen flood_bench [--pairs 500]
 #include "engine/ScanTick.h"
@@ -54,8 +55,12 @@ void RunMode(bool notifications, int pairs, const QString& record)
     Recommendation = &notice;
     QTimer closer;
     closer.setInterval(0);
-    QObject::connect(&closer, &QTimer::timeout, [] {
+    int notices = 0;
+    int folded = 0;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
         if (auto* modal = qobject_cast<TRecommendation*>(QApplication::activeModalWidget())) {
+            ++notices;
+            folded += modal->Folded();
             modal->BitBtn1Click();
         }
     });
@@ -102,9 +107,9 @@ void RunMode(bool notifications, int pairs, const QString& record)
     beat.stop();
     const std::size_t logged = ReadRecommendations().size();
     std::printf("flood pairs=%d mode=%s logged=%zu total_ms=%.1f notified_ms=%.1f "
-                "notifications=%d worst_ui_block_ms=%lld\n",
+                "notifications=%d notices=%d folded=%d worst_ui_block_ms=%lld\n",
                 pairs, notifications ? "notifications" : "notice", logged, loggedMs, notifiedMs,
-                RecordedLines(record), static_cast<long long>(worstLate));
+                RecordedLines(record), notices, folded, static_cast<long long>(worstLate));
     Recommendation = nullptr;
     Form1 = nullptr;
 }

@@ -1,7 +1,9 @@
 // The list window over a big log, on Qt's offscreen platform: View opening it
 // (the first reading of the log and the first paint) with the resident memory
-// it adds, scrolling to its end, sorting by each column, and the refresh after
-// one new record (what follows every notice).
+// it adds, scrolling to its end, sorting by each column, the refresh after
+// one new record (what follows every notice), a keystroke in the filter (its
+// pass over the log until the narrowed rows are painted), and marking a
+// thousand selected rows done.
 //
 // The log's size: TAGWISE_LIST_RECORDS (1,000,000 unless set).
 
@@ -9,16 +11,20 @@
 
 #include "platform/HeapMemory.h"
 #include "storage/RecommendationLog.h"
+#include "ui/RecommendationListFilter.h"
 #include "ui/UnitPrincipal.h"
 #include "unit/TempFolder.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QItemSelectionModel>
 #include <QScrollBar>
 #include <QTableView>
 
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -70,6 +76,7 @@ void BM_ViewOpensTheList(benchmark::State& state)
     WriteLog();
     double first = -1;
     double added = 0;
+    double afterPass = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto form = std::make_unique<TForm1>();
@@ -84,6 +91,13 @@ void BM_ViewOpensTheList(benchmark::State& state)
             first = ResidentBytes() - before;
         }
         added = std::max(added, ResidentBytes() - before);
+        // The pass that finds twins (pairs logged both ways) runs on after
+        // the first paint, on a thread of its own.
+        QElapsedTimer narrowing;
+        narrowing.start();
+        form->ListFilter()->WaitForNarrowing();
+        state.counters["twin_pass_ms"] = static_cast<double>(narrowing.elapsed());
+        afterPass = std::max(afterPass, ResidentBytes() - before);
         if (form->RowCount() != Records() + 1) {
             state.SkipWithError("not every record listed");
         }
@@ -94,6 +108,8 @@ void BM_ViewOpensTheList(benchmark::State& state)
     // pieces left by the ones before can add to it).
     state.counters["resident_first_MB"] = first / (1024.0 * 1024.0);
     state.counters["resident_MB"] = added / (1024.0 * 1024.0);
+    // With the twins found: what hiding them keeps (the shown rows' order).
+    state.counters["resident_after_pass_MB"] = afterPass / (1024.0 * 1024.0);
 }
 BENCHMARK(BM_ViewOpensTheList)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -153,6 +169,55 @@ void BM_RefreshAfterOneNewRecord(benchmark::State& state)
     }
 }
 BENCHMARK(BM_RefreshAfterOneNewRecord)->Unit(benchmark::kMillisecond)->Iterations(50);
+
+// One keystroke in the filter, as its pause ends: the pass over the whole
+// log, its result applied and the narrowed rows painted. The filter grows
+// by a word and shrinks again, as typing does.
+void BM_FilterKeystroke(benchmark::State& state)
+{
+    WriteLog();
+    auto form = OpenedForm();
+    form->show();
+    form->ListFilter()->WaitForNarrowing();
+    const QString texts[] = {"handler42", "handler42 example.org", "handler4"};
+    int next = 0;
+    for (auto _ : state) {
+        form->ListFilter()->SetText(texts[next++ % 3]);
+        form->ListFilter()->WaitForNarrowing();
+        QApplication::processEvents();
+    }
+    state.counters["rows_shown"] = form->StringGrid1->model()->rowCount();
+}
+BENCHMARK(BM_FilterKeystroke)->Unit(benchmark::kMillisecond)->Iterations(9);
+
+// A thousand selected rows marked done: their records read, the marks
+// appended, the rows greyed and painted. Other rows each time.
+void BM_MarkThousandRowsDone(benchmark::State& state)
+{
+    WriteLog();
+    std::filesystem::remove("bugs_recomm.done");
+    auto form = OpenedForm();
+    form->show();
+    form->ListFilter()->WaitForNarrowing();
+    QAbstractItemModel* shown = form->StringGrid1->model();
+    QItemSelectionModel* selection = form->StringGrid1->selectionModel();
+    int first = shown->rowCount() - 1000;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QItemSelection rows(shown->index(first, 0),
+                                  shown->index(first + 999, shown->columnCount() - 1));
+        selection->select(rows, QItemSelectionModel::ClearAndSelect);
+        form->StringGrid1->scrollTo(shown->index(first, 0));
+        QApplication::processEvents();
+        first -= 1000;
+        state.ResumeTiming();
+        form->MarkSelectedDone();
+        QApplication::processEvents();
+    }
+    state.counters["done_file_bytes"] =
+        static_cast<double>(std::filesystem::file_size("bugs_recomm.done"));
+}
+BENCHMARK(BM_MarkThousandRowsDone)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 

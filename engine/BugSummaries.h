@@ -43,6 +43,8 @@ public:
     // The summary of the bug as read (empty for a bug that is gone), or null
     // while it has not been read.
     const std::string* Find(int32_t bugId) const;
+    // Every summary known so far, by bug id.
+    const std::map<int32_t, std::string>& Known() const { return known_; }
     // A summary read elsewhere (the scan's handler lookup reads it too).
     void Know(int32_t bugId, const std::string& summary);
     // Asks for the bugs not known yet, and reads them if the connection is free.

@@ -59,6 +59,8 @@ public:
     ScanIndex(const TaggedBugList& own, const TaggedBugList& all);
 
     int OwnRows() const { return static_cast<int>(ownIds_.size()); }
+    // The own list's bug ids, in row order.
+    const std::vector<int32_t>& OwnIds() const { return ownIds_; }
     int OtherRows() const { return static_cast<int>(otherIds_.size()); }
     // True when some pair has different ids: only then does a scan judge anything.
     bool HasComparablePair() const;

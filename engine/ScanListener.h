@@ -17,6 +17,9 @@ struct NoticeTexts
     // The similarity and the threshold it was judged by.
     double similarity = 0.0;
     double threshold = 0.0;
+    // The recommended bug is the user's too: there is nobody else to be in
+    // touch with, and the pair is told in one direction only.
+    bool alsoYours = false;
 };
 
 // What the scan tells the window while it works. The scan decides what to

@@ -12,13 +12,24 @@ bool IsUsableThreshold(double threshold)
     return std::isfinite(threshold);
 }
 
+bool IsMantisUser(const std::string& handlerName, const std::string& mantisUser)
+{
+    const auto lower = [](char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    };
+    return !mantisUser.empty() && handlerName.size() == mantisUser.size() &&
+           std::equal(handlerName.begin(), handlerName.end(), mantisUser.begin(),
+                      [&](char a, char b) { return lower(a) == lower(b); });
+}
+
 namespace {
 
 // Logs and shows one pair, unless another program had logged it or the log
 // could not be had (the pair is then not told: the next tick tries again).
 // A pair whose write failed (a full disk) is shown all the same.
 AppendResult Recommend(const ScanCandidate& pair, RecommendedPairs& logged, ScanListener& listener,
-                       const HandlerLookup& lookup, double threshold, int& writeError)
+                       const HandlerLookup& lookup, double threshold, bool alsoYours,
+                       const std::string& mantisUser, int& writeError)
 {
     listener.StartAnimation();
     // Fresh for every pair: a handler that is not found leaves the texts
@@ -40,10 +51,12 @@ AppendResult Recommend(const ScanCandidate& pair, RecommendedPairs& logged, Scan
         if (appended == AppendResult::WriteFailed) {
             logged.Insert(pair.ownBugId, pair.otherBugId); // one tick tells a pair once
         }
+        // The other bug is the user's too when they handle it, open or not.
+        alsoYours = alsoYours || IsMantisUser(handlerName, mantisUser);
         // Logged before the notice, which may stay open for long.
         listener.ShowRecommendation({handlerName, handlerEmail, std::to_string(pair.ownBugId),
                                      std::to_string(pair.otherBugId), PercentText(pair.similarity),
-                                     summary, pair.similarity, threshold});
+                                     summary, pair.similarity, threshold, alsoYours});
     } catch (const BugOutOfSight&) {
         // Not told, and nothing to show: passed over as a pair the log knows.
         listener.StopAnimation();
@@ -101,6 +114,7 @@ bool ScanSession::ReadThreshold()
         return false;
     }
     threshold_ = config.Threshold();
+    mantisUser_ = config.MantisUser();
     return IsUsableThreshold(threshold_);
 }
 
@@ -143,6 +157,20 @@ bool ScanSession::ThresholdWentDown(double searchedWith, ScanPosition from)
     return true;
 }
 
+bool ScanSession::IsOwnBug(int32_t bugId)
+{
+    if (ownSorted_.empty() && index_.OwnRows() > 0) {
+        ownSorted_ = index_.OwnIds();
+        std::sort(ownSorted_.begin(), ownSorted_.end());
+    }
+    return std::binary_search(ownSorted_.begin(), ownSorted_.end(), bugId);
+}
+
+bool ScanSession::MirrorLogged(const ScanCandidate& pair)
+{
+    return logged_.Contains(pair.otherBugId, pair.ownBugId) && IsOwnBug(pair.otherBugId);
+}
+
 ScanSession::Step ScanSession::Tell(ScanListener& listener, const HandlerLookup& lookup,
                                     std::chrono::steady_clock::duration slice)
 {
@@ -164,7 +192,8 @@ ScanSession::Step ScanSession::Tell(ScanListener& listener, const HandlerLookup&
         // Found with the threshold of the search; a raised one may drop it,
         // and a pair split over two rows may have been told already.
         highestThreshold_ = std::max(highestThreshold_, threshold_);
-        if (!(pair.similarity >= threshold_) || logged_.Contains(pair.ownBugId, pair.otherBugId)) {
+        if (!(pair.similarity >= threshold_) || logged_.Contains(pair.ownBugId, pair.otherBugId) ||
+            MirrorLogged(pair)) {
             continue;
         }
         if (listener.Ending()) {
@@ -177,12 +206,12 @@ ScanSession::Step ScanSession::Tell(ScanListener& listener, const HandlerLookup&
             passedOver_ = true;
             continue;
         }
-        if (logged_.Contains(pair.ownBugId, pair.otherBugId)) {
+        if (logged_.Contains(pair.ownBugId, pair.otherBugId) || MirrorLogged(pair)) {
             continue;
         }
         int writeError = 0;
-        const AppendResult appended =
-            Recommend(pair, logged_, listener, lookup, threshold_, writeError);
+        const AppendResult appended = Recommend(pair, logged_, listener, lookup, threshold_,
+                                                IsOwnBug(pair.otherBugId), mantisUser_, writeError);
         if (appended == AppendResult::Unavailable) {
             passedOver_ = true;
             continue;

@@ -36,6 +36,10 @@ public:
 // a damaged "mr.cfg" is the only source of these.
 bool IsUsableThreshold(double threshold);
 
+// Whether a handler's user name is the configured Mantis user's: compared
+// without regard to ASCII case, as the tracker's database compares names.
+bool IsMantisUser(const std::string& handlerName, const std::string& mantisUser);
+
 // One scan of two lists, in steps that may run on different threads: the
 // preparation and every search are pure work (a worker may do them), telling
 // the user is not (the thread that owns the windows does it). The steps
@@ -130,11 +134,17 @@ private:
     // Goes on searching from `from` when the threshold read now is lower
     // than the one the batch was searched with.
     bool ThresholdWentDown(double searchedWith, ScanPosition from);
+    // Whether a bug is one of the user's own in this scan.
+    bool IsOwnBug(int32_t bugId);
+    // Two of the user's bugs are one piece of news: the pair the other way
+    // round, once logged, stands for this one.
+    bool MirrorLogged(const ScanCandidate& pair);
 
     ScanIndex index_;
     RecommendedPairs logged_;
     LogReadResult logRead_;
     double threshold_ = 0.0;
+    std::string mantisUser_; // of "mr.cfg", read with the threshold
     ScanPosition position_;
     ScanBatch batch_;
     ScanPosition batchStart_;
@@ -146,5 +156,6 @@ private:
     AppendWatcher appendWatcher_;
     bool onlyPairsOf_ = false;
     std::vector<int32_t> changedBugs_;
+    std::vector<int32_t> ownSorted_; // made at the first question
     double judgedAt_ = 0.0;
 };

@@ -165,3 +165,45 @@ LogReading ReadFieldAt(const LogPosition& expect, int64_t from, std::size_t coun
     }
     return LogReading::Read;
 }
+
+LogReading ReadRecordViewsAt(const LogPosition& expect, int64_t from, std::size_t count,
+                             const std::function<bool(const LogRecordView&)>& each, bool texts)
+{
+    ExclusiveFile file;
+    const LogReading opened = OpenAt(file, expect, from);
+    if (opened != LogReading::Read) {
+        return opened;
+    }
+    LogReader reader(file, std::size_t{1} << 18);
+    // A reading may refill the buffer: the texts are kept here, their room
+    // reused from record to record.
+    std::string name;
+    std::string email;
+    std::string date;
+    std::string spill;
+    const auto text = [&](std::string& into) {
+        const std::size_t length = reader.ReadLength();
+        if (!texts) {
+            reader.Skip(length);
+            return;
+        }
+        const std::string_view view = reader.ReadTextView(length, spill);
+        into.assign(view.data(), view.size());
+    };
+    LogRecordView record;
+    for (std::size_t n = 0; n < count; ++n) {
+        record.ownBugId = reader.ReadInt32();
+        record.recommendedBugId = reader.ReadInt32();
+        record.similarity = reader.ReadDouble();
+        text(name);
+        text(email);
+        text(date);
+        record.handlerName = name;
+        record.handlerEmail = email;
+        record.dateText = date;
+        if (!each(record)) {
+            break;
+        }
+    }
+    return LogReading::Read;
+}

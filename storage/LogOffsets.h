@@ -77,3 +77,22 @@ struct LogFieldValue
 // the other fields stepped over and no record built.
 LogReading ReadFieldAt(const LogPosition& expect, int64_t from, std::size_t count, LogField field,
                        const std::function<void(const LogFieldValue&)>& each);
+
+// Every field and text of a record, for a pass that looks at all of them (the
+// list's filter) without a record built for each; the texts are valid during
+// the call only.
+struct LogRecordView
+{
+    int32_t ownBugId = 0;
+    int32_t recommendedBugId = 0;
+    double similarity = 0;
+    std::string_view handlerName;
+    std::string_view handlerEmail;
+    std::string_view dateText;
+};
+
+// As ReadRecordsAt, each record as a view; `each` returns false to stop.
+// Without `texts`, the texts are stepped over and left empty.
+LogReading ReadRecordViewsAt(const LogPosition& expect, int64_t from, std::size_t count,
+                             const std::function<bool(const LogRecordView&)>& each,
+                             bool texts = true);

@@ -24,6 +24,10 @@ constexpr std::string_view SourceKey = "tracker_source";
 constexpr std::string_view ApiTokenKey = "api_token";
 constexpr std::string_view DatabaseSourceName = "database";
 constexpr std::string_view RestSourceName = "rest_api";
+constexpr std::string_view ListSizeKey = "list_size";
+constexpr std::string_view ListColumnsKey = "list_columns";
+// Bigger than any screen: a larger figure is not a size the user left.
+constexpr int MaxListPixels = 100000;
 // Far more than any real settings file; a bigger one is not ours.
 constexpr int64_t MaxFileSize = 64 * 1024;
 
@@ -54,7 +58,51 @@ bool ParseVersion(std::string_view text, int& version)
     return error == std::errc() && end == text.data() + text.size() && version >= 1;
 }
 
+// "12,34,56": the numbers, or none when one does not read as a number.
+std::vector<int> ParseNumbers(std::string_view text, char separator)
+{
+    std::vector<int> numbers;
+    while (!text.empty()) {
+        const std::size_t end = text.find(separator);
+        const std::string_view part = text.substr(0, end);
+        int number = 0;
+        const auto [stop, error] = std::from_chars(part.data(), part.data() + part.size(), number);
+        if (error != std::errc() || stop != part.data() + part.size()) {
+            return {};
+        }
+        numbers.push_back(number);
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    }
+    return numbers;
+}
+
+bool ReasonablePixels(int pixels)
+{
+    return pixels >= 1 && pixels <= MaxListPixels;
+}
+
 } // namespace
+
+bool ProgramSettings::SetListSize(int width, int height)
+{
+    if (!ReasonablePixels(width) || !ReasonablePixels(height)) {
+        return false;
+    }
+    listWidth_ = width;
+    listHeight_ = height;
+    return true;
+}
+
+bool ProgramSettings::SetListColumnWidths(const std::vector<int>& widths)
+{
+    for (const int width : widths) {
+        if (!ReasonablePixels(width)) {
+            return false;
+        }
+    }
+    listColumnWidths_ = widths;
+    return true;
+}
 
 bool ProgramSettings::SetTrackerAddress(const std::string& typed)
 {
@@ -207,6 +255,12 @@ bool ProgramSettings::Load(const std::string& fileName)
             tokenKnown_ = false;
         } else if (key == TlsCaFileKey) {
             whole = SetTlsCaFile(std::string(value)) && whole;
+        } else if (key == ListSizeKey) {
+            const std::vector<int> size = ParseNumbers(value, 'x');
+            whole = size.size() == 2 && SetListSize(size[0], size[1]) && whole;
+        } else if (key == ListColumnsKey) {
+            const std::vector<int> widths = ParseNumbers(value, ',');
+            whole = !widths.empty() && SetListColumnWidths(widths) && whole;
         } else {
             others_.emplace_back(key, value);
         }
@@ -222,6 +276,21 @@ bool ProgramSettings::Load(const std::string& fileName)
 
 bool ProgramSettings::Save(const std::string& fileName) const
 {
+    return SaveFile(fileName, true);
+}
+
+bool ProgramSettings::SaveQuietly(const std::string& fileName) const
+{
+    return SaveFile(fileName, false);
+}
+
+bool ProgramSettings::SaveFile(const std::string& fileName, bool tell) const
+{
+    const auto ShowMessage = [tell](const std::string& text) {
+        if (tell) {
+            ::ShowMessage(text);
+        }
+    };
     std::string storedToken = tokenStored_;
     if (tokenKnown_ && storedToken.empty() && !token_.empty()) {
         std::string block;
@@ -252,6 +321,17 @@ bool ProgramSettings::Save(const std::string& fileName) const
                                                                     : DatabaseSourceName) +
                "\n";
     content += std::string(ApiTokenKey) + "=" + storedToken + "\n";
+    if (listWidth_ > 0) {
+        content += std::string(ListSizeKey) + "=" + std::to_string(listWidth_) + "x" +
+                   std::to_string(listHeight_) + "\n";
+    }
+    if (!listColumnWidths_.empty()) {
+        std::string widths;
+        for (const int width : listColumnWidths_) {
+            widths += (widths.empty() ? "" : ",") + std::to_string(width);
+        }
+        content += std::string(ListColumnsKey) + "=" + widths + "\n";
+    }
     for (const auto& [key, value] : others_) {
         content += key + "=" + value + "\n";
     }

@@ -60,6 +60,15 @@ public:
     // Protected at the next Save.
     void SetApiToken(const std::string& token);
 
+    // The list window's size and its columns' widths as the user left them;
+    // empty or 0 while none is kept.
+    int ListWidth() const { return listWidth_; }
+    int ListHeight() const { return listHeight_; }
+    std::vector<int> ListColumnWidths() const { return listColumnWidths_; }
+    // False (nothing changed) for a size or a width below 1 or unreasonably large.
+    bool SetListSize(int width, int height);
+    bool SetListColumnWidths(const std::vector<int>& widths);
+
     // False (nothing changed) for an address that does not check; stores its
     // checked form.
     bool SetTrackerAddress(const std::string& typed);
@@ -76,8 +85,13 @@ public:
     // Replaces the file atomically, as "mr.cfg" is; shows its own message
     // and returns false when it cannot.
     bool Save(const std::string& fileName = FileName) const;
+    // The same without a message: for what the program keeps by itself (the
+    // list window's size), which the user did not ask to save.
+    bool SaveQuietly(const std::string& fileName = FileName) const;
 
 private:
+    bool SaveFile(const std::string& fileName, bool tell) const;
+
     std::string trackerAddress_;
     TrackerSourceSetting source_ = TrackerSourceSetting::Database;
     // The token as stored (base64 of the protected block), and its plain
@@ -89,6 +103,9 @@ private:
     TlsMode tls_ = TlsMode::Preferred;
     std::string tlsCaFile_;
     std::string linkProblem_;
+    int listWidth_ = 0;
+    int listHeight_ = 0;
+    std::vector<int> listColumnWidths_;
     // Keys this version does not know, in their order, kept as they were.
     std::vector<std::pair<std::string, std::string>> others_;
 };

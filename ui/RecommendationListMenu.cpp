@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QGuiApplication>
+#include <QItemSelectionModel>
 #include <QMenu>
 #include <QPointer>
 #include <QTableView>
@@ -33,6 +34,15 @@ QString WriteToText(const QString& handlerName)
     QString name = handlerName;
     name.replace('&', QStringLiteral("&&"));
     return QCoreApplication::translate("RecommendationListMenu", "Write to %1").arg(name);
+}
+
+void TellHowToSetTrackerAddress()
+{
+    ShowMessage(QCoreApplication::translate(
+                    "RecommendationListMenu",
+                    "No web address of the tracker is set. Enter it in Options, under \"Tracker "
+                    "Web Pages\", to open bugs from here.")
+                    .toStdString());
 }
 
 void OpenLink(const QUrl& url)
@@ -62,9 +72,15 @@ RecommendationListMenu::RecommendationListMenu(QTableView* view, RecommendationS
 void RecommendationListMenu::OpenRecommendedBug(const QModelIndex& index) const
 {
     const auto record = records_->Record(shown_->mapToSource(index).row());
-    if (record) {
-        OpenLink(BugPageUrl(TrackerAddress(), record->RecommendedBugId));
+    if (!record) {
+        return;
     }
+    const QUrl page = BugPageUrl(TrackerAddress(), record->RecommendedBugId);
+    if (page.isEmpty()) {
+        TellHowToSetTrackerAddress();
+        return;
+    }
+    OpenLink(page);
 }
 
 QMenu* RecommendationListMenu::MenuFor(const QModelIndex& index) const
@@ -77,24 +93,36 @@ QMenu* RecommendationListMenu::MenuFor(const QModelIndex& index) const
     const QString address = TrackerAddress();
     auto* menu = new QMenu(view_);
 
-    const auto addLink = [menu](const QString& text, const QUrl& url) {
+    const bool hasAddress = !BugPageUrl(address, record.RecommendedBugId).isEmpty();
+    // A bug's page without an address: the entry says where to set one.
+    const auto addBugLink = [menu, hasAddress](const QString& text, const QUrl& url) {
         QAction* action = menu->addAction(text);
-        action->setEnabled(!url.isEmpty());
-        connect(action, &QAction::triggered, menu, [url] { RunHandler([&] { OpenLink(url); }); });
+        connect(action, &QAction::triggered, menu, [url, hasAddress] {
+            RunHandler([&] {
+                if (hasAddress) {
+                    OpenLink(url);
+                } else {
+                    TellHowToSetTrackerAddress();
+                }
+            });
+        });
         return action;
     };
-    QAction* open = addLink(QCoreApplication::translate("RecommendationListMenu", "&Open bug %1")
-                                .arg(record.RecommendedBugId),
-                            BugPageUrl(address, record.RecommendedBugId));
-    addLink(QCoreApplication::translate("RecommendationListMenu", "Open &your bug %1")
-                .arg(record.OwnBugId),
-            BugPageUrl(address, record.OwnBugId));
+    QAction* open = addBugLink(QCoreApplication::translate("RecommendationListMenu", "&Open bug %1")
+                                   .arg(record.RecommendedBugId),
+                               BugPageUrl(address, record.RecommendedBugId));
+    addBugLink(QCoreApplication::translate("RecommendationListMenu", "Open &your bug %1")
+                   .arg(record.OwnBugId),
+               BugPageUrl(address, record.OwnBugId));
     const QString handler = QString::fromStdString(record.HandlerName.empty() ? record.HandlerEmail
                                                                               : record.HandlerName);
     // Left out where the tracker did not show the handler's e-mail (a token
     // that may not see it): nothing is made up.
     if (!record.HandlerEmail.empty()) {
-        addLink(WriteToText(handler), MailtoUrl(record.HandlerEmail));
+        const QUrl mail = MailtoUrl(record.HandlerEmail);
+        QAction* write = menu->addAction(WriteToText(handler));
+        write->setEnabled(!mail.isEmpty());
+        connect(write, &QAction::triggered, menu, [mail] { RunHandler([&] { OpenLink(mail); }); });
     }
     menu->addSeparator();
     const QString cell = index.data().toString();
@@ -104,9 +132,29 @@ QMenu* RecommendationListMenu::MenuFor(const QModelIndex& index) const
     const QUrl page = BugPageUrl(address, record.RecommendedBugId);
     QAction* copyLink =
         menu->addAction(QCoreApplication::translate("RecommendationListMenu", "Copy &link"));
-    copyLink->setEnabled(!page.isEmpty());
-    connect(copyLink, &QAction::triggered, menu,
-            [page] { QGuiApplication::clipboard()->setText(page.toString()); });
+    connect(copyLink, &QAction::triggered, menu, [page] {
+        RunHandler([&] {
+            if (page.isEmpty()) {
+                TellHowToSetTrackerAddress();
+            } else {
+                QGuiApplication::clipboard()->setText(page.toString());
+            }
+        });
+    });
+    if (markDone) {
+        menu->addSeparator();
+        QAction* done =
+            menu->addAction(QCoreApplication::translate("RecommendationListMenu", "Mark as &done"));
+        connect(done, &QAction::triggered, menu, [this] { RunHandler([this] { markDone(); }); });
+    }
+    if (doneHidden && hideDone) {
+        QAction* hide = menu->addAction(
+            QCoreApplication::translate("RecommendationListMenu", "&Hide done rows"));
+        hide->setCheckable(true);
+        hide->setChecked(doneHidden());
+        connect(hide, &QAction::toggled, menu,
+                [this](bool on) { RunHandler([this, on] { hideDone(on); }); });
+    }
     menu->setDefaultAction(open);
     return menu;
 }
@@ -117,7 +165,12 @@ void RecommendationListMenu::ShowMenu(const QPoint& position)
     if (!index.isValid()) {
         return;
     }
-    view_->setCurrentIndex(index);
+    // A row of the selection keeps it, so that the menu acts on them all.
+    if (view_->selectionModel()->isSelected(index)) {
+        view_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    } else {
+        view_->setCurrentIndex(index);
+    }
     QMenu* menu = MenuFor(index);
     if (menu == nullptr) {
         return;

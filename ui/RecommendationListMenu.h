@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 class QMenu;
 class QModelIndex;
 class QPoint;
@@ -10,10 +12,11 @@ class QTableView;
 class RecommendationListModel;
 class RecommendationSortModel;
 
-// What a row of the list leads to: a double-click opens the recommended bug's
-// page, and the row's context menu opens either bug, writes to the handler
-// or copies. The tracker's web address is read from the settings each time,
-// so a saved change applies at once; without one the bug entries are off.
+// What a row of the list leads to: a double-click (or Enter) opens the
+// recommended bug's page, and the row's context menu opens either bug, writes
+// to the handler, copies, and marks rows done. The tracker's web address is
+// read from the settings each time, so a saved change applies at once;
+// without one the bug entries say where to set it.
 class RecommendationListMenu : public QObject
 {
 public:
@@ -26,8 +29,14 @@ public:
     // The last menu shown, while it is open (for tests and screenshots).
     QMenu* OpenMenu() const { return openMenu_; }
 
-    // Opens the recommended bug of the shown row, when there is an address.
+    // Opens the recommended bug of the shown row; without a web address of
+    // the tracker, says where to set one.
     void OpenRecommendedBug(const QModelIndex& index) const;
+
+    // "Mark as done" for the selected rows, and the switch that hides them.
+    std::function<void()> markDone;
+    std::function<bool()> doneHidden;
+    std::function<void(bool hide)> hideDone;
 
 private:
     void ShowMenu(const QPoint& position);
@@ -41,6 +50,10 @@ private:
 // The menu entry's text for a handler: "&" doubled, so that a name like
 // "R&D" shows as written instead of making a shortcut.
 QString WriteToText(const QString& handlerName);
+
+// Tells the user that a bug's page needs the tracker's web address, and where
+// it is set.
+void TellHowToSetTrackerAddress();
 
 // Opens a link in the desktop's browser or mail program; tells the user when
 // nothing could open it.

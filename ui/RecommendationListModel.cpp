@@ -3,6 +3,9 @@
 #include "platform/LocaleText.h"
 #include "storage/LogOffsets.h"
 
+#include <QBrush>
+#include <QColor>
+#include <QCoreApplication>
 #include <QTextDocument>
 #include <QTimer>
 
@@ -43,21 +46,58 @@ QString RecommendationListModel::Text(const RecommendationRecord& record, int co
     case BugRecomm:
         return QString::number(record.RecommendedBugId);
     case Percent:
-        return QString::fromStdString(PercentText(record.Similarity));
+        // Read at a glance, as notifications show it; the log keeps no
+        // threshold to judge the rounding by, so it only never reads 0 or 100
+        // for what is not. The tooltip and the sorting keep the exact value.
+        return QString::fromStdString(RoundedPercentText(record.Similarity, 0.0));
     case Username:
         return QString::fromStdString(record.HandlerName);
     case EMail:
         return QString::fromStdString(record.HandlerEmail);
     case Date:
         return QString::fromStdString(record.DateText);
+    case Summary:
+        if (summaryOf_) {
+            if (const std::string* summary = summaryOf_(record.RecommendedBugId)) {
+                return QString::fromStdString(*summary);
+            }
+        }
+        return {};
     default:
         return {};
     }
 }
 
+QString RecommendationListModel::ToolTip(const RecommendationRecord& record, int column) const
+{
+    QString tip;
+    const PairFacts facts = factsOf_ ? factsOf_(record) : PairFacts();
+    if (column == Percent) {
+        tip = QString::fromStdString(PercentText(record.Similarity));
+    } else if (facts.alsoYours && (column == Username || column == EMail)) {
+        // Not someone to be in touch with: the bug is the user's own.
+        tip = QCoreApplication::translate("RecommendationListModel", "also assigned to you");
+    } else if (column == BugRecomm || column == Summary) {
+        // What the recommended bug is about, once read; else the id whole.
+        const QString summary = Text(record, Summary);
+        tip = !summary.isEmpty() ? summary : Text(record, column);
+    } else {
+        tip = Text(record, column);
+    }
+    if (!facts.sharedTags.isEmpty()) {
+        tip += (tip.isEmpty() ? QString() : QStringLiteral("\n")) +
+               QCoreApplication::translate("RecommendationListModel", "Shared tags: %1")
+                   .arg(facts.sharedTags.join(QStringLiteral(", ")));
+    }
+    // Qt takes a tooltip that looks like HTML for it: the tracker's texts
+    // are shown as they are, whatever they hold.
+    return tip.isEmpty() ? QString() : Qt::convertFromPlainText(tip, Qt::WhiteSpacePre);
+}
+
 QVariant RecommendationListModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole) ||
+    if (!index.isValid() ||
+        (role != Qt::DisplayRole && role != Qt::ToolTipRole && role != Qt::ForegroundRole) ||
         index.row() >= static_cast<int>(starts_.size())) {
         return {};
     }
@@ -67,20 +107,26 @@ QVariant RecommendationListModel::data(const QModelIndex& index, int role) const
     if (record == nullptr) {
         return role == Qt::DisplayRole ? QVariant(QString()) : QVariant();
     }
-    if (role == Qt::ToolTipRole && index.column() == BugRecomm && summaryOf_) {
-        // What the recommended bug is about, once read.
-        if (const std::string* summary = summaryOf_(record->RecommendedBugId);
-            summary != nullptr && !summary->empty()) {
-            return Qt::convertFromPlainText(QString::fromStdString(*summary), Qt::WhiteSpacePre);
+    if (role == Qt::ForegroundRole) {
+        // Done rows are greyed, as things dealt with.
+        if (doneOf_ && doneOf_(record->OwnBugId, record->RecommendedBugId)) {
+            return QBrush(QColor(Qt::gray));
+        }
+        return {};
+    }
+    if (role == Qt::ToolTipRole) {
+        return ToolTip(*record, index.column());
+    }
+    return Text(*record, index.column());
+}
+
+void RecommendationListModel::DoneChanged(const std::vector<int>& rows)
+{
+    for (const int row : rows) {
+        if (row >= 0 && row < static_cast<int>(starts_.size())) {
+            emit dataChanged(index(row, 0), index(row, ColumnCount - 1), {Qt::ForegroundRole});
         }
     }
-    const QString text = Text(*record, index.column());
-    if (role == Qt::ToolTipRole && !text.isEmpty()) {
-        // Qt takes a tooltip that looks like HTML for it: the tracker's texts
-        // are shown as they are, whatever they hold.
-        return Qt::convertFromPlainText(text, Qt::WhiteSpacePre);
-    }
-    return text;
 }
 
 QVariant RecommendationListModel::headerData(int section, Qt::Orientation orientation,
@@ -99,6 +145,8 @@ void RecommendationListModel::SummariesArrived(const std::vector<int32_t>& bugId
     // view repaints only the rows it shows.
     if (!bugIds.empty() && !starts_.empty()) {
         emit dataChanged(index(0, BugRecomm), index(rowCount() - 1, BugRecomm), {Qt::ToolTipRole});
+        emit dataChanged(index(0, Summary), index(rowCount() - 1, Summary),
+                         {Qt::DisplayRole, Qt::ToolTipRole});
     }
 }
 

@@ -35,6 +35,7 @@ public:
         Username,
         EMail,
         Date,
+        Summary, // what the recommended bug is about, once read
         ColumnCount
     };
 
@@ -59,8 +60,33 @@ public:
     // Summaries of these bugs have come: the tooltips of the recommended
     // bugs' column change.
     void SummariesArrived(const std::vector<int32_t>& bugIds);
+    // Whether a pair is marked done (its row greyed); none while not set.
+    using DoneOf = std::function<bool(int32_t ownBugId, int32_t recommendedBugId)>;
+    void SetDone(DoneOf doneOf) { doneOf_ = std::move(doneOf); }
+    // What else the row's tooltip tells of a pair: the tags the two bugs
+    // share, and whether the other bug is the user's too.
+    struct PairFacts
+    {
+        QStringList sharedTags;
+        bool alsoYours = false;
+    };
+    using FactsOf = std::function<PairFacts(const RecommendationRecord& record)>;
+    void SetFacts(FactsOf factsOf) { factsOf_ = std::move(factsOf); }
+    // Done marks changed for these rows: they are painted again.
+    void DoneChanged(const std::vector<int>& rows);
     // Reads what the log holds beyond the rows already shown.
     void Refresh();
+    // Where the rows' records are, for a pass over all of them.
+    struct Extent
+    {
+        LogPosition position;
+        int64_t first = 0;
+        std::size_t count = 0;
+    };
+    Extent RecordsExtent() const
+    {
+        return {position_, starts_.empty() ? 0 : starts_.front(), starts_.size()};
+    }
     std::size_t RecordCount() const { return starts_.size(); }
     // The record shown in `row`; none for the empty row, or when it cannot
     // be read.
@@ -84,8 +110,12 @@ private:
     void DropPagesFrom(std::size_t row);
     QString Text(const RecommendationRecord& record, int column) const;
 
+    QString ToolTip(const RecommendationRecord& record, int column) const;
+
     QStringList titles_;
     SummaryOf summaryOf_;
+    DoneOf doneOf_;
+    FactsOf factsOf_;
     // Where each row's record begins in the log.
     std::vector<int64_t> starts_;
     mutable std::vector<Page> pages_;

@@ -137,10 +137,17 @@ void RecommendationNotifier::Send(const NoticeTexts& pair, const std::string& tr
     notification.summary =
         QCoreApplication::translate("RecommendationNotifier", "Bug %1 resembles your bug %2 (%3)")
             .arg(Q(pair.recommendedBugId), Q(pair.ownBugId), percent);
+    // Both bugs the user's: nobody else to be in touch with.
     const QString sentence =
-        QCoreApplication::translate("RecommendationNotifier",
-                                    "Bug %1 is %2 similar to your bug %3. Be in touch with %4.")
-            .arg(Q(pair.recommendedBugId), percent, Q(pair.ownBugId), who);
+        pair.alsoYours
+            ? QCoreApplication::translate("RecommendationNotifier",
+                                          "Bug %1 is %2 similar to your bug %3, also assigned to "
+                                          "you.")
+                  .arg(Q(pair.recommendedBugId), percent, Q(pair.ownBugId))
+            : QCoreApplication::translate(
+                  "RecommendationNotifier",
+                  "Bug %1 is %2 similar to your bug %3. Be in touch with %4.")
+                  .arg(Q(pair.recommendedBugId), percent, Q(pair.ownBugId), who);
     // What the bug is about first, in its own words, so that the user can tell
     // whether it matters without opening it.
     const QString about = pair.summary.empty() ? QString()
@@ -240,7 +247,9 @@ void RecommendationNotifier::TellFailed()
     bool listShown = false;
     for (const Owed& owed : failed) {
         if (!owed.fold) {
-            if (showNotice) {
+            if (showFailed) {
+                showFailed(owed.pair);
+            } else if (showNotice) {
                 showNotice(owed.pair);
             }
         } else if (!listShown && showList) {

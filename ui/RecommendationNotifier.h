@@ -42,6 +42,8 @@ public:
     // What the actions do, and what tells a pair or a fold that no server took:
     // `showNotice` for a pair (it must not wait for the user), `showList` for a fold.
     std::function<void(const NoticeTexts&)> showNotice;
+    // A pair no server took, when set (else `showNotice`): the caller may fold it.
+    std::function<void(const NoticeTexts&)> showFailed;
     std::function<void()> showList;
     std::function<void(const QString& url)> openLink;
 

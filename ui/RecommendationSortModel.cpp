@@ -193,15 +193,14 @@ RecommendationSortModel::RecommendationSortModel(RecommendationListModel* source
     setSourceModel(source);
     connect(source, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); });
     connect(source, &QAbstractItemModel::modelReset, this, [this] {
-        if (Sorted()) {
-            rows_ = SortedRows();
-            IndexShownRows(0);
-        }
+        // Another log: what was hidden of the last one is asked for anew.
+        hidden_.clear();
+        MapRows();
         endResetModel();
     });
     connect(source, &QAbstractItemModel::rowsAboutToBeInserted, this,
             [this](const QModelIndex&, int first, int last) {
-                if (!Sorted()) {
+                if (!Mapped()) {
                     beginInsertRows(QModelIndex(), first, last);
                 }
             });
@@ -235,7 +234,10 @@ int RecommendationSortModel::rowCount(const QModelIndex& parent) const
     if (parent.isValid()) {
         return 0;
     }
-    return Sorted() ? static_cast<int>(rows_.size()) : source_->rowCount();
+    if (Sparse()) {
+        return sparseCount_;
+    }
+    return Mapped() ? static_cast<int>(rows_.size()) : source_->rowCount();
 }
 
 int RecommendationSortModel::columnCount(const QModelIndex& parent) const
@@ -249,8 +251,27 @@ QModelIndex RecommendationSortModel::mapToSource(const QModelIndex& proxyIndex) 
         return {};
     }
     const auto row = static_cast<std::size_t>(proxyIndex.row());
-    if (!Sorted()) {
+    if (!Mapped()) {
         return source_->index(proxyIndex.row(), proxyIndex.column());
+    }
+    if (Sparse()) {
+        // The first left-out row i with hiddenRows_[i] - i beyond the shown
+        // row: i rows before it are left out.
+        const int shown = proxyIndex.row();
+        if (shown >= sparseCount_) {
+            return {};
+        }
+        std::size_t low = 0;
+        std::size_t high = hiddenRows_.size();
+        while (low < high) {
+            const std::size_t middle = low + (high - low) / 2;
+            if (hiddenRows_[middle] - static_cast<int32_t>(middle) <= shown) {
+                low = middle + 1;
+            } else {
+                high = middle;
+            }
+        }
+        return source_->index(shown + static_cast<int>(low), proxyIndex.column());
     }
     return row < rows_.size() ? source_->index(rows_[row], proxyIndex.column()) : QModelIndex();
 }
@@ -261,10 +282,20 @@ QModelIndex RecommendationSortModel::mapFromSource(const QModelIndex& sourceInde
         return {};
     }
     const auto row = static_cast<std::size_t>(sourceIndex.row());
-    if (!Sorted()) {
+    if (!Mapped()) {
         return index(sourceIndex.row(), sourceIndex.column());
     }
-    return row < shownAt_.size() ? index(shownAt_[row], sourceIndex.column()) : QModelIndex();
+    if (Sparse()) {
+        if (Hides(sourceIndex.row())) {
+            return {};
+        }
+        const auto before =
+            std::lower_bound(hiddenRows_.begin(), hiddenRows_.end(), sourceIndex.row()) -
+            hiddenRows_.begin();
+        return index(sourceIndex.row() - static_cast<int>(before), sourceIndex.column());
+    }
+    return row < shownAt_.size() && shownAt_[row] >= 0 ? index(shownAt_[row], sourceIndex.column())
+                                                       : QModelIndex();
 }
 
 void RecommendationSortModel::sort(int column, Qt::SortOrder order)
@@ -286,17 +317,14 @@ void RecommendationSortModel::sort(int column, Qt::SortOrder order)
     if (turned) {
         std::reverse(rows_.begin(), rows_.end());
         IndexShownRows(0);
-    } else if (Sorted()) {
-        rows_ = SortedRows();
-        IndexShownRows(0);
-        if (column != RecommendationListModel::Date) {
+    } else {
+        MapRows();
+        if (Sorted() && column != RecommendationListModel::Date &&
+            column != RecommendationListModel::Summary) {
             // The column's values are gone again: their pages go back to
             // the system rather than stay with the program for months.
             ReleaseFreeMemory();
         }
-    } else {
-        rows_ = {};
-        shownAt_ = {};
     }
     QModelIndexList moved;
     moved.reserve(shown.size());
@@ -305,6 +333,107 @@ void RecommendationSortModel::sort(int column, Qt::SortOrder order)
     }
     changePersistentIndexList(shown, moved);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void RecommendationSortModel::MapRows()
+{
+    rows_ = {};
+    shownAt_ = {};
+    hiddenRows_ = {};
+    sparse_ = false;
+    if (!Mapped()) {
+        return;
+    }
+    if (!Sorted()) {
+        // Log order: the rows left out, if they are few.
+        for (std::size_t row = 0; row < hidden_.size(); ++row) {
+            if (hidden_[row]) {
+                hiddenRows_.push_back(static_cast<int32_t>(row));
+            }
+        }
+        if (hiddenRows_.size() <= hidden_.size() / 16) {
+            sparse_ = true;
+            sparseCount_ = source_->rowCount() - static_cast<int>(hiddenRows_.size());
+            return;
+        }
+        hiddenRows_ = {};
+    }
+    rows_ = SortedRows();
+    if (!hidden_.empty()) {
+        std::erase_if(rows_, [this](int32_t row) { return Hides(row); });
+    }
+    IndexShownRows(0);
+}
+
+bool RecommendationSortModel::SetHidden(std::vector<bool> hidden)
+{
+    if (std::find(hidden.begin(), hidden.end(), true) == hidden.end()) {
+        hidden.clear();
+    }
+    if (hidden == hidden_) {
+        return false;
+    }
+    beginResetModel();
+    hidden_ = std::move(hidden);
+    MapRows();
+    endResetModel();
+    return true;
+}
+
+void RecommendationSortModel::HideRows(const std::vector<int32_t>& sourceRows)
+{
+    // Where they are shown now, with the row each is.
+    std::vector<std::pair<int32_t, int32_t>> shown; // shown row, source row
+    for (const int32_t row : sourceRows) {
+        const QModelIndex at = mapFromSource(source_->index(row, 0));
+        if (at.isValid()) {
+            shown.emplace_back(at.row(), row);
+        }
+    }
+    const bool wasMapped = Mapped();
+    if (hidden_.empty()) {
+        hidden_.assign(source_->RecordCount(), false);
+    }
+    for (const int32_t row : sourceRows) {
+        if (row >= 0 && static_cast<std::size_t>(row) < hidden_.size()) {
+            hidden_[static_cast<std::size_t>(row)] = true;
+        }
+    }
+    if (!wasMapped && !Sorted()) {
+        // From every row shown: only the ones left out are kept.
+        sparse_ = true;
+        hiddenRows_ = {};
+        sparseCount_ = source_->rowCount();
+    }
+    std::sort(shown.begin(), shown.end());
+    shown.erase(std::unique(shown.begin(), shown.end()), shown.end());
+    // Removed in runs of shown rows, from the bottom up, so that the view
+    // keeps its place and its selection elsewhere.
+    std::size_t end = shown.size();
+    while (end > 0) {
+        std::size_t begin = end - 1;
+        while (begin > 0 && shown[begin - 1].first + 1 == shown[begin].first) {
+            --begin;
+        }
+        const int first = shown[begin].first;
+        const int last = shown[end - 1].first;
+        beginRemoveRows(QModelIndex(), first, last);
+        if (Sparse()) {
+            for (std::size_t k = begin; k < end; ++k) {
+                hiddenRows_.insert(
+                    std::lower_bound(hiddenRows_.begin(), hiddenRows_.end(), shown[k].second),
+                    shown[k].second);
+            }
+            sparseCount_ -= last - first + 1;
+        } else {
+            rows_.erase(rows_.begin() + first, rows_.begin() + last + 1);
+        }
+        endRemoveRows();
+        end = begin;
+    }
+    if (Dense()) {
+        IndexShownRows(0);
+    }
 }
 
 std::vector<int32_t> RecommendationSortModel::SortedRows() const
@@ -316,8 +445,11 @@ std::vector<int32_t> RecommendationSortModel::SortedRows() const
     std::vector<int32_t> rows(records);
     std::iota(rows.begin(), rows.end(), 0);
     switch (column_) {
-    case RecommendationListModel::Date:
+    case -1:
         break; // log order
+    case RecommendationListModel::Date:
+    case RecommendationListModel::Summary:
+        break; // log order: dates are not parsed, summaries not all read
     case RecommendationListModel::Username:
     case RecommendationListModel::EMail:
         SortByKeys(rows, TextRanks(*source_, column_));
@@ -331,7 +463,7 @@ std::vector<int32_t> RecommendationSortModel::SortedRows() const
                                                             : LogField::RecommendedBugId));
         break;
     }
-    if (order_ == Qt::DescendingOrder) {
+    if (Sorted() && order_ == Qt::DescendingOrder) {
         std::reverse(rows.begin(), rows.end());
     }
     return rows;
@@ -340,7 +472,7 @@ std::vector<int32_t> RecommendationSortModel::SortedRows() const
 bool RecommendationSortModel::Before(int32_t a, int32_t b) const
 {
     int order = 0;
-    if (column_ != RecommendationListModel::Date) {
+    if (column_ != RecommendationListModel::Date && column_ != RecommendationListModel::Summary) {
         order = CompareRecords(source_->Record(a), source_->Record(b), column_);
     }
     if (order == 0) {
@@ -351,7 +483,12 @@ bool RecommendationSortModel::Before(int32_t a, int32_t b) const
 
 void RecommendationSortModel::IndexShownRows(std::size_t from)
 {
-    shownAt_.resize(rows_.size());
+    const auto rows = static_cast<std::size_t>(source_->rowCount());
+    if (from == 0) {
+        shownAt_.assign(rows, -1);
+    } else {
+        shownAt_.resize(rows, -1);
+    }
     for (std::size_t at = from; at < rows_.size(); ++at) {
         shownAt_[static_cast<std::size_t>(rows_[at])] = static_cast<int32_t>(at);
     }
@@ -359,19 +496,55 @@ void RecommendationSortModel::IndexShownRows(std::size_t from)
 
 void RecommendationSortModel::RowsInserted(int first, int last)
 {
-    if (!Sorted()) {
+    if (!Mapped()) {
         endInsertRows();
+        return;
+    }
+    if (!hidden_.empty()) {
+        hidden_.resize(source_->RecordCount(), false);
+        for (int row = first; row <= last; ++row) {
+            hidden_[static_cast<std::size_t>(row)] = hidesNew && hidesNew(row);
+        }
+    }
+    if (Sparse()) {
+        for (int row = first; row <= last; ++row) {
+            if (Hides(row)) {
+                hiddenRows_.push_back(row);
+                continue;
+            }
+            beginInsertRows(QModelIndex(), sparseCount_, sparseCount_);
+            ++sparseCount_;
+            endInsertRows();
+        }
+        return;
+    }
+    if (!Sorted()) {
+        // Log order: the shown ones at the end.
+        IndexShownRows(rows_.size());
+        for (int row = first; row <= last; ++row) {
+            if (Hides(row)) {
+                continue;
+            }
+            const int at = static_cast<int>(rows_.size());
+            beginInsertRows(QModelIndex(), at, at);
+            rows_.push_back(row);
+            IndexShownRows(static_cast<std::size_t>(at));
+            endInsertRows();
+        }
         return;
     }
     // Many at once (another program appended): sorted anew.
     if (last - first >= 32) {
         beginResetModel();
-        rows_ = SortedRows();
-        IndexShownRows(0);
+        MapRows();
         endResetModel();
         return;
     }
+    shownAt_.resize(static_cast<std::size_t>(source_->rowCount()), -1);
     for (int row = first; row <= last; ++row) {
+        if (Hides(row)) {
+            continue;
+        }
         const auto at = static_cast<std::size_t>(
             std::partition_point(rows_.begin(), rows_.end(),
                                  [&](int32_t shown) { return Before(shown, row); }) -
@@ -386,7 +559,7 @@ void RecommendationSortModel::RowsInserted(int first, int last)
 void RecommendationSortModel::DataChanged(const QModelIndex& topLeft,
                                           const QModelIndex& bottomRight, const QList<int>& roles)
 {
-    if (!Sorted()) {
+    if (!Mapped()) {
         emit dataChanged(mapFromSource(topLeft), mapFromSource(bottomRight), roles);
         return;
     }
@@ -400,17 +573,20 @@ void RecommendationSortModel::DataChanged(const QModelIndex& topLeft,
     }
     for (int row = first; row <= last; ++row) {
         // A record read again (it was cut short) may sort elsewhere now.
-        if (roles.isEmpty() || roles.contains(Qt::DisplayRole)) {
+        if (Sorted() && (roles.isEmpty() || roles.contains(Qt::DisplayRole))) {
             Reposition(row);
         }
         const QModelIndex shown = mapFromSource(source_->index(row, topLeft.column()));
-        emit dataChanged(shown, shown.siblingAtColumn(bottomRight.column()), roles);
+        if (shown.isValid()) {
+            emit dataChanged(shown, shown.siblingAtColumn(bottomRight.column()), roles);
+        }
     }
 }
 
 void RecommendationSortModel::Reposition(int32_t sourceRow)
 {
-    if (static_cast<std::size_t>(sourceRow) >= shownAt_.size()) {
+    if (static_cast<std::size_t>(sourceRow) >= shownAt_.size() ||
+        shownAt_[static_cast<std::size_t>(sourceRow)] < 0) {
         return;
     }
     const auto from = static_cast<std::size_t>(shownAt_[static_cast<std::size_t>(sourceRow)]);

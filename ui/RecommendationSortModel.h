@@ -3,16 +3,17 @@
 #include <QAbstractProxyModel>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class RecommendationListModel;
 struct RecommendationRecord;
 
 // The list as the user sorts it, by any column: ids and the similarity as
-// numbers, names and e-mails as text, and dates by their place in the log
-// (date texts are never parsed: their format is the locale's of the day they
-// were written). Unsorted, the rows are in log order. Equal keys keep log
-// order; descending is ascending turned round (equal keys newest first).
+// numbers, names and e-mails as text, and dates and summaries by their place
+// in the log (date texts are never parsed: their format is the locale's of the
+// day they were written; summaries are read only for the rows shown). Unsorted, the rows are in log
+// order. Equal keys keep log order; descending is ascending turned round (equal keys newest first).
 //
 // A sort reads the log once for the column's values only (ids, similarities,
 // or for names and e-mails each distinct text once and a rank per record),
@@ -27,6 +28,19 @@ public:
 
     // Back to log order (no column sorted).
     void Unsort();
+    // Leaves out the source rows marked (one flag a record, in log order);
+    // none when empty. Rows appended later are asked about through
+    // `hidesNew`. False when that changed nothing.
+    bool SetHidden(std::vector<bool> hidden);
+    bool Hides(int sourceRow) const
+    {
+        return sourceRow >= 0 && static_cast<std::size_t>(sourceRow) < hidden_.size() &&
+               hidden_[static_cast<std::size_t>(sourceRow)];
+    }
+    // Hides these source rows too (rows marked done while done rows are
+    // hidden), without reading anything.
+    void HideRows(const std::vector<int32_t>& sourceRows);
+    std::function<bool(int sourceRow)> hidesNew;
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
     int SortColumn() const { return column_; }
 
@@ -40,6 +54,15 @@ public:
 
 private:
     bool Sorted() const { return column_ >= 0; }
+    // Rows are mapped (sorted, or some left out).
+    bool Mapped() const { return Sorted() || !hidden_.empty(); }
+    // In log order with few rows left out: only those are kept (hiddenRows_),
+    // and a row's place is found by a binary search among them. Otherwise,
+    // while mapped, rows_ and shownAt_ hold every shown row.
+    bool Sparse() const { return sparse_ && !Sorted() && !hidden_.empty(); }
+    bool Dense() const { return Mapped() && !Sparse(); }
+    // The shown rows anew, from the order and what is hidden.
+    void MapRows();
     // The source rows in the order of `column_` and `order_`.
     std::vector<int32_t> SortedRows() const;
     // Whether source row `a` is shown before source row `b`.
@@ -54,5 +77,9 @@ private:
     int column_ = -1;
     Qt::SortOrder order_ = Qt::AscendingOrder;
     std::vector<int32_t> rows_;    // while sorted: the source row shown in each row
-    std::vector<int32_t> shownAt_; // while sorted: where each source row is shown
+    std::vector<int32_t> shownAt_; // while mapped: where each source row is shown, or -1
+    std::vector<bool> hidden_;     // source rows left out
+    bool sparse_ = false;
+    std::vector<int32_t> hiddenRows_; // while sparse: the rows left out, ascending
+    int sparseCount_ = 0;             // while sparse: the rows shown
 };

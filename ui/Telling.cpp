@@ -1,5 +1,6 @@
 #include "ui/Telling.h"
 
+#include "platform/LocaleText.h"
 #include "platform/gui/ApplicationEnd.h"
 #include "platform/gui/DesktopNotifications.h"
 #include "platform/gui/ErrorDisplay.h"
@@ -24,6 +25,7 @@ Telling::Telling(TTrayIcon& tray, TellingWindow& owner, QObject* parent)
     notifier_->showList = [this] { owner_.ShowList(); };
     notifier_->openLink = [](const QString& url) { OpenLink(QUrl(url)); };
     notifier_->showNotice = [this](const NoticeTexts& pair) { ShowNoticeWindow(pair); };
+    notifier_->showFailed = [this](const NoticeTexts& pair) { TellUntaken(pair); };
     animationRest_ = new QTimer(this);
     animationRest_->setSingleShot(true);
     animationRest_->setInterval(NotificationAnimationMs);
@@ -67,6 +69,16 @@ void Telling::Tell(const NoticeTexts& notice)
     if (toldByNotification_ || Recommendation == nullptr) {
         return;
     }
+    if (noticesThisTick_ >= NoticesPerTick) {
+        // Logged already; told with the others when the tick ends.
+        bool ownIsNumber = false;
+        const int32_t own = QString::fromStdString(notice.ownBugId).toInt(&ownIsNumber);
+        if (isNumber && ownIsNumber) {
+            folded_.emplace_back(own, id);
+        }
+        return;
+    }
+    ++noticesThisTick_;
     // Pairs logged before this one, whose notifications the server did not
     // take, are told first, each in its turn: an open one becomes modal, so
     // that it is read before this pair takes its place.
@@ -99,8 +111,66 @@ void Telling::FillNotice(const NoticeTexts& notice)
     Recommendation->SetHandlerEmail(notice.handlerEmail);
     Recommendation->SetOwnBugId(notice.ownBugId);
     Recommendation->SetRecommendedBugId(notice.recommendedBugId);
-    Recommendation->SetPercentText(notice.percentText);
+    // Read at a glance, as a notification shows it; the exact figure in its tooltip.
+    Recommendation->SetPercentText(notice.similarity > 0.0
+                                       ? RoundedPercentText(notice.similarity, notice.threshold)
+                                       : notice.percentText,
+                                   notice.percentText);
     Recommendation->SetSummary(notice.summary);
+    Recommendation->SetAlsoYours(notice.alsoYours);
+    Recommendation->SetFolded(0);
+}
+
+void Telling::TellUntaken(const NoticeTexts& notice)
+{
+    if (inTick_ && noticesThisTick_ >= NoticesPerTick) {
+        bool ownIsNumber = false;
+        bool otherIsNumber = false;
+        const int32_t own = QString::fromStdString(notice.ownBugId).toInt(&ownIsNumber);
+        const int32_t other = QString::fromStdString(notice.recommendedBugId).toInt(&otherIsNumber);
+        if (ownIsNumber && otherIsNumber) {
+            folded_.emplace_back(own, other);
+            return;
+        }
+    }
+    if (inTick_) {
+        ++noticesThisTick_;
+    }
+    ShowNoticeWindow(notice);
+}
+
+void Telling::TellFolded()
+{
+    if (folded_.empty() || Recommendation == nullptr) {
+        return;
+    }
+    const std::vector<std::pair<int32_t, int32_t>> pairs = std::exchange(folded_, {});
+    if (ApplicationEndRequested()) {
+        return;
+    }
+    // Told after the notices the tick showed, the ones waiting included.
+    WatchNotice();
+    modalNotice_ = true;
+    const auto modalEnds = qScopeGuard([this] { modalNotice_ = false; });
+    if (Recommendation->isVisible()) {
+        Recommendation->hide();
+        Recommendation->exec();
+    }
+    while (!waitingNotices_.empty() && !ApplicationEndRequested()) {
+        const NoticeTexts earlier = std::move(waitingNotices_.front());
+        waitingNotices_.pop_front();
+        FillNotice(earlier);
+        Recommendation->exec();
+    }
+    if (ApplicationEndRequested()) {
+        return;
+    }
+    Recommendation->SetFolded(static_cast<int>(pairs.size()));
+    const bool open = Recommendation->exec() == QDialog::Accepted;
+    Recommendation->SetFolded(0);
+    if (open && !ApplicationEndRequested()) {
+        owner_.ShowListWith(pairs);
+    }
 }
 
 void Telling::ShowNoticeWindow(const NoticeTexts& notice)
@@ -145,6 +215,9 @@ void Telling::WatchNotice()
 
 void Telling::TickBegins()
 {
+    noticesThisTick_ = 0;
+    folded_.clear();
+    inTick_ = true;
     // Only in that mode: otherwise a tick costs what it always has.
     ProgramSettings settings;
     settings.Load();
@@ -156,4 +229,6 @@ void Telling::TickBegins()
 void Telling::TickEnds()
 {
     notifier_->TickEnds();
+    inTick_ = false;
+    TellFolded();
 }

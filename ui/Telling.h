@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <utility>
+#include <vector>
 
 class DesktopNotifications;
 class QTimer;
@@ -23,6 +25,8 @@ public:
 
     // The list, shown and brought forward as View does.
     virtual void ShowList() = 0;
+    // The same with the rows of these pairs (own id, other id) selected.
+    virtual void ShowListWith(const std::vector<std::pair<int32_t, int32_t>>& pairs) = 0;
     // The recommended bug's summary, read with its handler: the list has it
     // without asking the tracker again.
     virtual void KnowSummary(int32_t bugId, const std::string& summary) = 0;
@@ -32,17 +36,22 @@ public:
 // window, one at a time and in the order logged, or through the desktop's
 // notification server when that is chosen, with the notice as the fallback
 // for whatever the server did not take; and the tray icon's animation
-// meanwhile.
+// meanwhile. A flood folds either way: the first pairs of a tick are told
+// each on its own, the rest by one "N more similar bugs" that leads to them
+// in the list.
 class Telling : public QObject
 {
 public:
     // How long the tray icon keeps moving after a pair told by a desktop
     // notification: about as long as a server shows one.
     static constexpr int NotificationAnimationMs = 5000;
+    // Notices a tick shows each for its own pair; the rest are folded.
+    static constexpr int NoticesPerTick = 3;
 
     Telling(TTrayIcon& tray, TellingWindow& owner, QObject* parent = nullptr);
 
-    // A tick starts telling, and has ended.
+    // A tick starts telling, and has ended: pairs folded meanwhile are told
+    // by one more notice, whose OK opens the list with them selected.
     void TickBegins();
     void TickEnds();
     // Tells one logged pair; a notice shown for it is modal, and this
@@ -61,6 +70,11 @@ private:
     void ShowNextNotice();
     void WatchNotice();
     void FillNotice(const NoticeTexts& notice);
+    void TellFolded();
+    // A pair no notification server took: told by the notice, folded as a
+    // tick's pairs are while its tick runs.
+    void TellUntaken(const NoticeTexts& notice);
+    bool inTick_ = false;
 
     TTrayIcon& tray_;
     TellingWindow& owner_;
@@ -72,5 +86,8 @@ private:
     // Pairs waiting for the notice window, and whether a tick shows it modally now.
     std::deque<NoticeTexts> waitingNotices_;
     bool modalNotice_ = false;
+    // Notices this tick has shown for a pair, and the pairs folded after them.
+    int noticesThisTick_ = 0;
+    std::vector<std::pair<int32_t, int32_t>> folded_;
     QPointer<TRecommendation> watchedNotice_;
 };

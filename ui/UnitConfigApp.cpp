@@ -364,7 +364,8 @@ void TForm2::FormShow()
 {
     const std::string keyFolder = DefaultKeyFolder();
     QString keyPlace;
-    switch (PasswordKeyPlace(keyFolder)) {
+    const KeyPlace place = PasswordKeyPlace(keyFolder);
+    switch (place) {
     case KeyPlace::Keyring:
         keyPlace = tr("Password key: in the desktop's keyring");
         break;
@@ -375,9 +376,17 @@ void TForm2::FormShow()
         keyPlace = tr("Password key: in a file in %1").arg(Text(keyFolder));
         break;
     }
-    // A long folder is cut in the middle; the whole text is the tip.
-    Label12->setText(
-        Label12->fontMetrics().elidedText(keyPlace, Qt::ElideMiddle, Label12->width()));
+    // A long folder is cut in the middle, never the words around it; the
+    // whole text is the tip.
+    QString shown = keyPlace;
+    if (place == KeyPlace::File) {
+        const QString words = tr("Password key: in a file in %1");
+        const int room = Label12->width() -
+                         Label12->fontMetrics().horizontalAdvance(QString(words).arg(QString()));
+        shown = QString(words).arg(
+            Label12->fontMetrics().elidedText(Text(keyFolder), Qt::ElideMiddle, room));
+    }
+    Label12->setText(shown);
     Label12->setToolTip(keyPlace);
     if (FileExists(ProgramSettings::FileName)) {
         ProgramSettings settings;

@@ -7,6 +7,7 @@
 #include "engine/ProgramStatus.h"
 #include "engine/RecommendationScan.h"
 #include "engine/RestTrackerSource.h"
+#include "engine/ScanSession.h"
 #include "engine/ScanTick.h"
 #include "engine/TrackerCopy.h"
 #include "engine/TrackerSource.h"
@@ -19,9 +20,11 @@
 #include "platform/gui/Artwork.h"
 #include "platform/gui/DesignFont.h"
 #include "platform/gui/ErrorDisplay.h"
+#include "platform/gui/ScreenPlacement.h"
 #include "platform/gui/TrayIcon.h"
 #include "storage/Config.h"
 #include "storage/ProgramSettings.h"
+#include "ui/RecommendationListFilter.h"
 #include "ui/RecommendationListMenu.h"
 #include "ui/RecommendationListModel.h"
 #include "ui/RecommendationSortModel.h"
@@ -30,15 +33,24 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QHeaderView>
+#include <QHideEvent>
+#include <QItemSelection>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -47,6 +59,7 @@
 #include <array>
 #include <chrono>
 #include <map>
+#include <set>
 #include <utility>
 
 TForm1* Form1 = nullptr;
@@ -56,7 +69,11 @@ namespace {
 constexpr int ClientWidth = 575;
 constexpr int ClientHeight = 244;
 constexpr int RowHeight = 17;
-constexpr std::array<int, 6> ColumnWidths{70, 70, 48, 134, 148, 80};
+constexpr std::array<int, 7> ColumnWidths{70, 70, 48, 134, 148, 80, 240};
+// Small enough for any screen, big enough for a few rows of a few columns.
+constexpr QSize SmallestList(240, 120);
+// How long typing may pause before the filter narrows the list.
+constexpr int FilterPauseMs = 150;
 constexpr int ViewImage = 4;
 constexpr int OptionsImage = 2;
 constexpr int ExitImage = 0;
@@ -66,7 +83,15 @@ constexpr int ExitImage = 0;
 TForm1::TForm1(QWidget* parent) : QWidget(parent, Presence::WindowFlags(false))
 {
     setWindowTitle(tr("View Recommended Bugs"));
-    setFixedSize(ClientWidth, ClientHeight);
+    // Sizeable where the window floats anyway; fixed where only that keeps a
+    // tiling compositor from stretching it over the screen.
+    fixedSize_ = FloatsOnlyAtFixedSize(QGuiApplication::platformName());
+    if (fixedSize_) {
+        setFixedSize(ClientWidth, ClientHeight);
+    } else {
+        setMinimumSize(SmallestList);
+        resize(ClientWidth, ClientHeight);
+    }
     setFont(DesignFont());
     setWindowIcon(ProgramIcon());
     // The close box only hides a top-level widget; this one must never count
@@ -75,6 +100,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, Presence::WindowFlags(false))
 
     status_ = new ProgramStatus(this);
     BuildGrid();
+    BuildFilter();
 
     Timer1 = new QTimer(this);
     Timer1->setInterval(60000);
@@ -101,6 +127,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, Presence::WindowFlags(false))
     ShowStatus(status_->Text());
     telling_ = new Telling(*TrayIcon1, *this, this);
     BuildSummaries();
+    RestoreListLayout();
     TrayIcon1->SetVisible(true);
 }
 
@@ -121,6 +148,7 @@ void TForm1::BuildSummaries()
         listModel_->SummariesArrived(bugIds);
     };
     listModel_->SetSummaries([this](int32_t bugId) { return summaries_->Find(bugId); });
+    listFilter_->knownSummaries = [this] { return summaries_->Known(); };
 
     // Coalesced: a scroll or a refresh asks once, after the view has settled.
     shownRowsChanged_ = new QTimer(this);
@@ -175,8 +203,8 @@ void TForm1::BuildGrid()
     StringGrid1->setModel(shownList_);
     StringGrid1->setGeometry(0, 0, 577, 241);
     StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    StringGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
-    StringGrid1->setSelectionBehavior(QAbstractItemView::SelectItems);
+    StringGrid1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    StringGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     // The designed widths fit the window; a column the user widens may not.
     StringGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     StringGrid1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -210,6 +238,17 @@ void TForm1::BuildGrid()
     StringGrid1->setSortingEnabled(true);
     StringGrid1->setCurrentIndex(shownList_->index(0, 0));
     listMenu_ = new RecommendationListMenu(StringGrid1, shownList_, listModel_);
+    listFilter_ = new RecommendationListFilter(*listModel_, *shownList_, this);
+    listModel_->SetFacts([this](const RecommendationRecord& record) { return FactsOf(record); });
+    listMenu_->markDone = [this] { MarkSelectedDone(); };
+    listMenu_->doneHidden = [this] { return listFilter_->HideDone(); };
+    listMenu_->hideDone = [this](bool hide) {
+        HideDoneBox->setChecked(hide);
+        if (hide) {
+            ShowFilter();
+        }
+    };
+    StringGrid1->installEventFilter(this);
 
     // Before the first record, the rows' room says what the program is
     // doing rather than showing one blank row.
@@ -227,6 +266,186 @@ void TForm1::BuildGrid()
     connect(listModel_, &QAbstractItemModel::rowsRemoved, this, whenEmpty);
     connect(listModel_, &QAbstractItemModel::modelReset, this, whenEmpty);
     whenEmpty();
+}
+
+void TForm1::BuildFilter()
+{
+    FilterBar = new QWidget(this);
+    auto* row = new QHBoxLayout(FilterBar);
+    row->setContentsMargins(4, 2, 4, 2);
+    auto* label = new QLabel(tr("&Filter:"), FilterBar);
+    FilterEdit = new QLineEdit(FilterBar);
+    FilterEdit->setClearButtonEnabled(true);
+    FilterEdit->setPlaceholderText(tr("Words the rows hold"));
+    FilterEdit->setAccessibleName(tr("Filter"));
+    label->setBuddy(FilterEdit);
+    HideDoneBox = new QCheckBox(tr("&Hide done"), FilterBar);
+    row->addWidget(label);
+    row->addWidget(FilterEdit, 1);
+    row->addWidget(HideDoneBox);
+    FilterBar->hide();
+    FilterEdit->installEventFilter(this);
+
+    filterTyped_ = new QTimer(this);
+    filterTyped_->setSingleShot(true);
+    filterTyped_->setInterval(FilterPauseMs);
+    connect(filterTyped_, &QTimer::timeout, this,
+            [this] { RunHandler([this] { listFilter_->SetText(FilterEdit->text()); }); });
+    connect(FilterEdit, &QLineEdit::textChanged, this, [this] { filterTyped_->start(); });
+    connect(HideDoneBox, &QCheckBox::toggled, this,
+            [this](bool hide) { RunHandler([this, hide] { listFilter_->SetHideDone(hide); }); });
+    listFilter_->narrowed = [this] {
+        // The rows left: the newest of them current, as after a refresh.
+        if (!StringGrid1->currentIndex().isValid() && shownList_->rowCount() > 0) {
+            StringGrid1->setCurrentIndex(shownList_->index(shownList_->rowCount() - 1, 0));
+        }
+        shownRowsChanged_->start();
+    };
+    auto* find = new QShortcut(QKeySequence::Find, this);
+    connect(find, &QShortcut::activated, this, [this] { ShowFilter(); });
+}
+
+void TForm1::ShowFilter(const QString& typed)
+{
+    if (FilterBar->isHidden()) {
+        FilterBar->show();
+        LayOut();
+    }
+    FilterEdit->setFocus();
+    if (!typed.isEmpty()) {
+        FilterEdit->insert(typed);
+    } else {
+        FilterEdit->selectAll();
+    }
+}
+
+void TForm1::MarkSelectedDone()
+{
+    std::vector<int> rows;
+    QModelIndexList selected = StringGrid1->selectionModel()->selectedRows();
+    if (selected.isEmpty() && StringGrid1->currentIndex().isValid()) {
+        selected.push_back(StringGrid1->currentIndex());
+    }
+    for (const QModelIndex& index : selected) {
+        const QModelIndex source = shownList_->mapToSource(index);
+        if (source.isValid() && listModel_->Record(source.row())) {
+            rows.push_back(source.row());
+        }
+    }
+    if (!rows.empty() && !listFilter_->MarkDone(rows)) {
+        ShowMessage(tr("Could not write the done marks!").toStdString());
+    }
+}
+
+RecommendationListModel::PairFacts TForm1::FactsOf(const RecommendationRecord& record) const
+{
+    RecommendationListModel::PairFacts facts;
+    // Handled by the user: theirs too, open or closed.
+    facts.alsoYours = IsMantisUser(record.HandlerName, mantisUser_);
+    // The lists are the tick's while it runs.
+    if (scanTick_->Running()) {
+        return facts;
+    }
+    const std::string own = std::to_string(record.OwnBugId);
+    const std::string other = std::to_string(record.RecommendedBugId);
+    const auto tagsOf = [](const TaggedBugList& list, const std::string& key) {
+        QStringList tags;
+        for (int row = 1; row <= list.Count(); ++row) {
+            if (list.Key(row) == key) {
+                tags += QString::fromStdString(list.Value(row)).split(' ', Qt::SkipEmptyParts);
+            }
+        }
+        return tags;
+    };
+    for (int row = 1; row <= lista1.Count() && !facts.alsoYours; ++row) {
+        facts.alsoYours = lista1.Key(row) == other;
+    }
+    const QStringList otherTags = tagsOf(lista2, other);
+    QStringList ownTags = tagsOf(lista2, own);
+    ownTags.removeDuplicates();
+    for (const QString& tag : ownTags) {
+        if (otherTags.contains(tag)) {
+            facts.sharedTags.push_back(tag);
+        }
+    }
+    return facts;
+}
+
+void TForm1::LayOut()
+{
+    const int bar =
+        MenuBar1 != nullptr && !MenuBar1->isHidden() ? MenuBar1->sizeHint().height() : 0;
+    const int filter =
+        FilterBar != nullptr && !FilterBar->isHidden() ? FilterBar->sizeHint().height() : 0;
+    if (MenuBar1 != nullptr) {
+        MenuBar1->setGeometry(0, 0, width(), bar);
+    }
+    if (FilterBar != nullptr) {
+        FilterBar->setGeometry(0, height() - filter, width(), filter);
+    }
+    // As designed: the grid a little wider and shorter than the window.
+    StringGrid1->setGeometry(0, bar, width() + 2, height() - bar - filter - 3);
+}
+
+void TForm1::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    LayOut();
+}
+
+void TForm1::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    if (!event->spontaneous()) {
+        KeepListLayout();
+    }
+}
+
+void TForm1::RestoreListLayout()
+{
+    ProgramSettings settings;
+    settings.Load();
+    if (settings.ListWidth() > 0) {
+        const QSize size(std::max(settings.ListWidth(), SmallestList.width()),
+                         std::max(settings.ListHeight(), SmallestList.height()));
+        if (fixedSize_) {
+            setFixedSize(size);
+        } else {
+            resize(size);
+        }
+    }
+    const std::vector<int> widths = settings.ListColumnWidths();
+    for (int column = 0; column < static_cast<int>(widths.size()) &&
+                         column < StringGrid1->horizontalHeader()->count();
+         ++column) {
+        StringGrid1->setColumnWidth(column, widths[static_cast<std::size_t>(column)]);
+    }
+}
+
+void TForm1::KeepListLayout()
+{
+    ProgramSettings settings;
+    // A damaged file is left as it is: saving it would drop what keeps the
+    // link to the database protected until the user saves the dialog.
+    if (!settings.Load() && FileExists(ProgramSettings::FileName)) {
+        return;
+    }
+    const int bar = MenuBar1->isHidden() ? 0 : MenuBar1->sizeHint().height();
+    std::vector<int> widths;
+    for (int column = 0; column < StringGrid1->horizontalHeader()->count(); ++column) {
+        widths.push_back(StringGrid1->columnWidth(column));
+    }
+    const bool designed =
+        width() == ClientWidth && height() - bar == ClientHeight &&
+        std::equal(widths.begin(), widths.end(), ColumnWidths.begin(), ColumnWidths.end());
+    if ((settings.ListWidth() == 0 && designed) ||
+        (settings.ListWidth() == width() && settings.ListHeight() == height() - bar &&
+         settings.ListColumnWidths() == widths)) {
+        return; // nothing new to keep
+    }
+    if (settings.SetListSize(width(), height() - bar) && settings.SetListColumnWidths(widths)) {
+        settings.SaveQuietly();
+    }
 }
 
 void TForm1::ShowStatus(const QString& line)
@@ -288,14 +507,21 @@ bool TForm1::WithoutTray() const
 void TForm1::ArrangeForTray(bool withoutTray)
 {
     const bool shown = isVisible() && !isMinimized();
+    const int before = MenuBar1->isHidden() ? 0 : MenuBar1->sizeHint().height();
     const int bar = withoutTray ? MenuBar1->sizeHint().height() : 0;
     // Changing the flags hides the window; it comes back as it was, except
     // that a window minimised for want of a tray is left to the tray now.
     setWindowFlags(Presence::WindowFlags(withoutTray));
-    MenuBar1->setGeometry(0, 0, ClientWidth, bar);
     MenuBar1->setVisible(withoutTray);
-    StringGrid1->move(0, bar);
-    setFixedSize(ClientWidth, ClientHeight + bar);
+    // The menu bar comes on top of the list, which keeps its size.
+    const QSize size(width(), height() - before + bar);
+    if (fixedSize_) {
+        setFixedSize(size);
+    } else {
+        setMinimumSize(SmallestList.width(), SmallestList.height() + bar);
+        resize(size);
+    }
+    LayOut();
     if (shown) {
         // A new native window: the old one still carries what the window
         // manager last wrote on it, and a window that was once minimised and
@@ -303,6 +529,48 @@ void TForm1::ArrangeForTray(bool withoutTray)
         destroy();
         show();
     }
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress) {
+        return QWidget::eventFilter(watched, event);
+    }
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (watched == StringGrid1) {
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            StringGrid1->currentIndex().isValid()) {
+            RunHandler([this] { listMenu_->OpenRecommendedBug(StringGrid1->currentIndex()); });
+            return true;
+        }
+        // Typing in the grid filters it, as in a file manager.
+        const QString text = key->text();
+        if ((key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) == 0 &&
+            !text.isEmpty() && text.front().isPrint() && !text.front().isSpace()) {
+            ShowFilter(text);
+            return true;
+        }
+    } else if (watched == FilterEdit) {
+        if (key->key() == Qt::Key_Escape) {
+            // Back to every row, and to the grid.
+            FilterEdit->clear();
+            listFilter_->SetText({});
+            if (!HideDoneBox->isChecked()) {
+                FilterBar->hide();
+                LayOut();
+            }
+            StringGrid1->setFocus();
+            return true;
+        }
+        if (key->key() == Qt::Key_Down || key->key() == Qt::Key_Return ||
+            key->key() == Qt::Key_Enter) {
+            filterTyped_->stop();
+            listFilter_->SetText(FilterEdit->text());
+            StringGrid1->setFocus();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TForm1::closeEvent(QCloseEvent* event)
@@ -327,10 +595,42 @@ void TForm1::ShowList()
     View1Click();
 }
 
+void TForm1::ShowListWith(const std::vector<std::pair<int32_t, int32_t>>& pairs)
+{
+    View1Click();
+    std::set<std::pair<int32_t, int32_t>> wanted(pairs.begin(), pairs.end());
+    // Logged in this tick: among the newest records, unless another program
+    // appended many meanwhile.
+    const int records = static_cast<int>(listModel_->RecordCount());
+    const int oldest = std::max(0, records - 2 * static_cast<int>(pairs.size()) - 256);
+    QItemSelection selection;
+    QModelIndex first;
+    for (int row = records - 1; row >= oldest && !wanted.empty(); --row) {
+        const auto record = listModel_->Record(row);
+        if (!record || wanted.erase({record->OwnBugId, record->RecommendedBugId}) == 0) {
+            continue;
+        }
+        const QModelIndex shown = shownList_->mapFromSource(listModel_->index(row, 0));
+        if (!shown.isValid()) {
+            continue; // filtered out or hidden
+        }
+        selection.select(shown, shown.siblingAtColumn(shownList_->columnCount() - 1));
+        if (!first.isValid() || shown.row() < first.row()) {
+            first = shown;
+        }
+    }
+    if (!first.isValid()) {
+        return;
+    }
+    StringGrid1->selectionModel()->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
+    StringGrid1->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    StringGrid1->scrollTo(first);
+}
+
 void TForm1::SetGridHeaders()
 {
     listModel_->SetTitles({tr("Your Bug"), tr("Bug Recomm"), QStringLiteral("%"), tr("Username"),
-                           tr("E-Mail"), tr("Date")});
+                           tr("E-Mail"), tr("Date"), tr("Summary")});
 }
 
 void TForm1::RefreshRecommendedList()
@@ -362,13 +662,19 @@ void TForm1::View1Click()
 
 void TForm1::Options1Click()
 {
-    if (Form2 != nullptr) {
-        Form2->exec();
+    if (Form2 != nullptr && Form2->exec() == QDialog::Accepted) {
+        Config config;
+        if (config.Load("mr.cfg")) {
+            mantisUser_ = config.MantisUser();
+        }
     }
 }
 
 void TForm1::Exit1Click()
 {
+    if (isVisible()) {
+        KeepListLayout(); // the window is not hidden by the user now
+    }
     RequestApplicationEnd();
 }
 
@@ -534,6 +840,13 @@ void TForm1::ConnectDatabase()
     // why, and the dialog, with the stored values, lets them mend it.
     for (;;) {
         status_->Connecting();
+        {
+            // Whose bugs the tooltips call "yours".
+            Config config;
+            if (config.Load("mr.cfg")) {
+                mantisUser_ = config.MantisUser();
+            }
+        }
         std::string reason;
         if (source_->Which() == TrackerSource::Kind::RestApi) {
             reason = ConnectTrackerApi();

@@ -4,6 +4,7 @@
 #include "engine/TaggedBugList.h"
 #include "storage/RecommendationLog.h"
 #include "ui/Presence.h"
+#include "ui/RecommendationListModel.h"
 #include "ui/Telling.h"
 
 #include <QIcon>
@@ -13,17 +14,21 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class BugSummaries;
 class ProgramStatus;
 class QLabel;
 class QAction;
+class QCheckBox;
 class QCloseEvent;
+class QLineEdit;
 class QMenu;
 class QMenuBar;
 class QTableView;
 class RecommendationListMenu;
+class RecommendationListFilter;
 class RecommendationListModel;
 class RecommendationSortModel;
 class QTimer;
@@ -57,6 +62,11 @@ public:
     // View, Options and Exit on the window itself (in a "Tagwise" menu),
     // shown only while there is no tray to carry them.
     QMenuBar* MenuBar1 = nullptr;
+    // Below the grid while in use (Ctrl+F, or typing in the grid): the words
+    // the rows must hold, and the switch that hides done rows.
+    QWidget* FilterBar = nullptr;
+    QLineEdit* FilterEdit = nullptr;
+    QCheckBox* HideDoneBox = nullptr;
     QTimer* Timer1 = nullptr;
     // The tray images and the menu images.
     QList<QIcon> ImageList1;
@@ -134,6 +144,12 @@ public:
     BugSummaries* Summaries() const { return summaries_; }
     // The rows' double-click and context menu.
     RecommendationListMenu* ListMenu() const { return listMenu_; }
+    // What the grid leaves out: the filter's words, done rows, twins.
+    RecommendationListFilter* ListFilter() const { return listFilter_; }
+    // Shows the filter bar with the cursor in its field.
+    void ShowFilter(const QString& typed = {});
+    // Marks the selected rows (or the current one) done.
+    void MarkSelectedDone();
     // What the program is doing: said in the tray's tooltip and, while the
     // list has no record, in the list itself.
     ProgramStatus& Status() const { return *status_; }
@@ -153,10 +169,14 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // PresenceWindow and TellingWindow.
     void ShowList() override;
+    void ShowListWith(const std::vector<std::pair<int32_t, int32_t>>& pairs) override;
     void ArrangeForTray(bool withoutTray) override;
     void KnowSummary(int32_t bugId, const std::string& summary) override;
 
@@ -173,6 +193,8 @@ private:
     RecommendationListModel* listModel_ = nullptr;
     RecommendationSortModel* shownList_ = nullptr;
     RecommendationListMenu* listMenu_ = nullptr;
+    RecommendationListFilter* listFilter_ = nullptr;
+    QTimer* filterTyped_ = nullptr;
     Presence* presence_ = nullptr;
     Telling* telling_ = nullptr;
 
@@ -185,7 +207,18 @@ private:
     // A tick came while a summary read had the connection: it starts when that ends.
     bool tickWaiting_ = false;
     void BuildTray();
+    void BuildFilter();
     void CentreOnScreen();
+    // Places the menu bar, the grid and the filter bar in the window.
+    void LayOut();
+    // The size and the column widths the user left, from "tagwise.ini".
+    void RestoreListLayout();
+    void KeepListLayout();
+    RecommendationListModel::PairFacts FactsOf(const RecommendationRecord& record) const;
+    bool fixedSize_ = false;
+    // The configured Mantis user, for the list's tooltips: read at the
+    // connection and after the dialog.
+    std::string mantisUser_;
 };
 
 extern TForm1* Form1;

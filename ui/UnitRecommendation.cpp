@@ -7,6 +7,7 @@
 #include "platform/gui/ScreenPlacement.h"
 #include "ui/RecommendationListMenu.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -16,6 +17,7 @@
 #include <QTextDocument>
 
 #include <algorithm>
+#include <vector>
 
 TRecommendation* Recommendation = nullptr;
 
@@ -68,7 +70,8 @@ TRecommendation::TRecommendation(QWidget* parent)
     resize(ClientWidth, ClientHeight);
     // Sizeable where the window manager floats a tool window anyway; fixed
     // where that alone keeps a tiling compositor from filling the screen.
-    if (FloatsOnlyAtFixedSize(QGuiApplication::platformName())) {
+    fixedSize_ = FloatsOnlyAtFixedSize(QGuiApplication::platformName());
+    if (fixedSize_) {
         setFixedSize(ClientWidth, ClientHeight);
     }
     move(DesignedPlace);
@@ -87,6 +90,15 @@ TRecommendation::TRecommendation(QWidget* parent)
     Edit3 = MakeValueField(185, 56, 102, 12);
     Label8 = MakeLabel(QStringLiteral(")"), 286, 56, 3, 13);
     Label9 = MakeLabel(tr("in order to have your bug solved faster!"), 8, 80, 184, 13);
+    FoldLabel1 = MakeLabel({}, 8, 8, 200, 13);
+    FoldLabel1->setFont(DesignFont(true));
+    FoldLabel2 =
+        MakeLabel(QCoreApplication::translate("RecommendationNotifier",
+                                              "Open the list of recommendations to see them all."),
+                  8, 32, 200, 40);
+    FoldLabel2->setWordWrap(true);
+    FoldLabel1->hide();
+    FoldLabel2->hide();
 
     Image1 = new QLabel(this);
     Image1->setGeometry(216, 72, 73, 73);
@@ -114,6 +126,97 @@ TRecommendation::TRecommendation(QWidget* parent)
     setTabOrder(Edit2, Edit3);
     setTabOrder(Edit3, Edit4);
     setTabOrder(Edit4, Edit5);
+    Arrange();
+}
+
+void TRecommendation::Arrange()
+{
+    // Lines of the sentence, left to right. A part that begins with a mark
+    // ("," or ")") follows the one before without a space, and "(" holds on
+    // to what follows; so held together, they wrap as one.
+    const std::vector<std::vector<QWidget*>> lines = {
+        {Label1, Edit1, Label2},
+        {Label7, Edit4, Label4, Edit5, Label6},
+        {Label5, Edit2, Label3, Edit3, Label8},
+        {Label9},
+    };
+    constexpr int Left = 8;
+    constexpr int LineStep = 24;
+    const int space = fontMetrics().horizontalAdvance(QLatin1Char(' '));
+    const auto textOf = [](QWidget* part) {
+        if (auto* label = qobject_cast<QLabel*>(part)) {
+            return label->text();
+        }
+        return static_cast<QLineEdit*>(part)->text();
+    };
+    const auto widthOf = [&](QWidget* part) {
+        if (auto* label = qobject_cast<QLabel*>(part)) {
+            return label->sizeHint().width();
+        }
+        // A field's text and the margins a line edit keeps at its sides.
+        auto* field = static_cast<QLineEdit*>(part);
+        return std::max(field->fontMetrics().horizontalAdvance(field->text()) + 6, 4);
+    };
+    const auto attaches = [&](QWidget* before, QWidget* part) {
+        const QString text = textOf(part);
+        const QString previous = before != nullptr ? textOf(before) : QString();
+        return (!text.isEmpty() && QStringLiteral(",.;:!?)").contains(text.front())) ||
+               (!previous.isEmpty() && previous.back() == QLatin1Char('('));
+    };
+    int top = 8;
+    for (const std::vector<QWidget*>& line : lines) {
+        // Parts held together, each group wrapped as one.
+        std::vector<std::vector<QWidget*>> groups;
+        QWidget* before = nullptr;
+        for (QWidget* part : line) {
+            if (part->isHidden() && part->testAttribute(Qt::WA_WState_ExplicitShowHide)) {
+                continue;
+            }
+            if (groups.empty() || !attaches(before, part)) {
+                groups.emplace_back();
+            }
+            groups.back().push_back(part);
+            before = part;
+        }
+        int x = Left;
+        for (const std::vector<QWidget*>& group : groups) {
+            // Beside the picture, a line ends before it.
+            const int right = top + 13 > Image1->y() ? Image1->x() - 4 : ClientWidth - 4;
+            int width = 0;
+            for (QWidget* part : group) {
+                width += widthOf(part);
+            }
+            const int gap = x == Left ? 0 : space;
+            if (x > Left && x + gap + width > right) {
+                top += LineStep;
+                x = Left;
+            } else {
+                x += gap;
+            }
+            for (QWidget* part : group) {
+                int partWidth = widthOf(part);
+                // Wider than a whole line: a field is cut at the edge, and its
+                // tooltip shows it whole.
+                const int room = right - x - (width - partWidth);
+                if (qobject_cast<QLineEdit*>(part) != nullptr && partWidth > room) {
+                    partWidth = std::max(room, 4);
+                }
+                part->setGeometry(x, top, partWidth, part->height());
+                x += partWidth;
+                width -= widthOf(part);
+            }
+        }
+        top += LineStep;
+    }
+    // More lines than designed: the picture and the button move down with them.
+    const int extra = std::max(0, top - (80 + LineStep));
+    Image1->move(216, 72 + extra);
+    BitBtn1->move(119, 112 + extra);
+    if (fixedSize_) {
+        setFixedSize(ClientWidth, ClientHeight + extra);
+    } else if (height() < ClientHeight + extra) {
+        resize(width(), ClientHeight + extra);
+    }
 }
 
 QLabel* TRecommendation::MakeLabel(const QString& text, int left, int top, int width, int height)
@@ -219,8 +322,47 @@ void TRecommendation::SetRecommendedBugId(const std::string& text)
 
 void TRecommendation::SetPercentText(const std::string& text)
 {
-    ShowText(Edit4, text);
+    SetPercentText(text, text);
+}
+
+void TRecommendation::SetPercentText(const std::string& shown, const std::string& exact)
+{
+    ShowText(Edit4, shown);
+    Edit4->setToolTip(PlainTip(QString::fromStdString(exact)));
     Describe();
+}
+
+void TRecommendation::SetAlsoYours(bool alsoYours)
+{
+    alsoYours_ = alsoYours;
+    Label5->setText(alsoYours ? tr("It is also assigned to you.") : tr("Be in touch with"));
+    Label5->resize(Label5->sizeHint().width(), Label5->height());
+    for (QWidget* part :
+         {static_cast<QWidget*>(Edit2), static_cast<QWidget*>(Label3), static_cast<QWidget*>(Edit3),
+          static_cast<QWidget*>(Label8), static_cast<QWidget*>(Label9)}) {
+        part->setVisible(!alsoYours && folded_ == 0);
+    }
+    Describe();
+}
+
+void TRecommendation::SetFolded(int count)
+{
+    folded_ = std::max(count, 0);
+    const bool fold = folded_ > 0;
+    FoldLabel1->setText(fold ? QCoreApplication::translate("RecommendationNotifier",
+                                                           "%n more similar bugs", nullptr, folded_)
+                             : QString());
+    FoldLabel1->resize(std::max(FoldLabel1->sizeHint().width(), 200), FoldLabel1->height());
+    FoldLabel1->setVisible(fold);
+    FoldLabel2->setVisible(fold);
+    for (QWidget* part :
+         {static_cast<QWidget*>(Label1), static_cast<QWidget*>(Edit1),
+          static_cast<QWidget*>(Label2), static_cast<QWidget*>(Label7),
+          static_cast<QWidget*>(Edit4), static_cast<QWidget*>(Label4), static_cast<QWidget*>(Edit5),
+          static_cast<QWidget*>(Label6), static_cast<QWidget*>(Label5)}) {
+        part->setVisible(!fold);
+    }
+    SetAlsoYours(alsoYours_);
 }
 
 void TRecommendation::SetSummary(const std::string& text)
@@ -231,6 +373,23 @@ void TRecommendation::SetSummary(const std::string& text)
 
 void TRecommendation::Describe()
 {
+    Arrange();
+    if (folded_ > 0) {
+        setAccessibleName(FoldLabel1->text() + ' ' + FoldLabel2->text());
+        setAccessibleDescription({});
+        setToolTip({});
+        return;
+    }
+    if (alsoYours_) {
+        setAccessibleName(Label1->text() + ' ' + Edit1->text() + ' ' + Label2->text() + ' ' +
+                          Label7->text() + ' ' + Edit4->text() + ' ' + Label4->text() + ' ' +
+                          Edit5->text() + ' ' + Label6->text() + ' ' + Label5->text());
+        setAccessibleDescription(summary_);
+        setToolTip(PlainTip(summary_));
+        Edit1->setToolTip(PlainTip(summary_.isEmpty() ? Edit1->text() : summary_));
+        Edit1->setAccessibleDescription(summary_);
+        return;
+    }
     // The window's lines as one sentence: a screen reader announces it when
     // the notice opens, with the bug's summary as its description.
     const QString sentence = Label1->text() + ' ' + Edit1->text() + ' ' + Label2->text() + ' ' +
@@ -248,6 +407,10 @@ void TRecommendation::Describe()
 
 void TRecommendation::BitBtn1Click()
 {
+    if (folded_ > 0) {
+        accept();
+        return;
+    }
     reject();
 }
 

@@ -378,6 +378,29 @@ Grund: %2.</translation>
         <source>Copy &amp;link</source>
         <translation>&amp;Link kopieren</translation>
     </message>
+    <message>
+        <source>No web address of the tracker is set. Enter it in Options, under &quot;Tracker Web Pages&quot;, to open bugs from here.</source>
+        <translation>Es ist keine Webadresse des Trackers eingestellt. Tragen Sie sie unter „Optionen“ bei „Webseiten des Trackers“ ein, um Bugs von hier aus zu öffnen.</translation>
+    </message>
+    <message>
+        <source>Mark as &amp;done</source>
+        <translation>Als &amp;erledigt markieren</translation>
+    </message>
+    <message>
+        <source>&amp;Hide done rows</source>
+        <translation>Erledigte &amp;ausblenden</translation>
+    </message>
+</context>
+<context>
+    <name>RecommendationListModel</name>
+    <message>
+        <source>also assigned to you</source>
+        <translation>ebenfalls Ihnen zugeteilt</translation>
+    </message>
+    <message>
+        <source>Shared tags: %1</source>
+        <translation>Gemeinsame Tags: %1</translation>
+    </message>
 </context>
 <context>
     <name>RecommendationNotifier</name>
@@ -411,6 +434,10 @@ Grund: %2.</translation>
     <message>
         <source>Show list</source>
         <translation>Liste anzeigen</translation>
+    </message>
+    <message>
+        <source>Bug %1 is %2 similar to your bug %3, also assigned to you.</source>
+        <translation>Bug %1 ist zu %2 ähnlich zu Ihrem Bug %3 und ebenfalls Ihnen zugeteilt.</translation>
     </message>
 </context>
 <context>
@@ -567,6 +594,30 @@ Empfehlungen werden weiterhin angezeigt, jede einmal, solange das Programm läuf
         <translation>Empfohlene Bugs</translation>
     </message>
     <message>
+        <source>&amp;Filter:</source>
+        <translation>&amp;Filter:</translation>
+    </message>
+    <message>
+        <source>Words the rows hold</source>
+        <translation>Wörter in den Zeilen</translation>
+    </message>
+    <message>
+        <source>Filter</source>
+        <translation>Filter</translation>
+    </message>
+    <message>
+        <source>&amp;Hide done</source>
+        <translation>Erledigte a&amp;usblenden</translation>
+    </message>
+    <message>
+        <source>Could not write the done marks!</source>
+        <translation>Die Erledigt-Markierungen konnten nicht geschrieben werden!</translation>
+    </message>
+    <message>
+        <source>Summary</source>
+        <translation>Zusammenfassung</translation>
+    </message>
+    <message>
         <source>View Recommended Bugs (waiting for the desktop&apos;s keyring)</source>
         <translation>Empfohlene Bugs anzeigen (wartet auf den Schlüsselbund)</translation>
     </message>
@@ -699,7 +750,7 @@ Empfehlungen werden weiterhin angezeigt, jede einmal, solange das Programm läuf
     </message>
     <message>
         <source>Password key: in the desktop&apos;s keyring</source>
-        <translation>Passwortschlüssel: im Schlüsselbund der Arbeitsumgebung</translation>
+        <translation>Passwortschlüssel: im Schlüsselbund</translation>
     </message>
     <message>
         <source>Password key: waiting for the desktop&apos;s keyring</source>
@@ -818,7 +869,7 @@ Empfehlungen werden weiterhin angezeigt, jede einmal, solange das Programm läuf
     </message>
     <message>
         <source>assigned to you.</source>
-        <translation>, Ihnen zugeteilt.</translation>
+        <translation>, der Ihnen zugeteilt ist.</translation>
     </message>
     <message>
         <source>Be in touch with</source>
@@ -851,6 +902,10 @@ Empfehlungen werden weiterhin angezeigt, jede einmal, solange das Programm läuf
     <message>
         <source>E-mail</source>
         <translation>E-Mail</translation>
+    </message>
+    <message>
+        <source>It is also assigned to you.</source>
+        <translation>Er ist ebenfalls Ihnen zugeteilt.</translation>
     </message>
 </context>
 <context>

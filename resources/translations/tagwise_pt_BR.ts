@@ -378,6 +378,29 @@ Motivo: %2.</translation>
         <source>Copy &amp;link</source>
         <translation>Copiar &amp;link</translation>
     </message>
+    <message>
+        <source>No web address of the tracker is set. Enter it in Options, under &quot;Tracker Web Pages&quot;, to open bugs from here.</source>
+        <translation>Nenhum endereço web do rastreador está definido. Informe-o em Opções, em &quot;Páginas web do rastreador&quot;, para abrir bugs daqui.</translation>
+    </message>
+    <message>
+        <source>Mark as &amp;done</source>
+        <translation>Marcar como &amp;concluído</translation>
+    </message>
+    <message>
+        <source>&amp;Hide done rows</source>
+        <translation>&amp;Ocultar concluídos</translation>
+    </message>
+</context>
+<context>
+    <name>RecommendationListModel</name>
+    <message>
+        <source>also assigned to you</source>
+        <translation>também atribuído a você</translation>
+    </message>
+    <message>
+        <source>Shared tags: %1</source>
+        <translation>Tags em comum: %1</translation>
+    </message>
 </context>
 <context>
     <name>RecommendationNotifier</name>
@@ -411,6 +434,10 @@ Motivo: %2.</translation>
     <message>
         <source>Show list</source>
         <translation>Mostrar lista</translation>
+    </message>
+    <message>
+        <source>Bug %1 is %2 similar to your bug %3, also assigned to you.</source>
+        <translation>O bug %1 é %2 similar ao seu bug %3, também atribuído a você.</translation>
     </message>
 </context>
 <context>
@@ -567,6 +594,30 @@ As recomendações continuam sendo mostradas, cada uma uma vez enquanto o progra
         <translation>Bugs recomendados</translation>
     </message>
     <message>
+        <source>&amp;Filter:</source>
+        <translation>&amp;Filtro:</translation>
+    </message>
+    <message>
+        <source>Words the rows hold</source>
+        <translation>Palavras das linhas</translation>
+    </message>
+    <message>
+        <source>Filter</source>
+        <translation>Filtro</translation>
+    </message>
+    <message>
+        <source>&amp;Hide done</source>
+        <translation>Ocultar c&amp;oncluídos</translation>
+    </message>
+    <message>
+        <source>Could not write the done marks!</source>
+        <translation>Não foi possível gravar as marcas de concluído!</translation>
+    </message>
+    <message>
+        <source>Summary</source>
+        <translation>Resumo</translation>
+    </message>
+    <message>
         <source>View Recommended Bugs (waiting for the desktop&apos;s keyring)</source>
         <translation>Ver bugs recomendados (aguardando o chaveiro)</translation>
     </message>
@@ -699,11 +750,11 @@ As recomendações continuam sendo mostradas, cada uma uma vez enquanto o progra
     </message>
     <message>
         <source>Password key: in the desktop&apos;s keyring</source>
-        <translation>Chave da senha: no chaveiro da área de trabalho</translation>
+        <translation>Chave da senha: no chaveiro da sessão</translation>
     </message>
     <message>
         <source>Password key: waiting for the desktop&apos;s keyring</source>
-        <translation>Chave da senha: aguardando o chaveiro da área de trabalho</translation>
+        <translation>Chave da senha: aguardando o chaveiro</translation>
     </message>
     <message>
         <source>Password key: in a file in %1</source>
@@ -851,6 +902,10 @@ As recomendações continuam sendo mostradas, cada uma uma vez enquanto o progra
     <message>
         <source>E-mail</source>
         <translation>E-mail</translation>
+    </message>
+    <message>
+        <source>It is also assigned to you.</source>
+        <translation>Ele também está atribuído a você.</translation>
     </message>
 </context>
 <context>

@@ -240,12 +240,18 @@ private:
 inline std::set<std::pair<int, int>> QualifyingPairs(const TaggedBugList& own,
                                                      const TaggedBugList& all, double threshold)
 {
+    std::set<int> ownIds;
+    for (int i = 1; i <= own.Count(); ++i) {
+        ownIds.insert(std::stoi(own.Key(i)));
+    }
     std::set<std::pair<int, int>> pairs;
     for (int i = 1; i <= own.Count(); ++i) {
         for (int j = 1; j <= all.Count(); ++j) {
             const int ownId = std::stoi(own.Key(i));
             const int otherId = std::stoi(all.Key(j));
-            if (ownId != otherId && BigramSimilarity(own.Value(i), all.Value(j)) >= threshold) {
+            // Two own bugs are one pair, the first in scan order.
+            if (ownId != otherId && BigramSimilarity(own.Value(i), all.Value(j)) >= threshold &&
+                !(ownIds.count(otherId) != 0 && pairs.count({otherId, ownId}) != 0)) {
                 pairs.emplace(ownId, otherId);
             }
         }

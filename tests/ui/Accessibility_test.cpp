@@ -102,7 +102,7 @@ TEST(Accessibility, TheListIsATableOfTitledColumnsAndTheTrayMenuReadsViewOptions
     QAccessibleTableInterface* table = grid->tableInterface();
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(table->rowCount(), 2);
-    EXPECT_EQ(table->columnCount(), 6);
+    EXPECT_EQ(table->columnCount(), 7);
     EXPECT_EQ(table->columnDescription(1), "Bug Recomm");
     QAccessibleInterface* cell = table->cellAt(1, 1);
     ASSERT_NE(cell, nullptr);

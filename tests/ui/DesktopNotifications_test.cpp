@@ -21,8 +21,10 @@
 #include <QDBusMessage>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QTableView>
 #include <QTimer>
 
 #include <algorithm>
@@ -206,6 +208,24 @@ TEST_F(NotificationTest, TheSimilarityReadsAsAWholePercentWhereThatDoesNotMislea
     }
 }
 
+// Both bugs the user's: the sentence says so instead of naming the user as
+// the one to be in touch with.
+TEST_F(NotificationTest, AnOwnBugIsSaidToBeAlsoYours)
+{
+    StartServer({});
+    DesktopNotifications client;
+    RecommendationNotifier notifier(client);
+    notifier.TickBegins();
+    NoticeTexts pair{"alice", "alice@example.org", "12", "23", "80%"};
+    pair.similarity = 0.8000000119;
+    pair.threshold = 0.5;
+    pair.alsoYours = true;
+    ASSERT_TRUE(notifier.Tell(pair, ""));
+    ASSERT_TRUE(WaitFor([&] { return Recorded().size() == 1; }));
+    EXPECT_EQ(Recorded()[0][2].toStdString(),
+              "Bug 23 is 80 % similar to your bug 12, also assigned to you.");
+}
+
 TEST_F(NotificationTest, ActionsOpenTheBugAndShowTheNotice)
 {
     StartServer({"actions"});
@@ -337,7 +357,8 @@ protected:
                 modal = &notice_;
             }
             if (modal != nullptr) {
-                notices_.push_back(modal->Edit1->text().toStdString());
+                notices_.push_back(modal->Folded() > 0 ? "fold " + std::to_string(modal->Folded())
+                                                       : modal->Edit1->text().toStdString());
                 modal->BitBtn1Click();
             }
         });
@@ -437,7 +458,10 @@ TEST_F(FloodTest, InNotificationModeThreePairsAndOneFoldAreSentAndTheFoldOpensTh
     EXPECT_FALSE(notice_.isModal());
 }
 
-TEST_F(FloodTest, WithTheNoticeChosenOrNoServerEveryPairHasItsModalNoticeInOrder)
+// Told through the notice, a flood folds as notifications do: three modal
+// notices in order, then one for the rest, whose OK opens the list with
+// their rows selected.
+TEST_F(FloodTest, WithTheNoticeChosenOrNoServerThreeNoticesAndOneFoldTellTheFlood)
 {
     const struct
     {
@@ -445,13 +469,11 @@ TEST_F(FloodTest, WithTheNoticeChosenOrNoServerEveryPairHasItsModalNoticeInOrder
         bool notifications;
         bool server;
     } cases[] = {{"notice chosen", false, true}, {"no server", true, false}};
-    std::vector<std::string> expected;
-    for (int id = 2; id <= Pairs + 1; ++id) {
-        expected.push_back(std::to_string(id));
-    }
+    const std::vector<std::string> expected = {"2", "3", "4", "fold " + std::to_string(Pairs - 3)};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove("bugs_recomm.bug");
+        Form1->hide();
         StopServer();
         if (c.server) {
             StartServer({"actions"});
@@ -460,9 +482,13 @@ TEST_F(FloodTest, WithTheNoticeChosenOrNoServerEveryPairHasItsModalNoticeInOrder
         EXPECT_EQ(RunTick(), expected);
         EXPECT_TRUE(Recorded().empty());
         EXPECT_FALSE(Form1->TrayIcon1->Animate());
+        EXPECT_EQ(ReadRecommendations().size(), static_cast<std::size_t>(Pairs));
+        // The folded pairs, selected in the list the fold's OK opened.
+        EXPECT_TRUE(Form1->isVisible());
+        const QModelIndexList selected = Form1->StringGrid1->selectionModel()->selectedRows();
+        EXPECT_EQ(selected.size(), Pairs - 3);
+        EXPECT_EQ(Form1->Cell(1, Form1->Row()), "5") << "the first folded pair is current";
     }
-    // The list was refreshed after each pair, the same pairs both times.
-    EXPECT_EQ(ReadRecommendations().size(), static_cast<std::size_t>(Pairs));
 }
 
 // A pair the server did not show is told in the notice, each one in order,

@@ -89,13 +89,15 @@ QString Cell(const RecommendationRecord& record, int column)
     case RecommendationListModel::BugRecomm:
         return QString::number(record.RecommendedBugId);
     case RecommendationListModel::Percent:
-        return QString::fromStdString(PercentText(record.Similarity));
+        return QString::fromStdString(RoundedPercentText(record.Similarity, 0.0));
     case RecommendationListModel::Username:
         return QString::fromStdString(record.HandlerName);
     case RecommendationListModel::EMail:
         return QString::fromStdString(record.HandlerEmail);
-    default:
+    case RecommendationListModel::Date:
         return QString::fromStdString(record.DateText);
+    default:
+        return {}; // no summary read
     }
 }
 
@@ -380,3 +382,76 @@ TEST_F(SortedListTest, LongTextsAcrossReadingsSortAsAPlainReading)
 }
 
 } // namespace
+
+// Rows left out (the filter's, done ones, twins), few or many, in log order
+// or sorted, then more left out and more appended: always the reference's
+// rows without them, in its order; the model's signals checked by the tester.
+TEST_F(SortedListTest, LeftOutRowsAreMissingFromEveryOrderAsFromAPlainReading)
+{
+    for (const int every : {40, 3}) { // few left out (kept as a list), or many
+        SCOPED_TRACE(every);
+        std::vector<RecommendationRecord> records;
+        for (int i = 0; i < 300; ++i) {
+            records.push_back(RandomRecord(random));
+        }
+        WriteLog(records);
+        model.Refresh();
+        std::vector<bool> hidden(records.size(), false);
+        for (std::size_t row = 0; row < hidden.size(); ++row) {
+            hidden[row] = random() % static_cast<unsigned>(every) == 0;
+        }
+        const auto expected = [&](int column, Qt::SortOrder order) {
+            std::vector<std::string> shownOnly;
+            const std::vector<RecommendationRecord> logged = Logged();
+            std::vector<std::size_t> order_(logged.size());
+            std::iota(order_.begin(), order_.end(), std::size_t{0});
+            if (column >= 0) {
+                std::stable_sort(order_.begin(), order_.end(), [&](std::size_t a, std::size_t b) {
+                    return KeyLess(logged[a], logged[b], column);
+                });
+                if (order == Qt::DescendingOrder) {
+                    std::reverse(order_.begin(), order_.end());
+                }
+            }
+            for (const std::size_t row : order_) {
+                if (row >= hidden.size() || !hidden[row]) {
+                    shownOnly.push_back(RowOf(logged[row]));
+                }
+            }
+            return shownOnly;
+        };
+        sorted.Unsort();
+        sorted.hidesNew = [&](int row) {
+            return static_cast<std::size_t>(row) < hidden.size() && hidden[row];
+        };
+        sorted.SetHidden(hidden);
+        ASSERT_EQ(ShownRows(sorted), expected(-1, Qt::AscendingOrder));
+        for (const int column : {-1, 0, 2, 3}) {
+            for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+                sorted.sort(column, order);
+                ASSERT_EQ(ShownRows(sorted), expected(column, order)) << column << " " << order;
+                // Some more left out at once, then records appended, some
+                // of them left out as they come.
+                std::vector<int32_t> more;
+                for (int k = 0; k < 5; ++k) {
+                    const auto row = static_cast<int32_t>(random() % records.size());
+                    more.push_back(row);
+                    hidden[static_cast<std::size_t>(row)] = true;
+                }
+                sorted.HideRows(more);
+                ASSERT_EQ(ShownRows(sorted), expected(column, order)) << column << " hid more";
+                std::string bytes;
+                for (int k = 0; k < 3; ++k) {
+                    bytes += RecordBytes(RandomRecord(random));
+                    hidden.push_back(k == 1);
+                }
+                WriteBytes("bugs_recomm.bug", ReadBytes("bugs_recomm.bug") + bytes);
+                model.Refresh();
+                ASSERT_EQ(ShownRows(sorted), expected(column, order)) << column << " appended";
+            }
+        }
+        sorted.SetHidden({});
+        sorted.Unsort();
+        std::filesystem::remove("bugs_recomm.bug");
+    }
+}

@@ -133,6 +133,35 @@ TEST_P(TranslatedWindows, NoticeSentenceFitsItsFixedPlaces)
     ExpectFits(notice.Label5, notice.Edit2->x());
     ExpectFits(notice.Label9, notice.Image1->x());
     EXPECT_LE(TextWidth(notice.BitBtn1, notice.BitBtn1->text()) + 8, notice.BitBtn1->width());
+    // Filled, it reads as one sentence: each part right after the one
+    // before it on its line, with no more room between them than a space.
+    notice.SetRecommendedBugId("34");
+    notice.SetPercentText("89.66 %", "89.6551728248596%");
+    notice.SetOwnBugId("4");
+    notice.SetHandlerName("alice");
+    notice.SetHandlerEmail("alice@example.org");
+    const int space = notice.fontMetrics().horizontalAdvance(QLatin1Char(' '));
+    const std::vector<std::vector<QWidget*>> lines = {
+        {notice.Label1, notice.Edit1, notice.Label2},
+        {notice.Label7, notice.Edit4, notice.Label4, notice.Edit5, notice.Label6},
+        {notice.Label5, notice.Edit2, notice.Label3, notice.Edit3, notice.Label8}};
+    for (const auto& line : lines) {
+        for (std::size_t part = 1; part < line.size(); ++part) {
+            const QWidget* before = line[part - 1];
+            const QWidget* next = line[part];
+            if (next->y() != before->y()) {
+                EXPECT_EQ(next->x(), 8) << GetParam() << ": a wrapped part starts the line";
+                continue;
+            }
+            const int gap = next->x() - (before->x() + before->width());
+            EXPECT_GE(gap, 0) << GetParam();
+            EXPECT_LE(gap, space) << GetParam() << ": a gap before part " << part;
+        }
+    }
+    for (const QLineEdit* field : {notice.Edit1, notice.Edit4, notice.Edit5, notice.Edit3}) {
+        EXPECT_LE(TextWidth(field, field->text()), field->width()) << GetParam();
+        EXPECT_LE(field->geometry().right(), notice.width()) << GetParam();
+    }
     notice.show();
     EXPECT_TRUE(notice.isVisible());
     EXPECT_EQ(notice.size(), QSize(297, 155));
@@ -156,6 +185,18 @@ TEST_P(TranslatedWindows, ConfigurationDialogTextsFitTheirPlaces)
     ExpectFits(dialog.Label11, dialog.Edit8->x());
     ExpectFits(dialog.Label14, dialog.ComboBox2->x());
     ExpectFits(dialog.Label15, dialog.Edit9->x());
+    // Where the password's key is: whole words in the label's width (only a
+    // folder may be cut, in its middle).
+    for (const char* place :
+         {"Password key: in the desktop's keyring",
+          "Password key: waiting for the desktop's keyring", "Password key: in a file in %1"}) {
+        QString text = QCoreApplication::translate("TForm2", place);
+        if (text.contains(QStringLiteral("%1"))) {
+            text = text.arg(QString());
+        }
+        EXPECT_LE(TextWidth(dialog.Label12, text), dialog.Label12->width())
+            << GetParam() << ": \"" << text.toStdString() << "\"";
+    }
     // The check boxes within their group, the titles on their frames.
     for (QCheckBox* box : {dialog.CheckBox1, dialog.CheckBox2, dialog.CheckBox3}) {
         EXPECT_LE(box->x() + box->sizeHint().width(), dialog.GroupBox2->width())

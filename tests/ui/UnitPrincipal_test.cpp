@@ -14,6 +14,7 @@
 #include "platform/gui/TrayIcon.h"
 #include "storage/Config.h"
 #include "storage/ProgramSettings.h"
+#include "ui/RecommendationListFilter.h"
 #include "ui/RecommendationListMenu.h"
 #include "ui/UnitConfigApp.h"
 #include "ui/UnitRecommendation.h"
@@ -24,12 +25,15 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -49,7 +53,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -93,12 +99,15 @@ bool SameImage(const QIcon& a, const QIcon& b)
     return a.pixmap(16, 16).toImage() == b.pixmap(16, 16).toImage();
 }
 
-TEST_F(Form1Test, IsBuiltHiddenAsASmallToolWindow)
+TEST_F(Form1Test, IsBuiltHiddenAsASmallSizeableToolWindow)
 {
     EXPECT_FALSE(Form1->isVisible());
     EXPECT_EQ(Form1->windowTitle(), QStringLiteral("View Recommended Bugs"));
     EXPECT_EQ(Form1->size(), QSize(575, 244));
-    EXPECT_EQ(Form1->minimumSize(), Form1->maximumSize());
+    // It starts at the designed size and can be made bigger or smaller.
+    EXPECT_LT(Form1->minimumSize().width(), 575);
+    EXPECT_LT(Form1->minimumSize().height(), 244);
+    EXPECT_GT(Form1->maximumSize().width(), 575);
     const Qt::WindowFlags flags = Form1->windowFlags();
     EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Tool);
     EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
@@ -111,14 +120,14 @@ TEST_F(Form1Test, IsBuiltHiddenAsASmallToolWindow)
     EXPECT_EQ(Form1->lista2.Count(), 0);
 }
 
-TEST_F(Form1Test, GridHasSixTitledColumnsAndOneEmptyCurrentRow)
+TEST_F(Form1Test, GridHasItsTitledColumnsAndOneEmptyCurrentRow)
 {
     QTableView* grid = Form1->StringGrid1;
     EXPECT_EQ(grid->geometry(), QRect(0, 0, 577, 241));
-    ASSERT_EQ(grid->model()->columnCount(), 6);
-    const int widths[] = {70, 70, 48, 134, 148, 80};
-    const char* titles[] = {"Your Bug", "Bug Recomm", "%", "Username", "E-Mail", "Date"};
-    for (int column = 0; column < 6; ++column) {
+    ASSERT_EQ(grid->model()->columnCount(), 7);
+    const int widths[] = {70, 70, 48, 134, 148, 80, 240};
+    const char* titles[] = {"Your Bug", "Bug Recomm", "%", "Username", "E-Mail", "Date", "Summary"};
+    for (int column = 0; column < 7; ++column) {
         EXPECT_EQ(grid->columnWidth(column), widths[column]);
         EXPECT_EQ(Form1->Cell(column, 0), QString::fromUtf8(titles[column]));
     }
@@ -182,9 +191,10 @@ TEST_F(Form1Test, RefreshWritesOneRowPerRecordInFileOrderAndSelectsTheNewest)
     EXPECT_EQ(Form1->Row(), 3);
     EXPECT_EQ(Form1->Col(), 3); // the current column stays
     const std::string point = DecimalPoint();
-    const std::string rows[3][5] = {{"12", "34", "50%", "alice", "alice@example.org"},
-                                    {"-5", "2147483647", "30" + point + "0000011920929%", "", ""},
-                                    {"12", "34", "100%", "b\xc3\xb6rje", "b@example.org"}};
+    // The similarity at a glance; exact in the cell's tooltip.
+    const std::string rows[3][5] = {{"12", "34", "50 %", "alice", "alice@example.org"},
+                                    {"-5", "2147483647", "30 %", "", ""},
+                                    {"12", "34", "100 %", "b\xc3\xb6rje", "b@example.org"}};
     for (int row = 1; row <= 3; ++row) {
         for (int column = 0; column < 5; ++column) {
             EXPECT_EQ(Form1->Cell(column, row).toStdString(), rows[row - 1][column])
@@ -192,6 +202,10 @@ TEST_F(Form1Test, RefreshWritesOneRowPerRecordInFileOrderAndSelectsTheNewest)
         }
         EXPECT_FALSE(Form1->Cell(5, row).isEmpty()); // the date
     }
+    EXPECT_EQ(
+        ShownToolTip(Form1->StringGrid1->model()->index(1, 2).data(Qt::ToolTipRole).toString())
+            .toStdString(),
+        "30" + point + "0000011920929%");
     // A cell too narrow for its text still tells it whole.
     const QModelIndex email = Form1->StringGrid1->model()->index(0, 4);
     EXPECT_EQ(ShownToolTip(email.data(Qt::ToolTipRole).toString()),
@@ -763,7 +777,7 @@ TEST_F(Form1Test, ARowLeadsToBothBugsAndTheHandler)
     Form1->RefreshRecommendedList();
     QAbstractItemModel* shown = Form1->StringGrid1->model();
 
-    // Without an address: the bug entries are there but off.
+    // Without an address: the bug entries say where to set one.
     std::unique_ptr<QMenu> menu(Form1->ListMenu()->MenuFor(shown->index(0, 3)));
     ASSERT_NE(menu, nullptr);
     QStringList texts;
@@ -773,17 +787,24 @@ TEST_F(Form1Test, ARowLeadsToBothBugsAndTheHandler)
         }
     }
     EXPECT_EQ(texts.join(" | ").toStdString(),
-              "&Open bug 34 (off) | Open &your bug 12 (off) | Write to R&&D Bob | &Copy | "
-              "Copy &link (off)");
-    emit Form1->StringGrid1->doubleClicked(shown->index(0, 0));
-    EXPECT_TRUE(urls.opened.empty());
+              "&Open bug 34 | Open &your bug 12 | Write to R&&D Bob | &Copy | Copy &link | "
+              "Mark as &done | &Hide done rows");
+    {
+        MessageCapture capture;
+        emit Form1->StringGrid1->doubleClicked(shown->index(0, 0));
+        menu->actions()[0]->trigger();
+        EXPECT_TRUE(urls.opened.empty());
+        ASSERT_EQ(capture.texts.size(), 2u);
+        EXPECT_NE(capture.texts[0].find("Options"), std::string::npos) << capture.texts[0];
+    }
 
     ProgramSettings settings;
     ASSERT_TRUE(settings.SetTrackerAddress("https://tracker.example.com/mantis"));
     ASSERT_TRUE(settings.Save());
     menu.reset(Form1->ListMenu()->MenuFor(shown->index(0, 3)));
     for (QAction* action : menu->actions()) {
-        if (!action->isSeparator()) {
+        if (!action->isSeparator() && !action->isCheckable() &&
+            !action->text().startsWith("Mark")) {
             action->trigger();
         }
     }
@@ -873,4 +894,191 @@ TEST(Form1ThroughTheWebAddress, ConnectsWithTheTokenAndTicksFromTheTracker)
                   "Connection error!\nThe tracker refused the API token (HTTP 401).");
         EXPECT_FALSE(form.Timer1->isActive());
     }
+}
+
+namespace {
+
+// A key typed into a widget, as the user types it.
+void TypeInto(QWidget* widget, int key, const QString& text = {})
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(widget, &release);
+}
+
+int ShownRows()
+{
+    return Form1->StringGrid1->model()->rowCount();
+}
+
+std::string FileBytes(const char* name)
+{
+    std::ifstream file(name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+} // namespace
+
+// The summary has a column of its own; a row's tooltip tells the tags the two
+// bugs share (from the lists the tick keeps) and says when the other bug is
+// the user's too, instead of naming the user to be in touch with.
+TEST_F(Form1Test, RowsShowTheSummaryTheSharedTagsAndAnOwnBugAsAlsoYours)
+{
+    Form1->AppendRecommendation(12, 34, 0.5, "carol", "carol@example.org");
+    Form1->AppendRecommendation(12, 56, 0.5, "alice", "alice@example.org");
+    Form1->lista1.Append("12", " export pdf ");
+    Form1->lista1.Append("56", " pdf ");
+    Form1->lista2.Append("12", " export pdf ");
+    Form1->lista2.Append("34", " export csv ");
+    Form1->lista2.Append("56", " pdf ");
+    Form1->Summaries()->Know(34, "Export <fails>");
+    Form1->RefreshRecommendedList();
+
+    EXPECT_EQ(Form1->Cell(6, 0), "Summary");
+    EXPECT_EQ(Form1->Cell(6, 1), "Export <fails>");
+    EXPECT_EQ(Form1->Cell(6, 2), "");
+    QAbstractItemModel* shown = Form1->StringGrid1->model();
+    const auto tip = [&](int row, int column) {
+        return ShownToolTip(shown->index(row, column).data(Qt::ToolTipRole).toString())
+            .toStdString();
+    };
+    EXPECT_EQ(tip(0, 1), "Export <fails>\nShared tags: export");
+    EXPECT_EQ(tip(0, 3), "carol\nShared tags: export");
+    EXPECT_EQ(tip(1, 3), "also assigned to you\nShared tags: pdf");
+    EXPECT_EQ(tip(1, 4), "also assigned to you\nShared tags: pdf");
+}
+
+// Typing in the grid opens the filter with what was typed; the rows narrow to
+// those holding every word (a record logged later too), and Escape brings
+// them all back.
+TEST_F(Form1Test, TypingFiltersTheRowsAndEscapeBringsThemBack)
+{
+    Form1->AppendRecommendation(1, 2, 0.5, "alice", "alice@example.org");
+    Form1->AppendRecommendation(3, 4, 0.75, "Bob", "bob@example.org");
+    Form1->AppendRecommendation(5, 6, 1.0, "carol", "c@example.net");
+    Form1->View1Click();
+    EXPECT_TRUE(Form1->FilterBar->isHidden());
+
+    TypeInto(Form1->StringGrid1, Qt::Key_B, "b");
+    EXPECT_FALSE(Form1->FilterBar->isHidden());
+    EXPECT_EQ(Form1->FilterEdit->text(), "b");
+    for (const QString& letter : {QString("O"), QString("b")}) {
+        TypeInto(Form1->FilterEdit, letter.front().unicode(), letter);
+    }
+    EXPECT_EQ(Form1->FilterEdit->text(), "bOb");
+    ASSERT_TRUE(WaitFor([] { return ShownRows() == 1; }));
+    EXPECT_EQ(Form1->Cell(3, 1), "Bob");
+
+    Form1->FilterEdit->setText("example.org 1");
+    ASSERT_TRUE(WaitFor([] { return ShownRows() == 1 && Form1->Cell(0, 1) == "1"; }));
+    // Records logged while the filter is on are judged as they come.
+    Form1->AppendRecommendation(7, 8, 0.5, "dave", "dave@example.org");
+    Form1->AppendRecommendation(9, 10, 0.5, "erin", "erin@example.net");
+    Form1->RefreshRecommendedList();
+    EXPECT_EQ(ShownRows(), 1);
+    Form1->FilterEdit->setText("example.org");
+    ASSERT_TRUE(WaitFor([] { return ShownRows() == 3; }));
+    EXPECT_EQ(Form1->Cell(3, 3), "dave");
+
+    TypeInto(Form1->FilterEdit, Qt::Key_Escape);
+    EXPECT_TRUE(Form1->FilterBar->isHidden());
+    ASSERT_TRUE(WaitFor([] { return ShownRows() == 5; }));
+    EXPECT_EQ(Form1->RowCount(), 6);
+}
+
+// "Mark as done" greys the selected rows and writes their pairs to a file of
+// their own beside the log, which stays as it was; one switch hides them,
+// and a later start still knows them.
+TEST_F(Form1Test, DoneRowsAreGreyedKeptBesideTheLogAndCanBeHidden)
+{
+    Form1->AppendRecommendation(1, 2, 0.5, "alice", "alice@example.org");
+    Form1->AppendRecommendation(3, 4, 0.5, "bob", "bob@example.org");
+    Form1->AppendRecommendation(5, 6, 0.5, "carol", "carol@example.org");
+    Form1->View1Click();
+    const std::string log = FileBytes("bugs_recomm.bug");
+    QAbstractItemModel* shown = Form1->StringGrid1->model();
+    QItemSelectionModel* selection = Form1->StringGrid1->selectionModel();
+    selection->select(shown->index(0, 0),
+                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    selection->select(shown->index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    Form1->MarkSelectedDone();
+
+    EXPECT_EQ(FileBytes("bugs_recomm.done"),
+              std::string("\x01\0\0\0\x02\0\0\0\x05\0\0\0\x06\0\0\0", 16));
+    EXPECT_EQ(FileBytes("bugs_recomm.bug"), log);
+    const auto greyed = [&](int row) {
+        return shown->index(row, 3).data(Qt::ForegroundRole).isValid();
+    };
+    EXPECT_TRUE(greyed(0));
+    EXPECT_FALSE(greyed(1));
+    EXPECT_TRUE(greyed(2));
+
+    Form1->HideDoneBox->setChecked(true);
+    ASSERT_TRUE(WaitFor([] { return ShownRows() == 1; }));
+    EXPECT_EQ(Form1->Cell(0, 1), "3");
+    // Marked while hidden: gone at once.
+    selection->select(shown->index(0, 0),
+                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    Form1->MarkSelectedDone();
+    EXPECT_EQ(ShownRows(), 0);
+    Form1->HideDoneBox->setChecked(false);
+    ASSERT_TRUE(WaitFor([] { return ShownRows() == 3; }));
+
+    delete Form1;
+    Form1 = new TForm1;
+    Form1->SetGridHeaders();
+    Form1->RefreshRecommendedList();
+    EXPECT_TRUE(Form1->StringGrid1->model()->index(1, 0).data(Qt::ForegroundRole).isValid());
+}
+
+// The list can be made bigger, the grid growing with it; its size and column
+// widths are kept in "tagwise.ini" for the next start, but a damaged
+// settings file is left alone.
+TEST_F(Form1Test, TheListGrowsWithItsWindowAndItsLayoutIsKept)
+{
+    Form1->View1Click();
+    Form1->resize(800, 400);
+    EXPECT_EQ(Form1->StringGrid1->geometry(), QRect(0, 0, 802, 397));
+    Form1->ShowFilter();
+    EXPECT_EQ(Form1->FilterBar->geometry().bottom(), 399);
+    EXPECT_EQ(Form1->StringGrid1->geometry().bottom(), Form1->FilterBar->y() - 4);
+    Form1->StringGrid1->setColumnWidth(6, 300);
+    Form1->close();
+
+    ProgramSettings settings;
+    ASSERT_TRUE(settings.Load());
+    EXPECT_EQ(settings.ListWidth(), 800);
+    EXPECT_EQ(settings.ListHeight(), 400);
+    EXPECT_EQ(settings.ListColumnWidths(), (std::vector<int>{70, 70, 48, 134, 148, 80, 300}));
+    delete Form1;
+    Form1 = new TForm1;
+    EXPECT_EQ(Form1->size(), QSize(800, 400));
+    EXPECT_EQ(Form1->StringGrid1->columnWidth(6), 300);
+
+    const std::string damaged = "tracker_address=https://t.example/\n";
+    {
+        std::ofstream file(ProgramSettings::FileName, std::ios::binary);
+        file << damaged;
+    }
+    Form1->View1Click();
+    Form1->resize(600, 300);
+    Form1->close();
+    EXPECT_EQ(FileBytes(ProgramSettings::FileName), damaged);
+}
+
+// A log written before keeps a pair of two own bugs in both directions: the
+// list shows it once, the first logged, and the log keeps both records.
+TEST_F(Form1Test, APairLoggedBothWaysIsListedOnce)
+{
+    Form1->AppendRecommendation(12, 23, 0.5, "alice", "alice@example.org");
+    Form1->AppendRecommendation(12, 40, 0.5, "bob", "bob@example.org");
+    Form1->AppendRecommendation(23, 12, 0.5, "alice", "alice@example.org");
+    Form1->View1Click();
+    Form1->ListFilter()->WaitForNarrowing();
+    ASSERT_EQ(ShownRows(), 2);
+    EXPECT_EQ(Form1->Cell(1, 1), "23");
+    EXPECT_EQ(Form1->Cell(1, 2), "40");
+    EXPECT_EQ(Form1->RowCount(), 4) << "three records in the log";
+    EXPECT_EQ(ReadRecommendations().size(), 3u);
 }

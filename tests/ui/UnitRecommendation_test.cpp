@@ -23,12 +23,12 @@ QString LineText(const TRecommendation& notice, int top)
 {
     std::vector<std::pair<int, QString>> parts;
     for (const QLabel* label : notice.findChildren<QLabel*>()) {
-        if (label->y() == top && !label->text().isEmpty()) {
+        if (label->y() == top && !label->isHidden() && !label->text().isEmpty()) {
             parts.emplace_back(label->x(), label->text());
         }
     }
     for (const QLineEdit* field : notice.findChildren<QLineEdit*>()) {
-        if (field->y() == top) {
+        if (field->y() == top && !field->isHidden()) {
             parts.emplace_back(field->x(), field->text());
         }
     }
@@ -141,9 +141,20 @@ TEST(TRecommendation, EachFieldHasItsWholeTextAsTooltip)
     EXPECT_EQ(ShownToolTip(notice.Edit5->toolTip()), "2147483647");
     EXPECT_EQ(ShownToolTip(notice.Edit1->toolTip()), "-2147483648");
     EXPECT_EQ(ShownToolTip(notice.Edit4->toolTip()), "30.0000011920929%");
-    // The e-mail does not fit its field: the tooltip is what shows it whole.
-    EXPECT_GT(notice.Edit3->fontMetrics().horizontalAdvance(notice.Edit3->text()),
-              notice.Edit3->width());
+    // Where the window's width allows, the field shows the whole address (on
+    // a line of its own, if need be), within the window.
+    const auto needed = [&] {
+        return notice.Edit3->fontMetrics().horizontalAdvance(notice.Edit3->text());
+    };
+    EXPECT_LE(needed(), notice.Edit3->width());
+    EXPECT_LE(notice.Edit3->geometry().right(), notice.width());
+    // Wider than the window: cut at its edge, and the tooltip shows it whole.
+    const std::string longer = "a.very.long.handler.name.of.the.quality.assurance.group@" +
+                               std::string("department.example.org");
+    notice.SetHandlerEmail(longer);
+    EXPECT_GT(needed(), notice.Edit3->width());
+    EXPECT_LE(notice.Edit3->geometry().right(), notice.width());
+    EXPECT_EQ(ShownToolTip(notice.Edit3->toolTip()), QString::fromStdString(longer));
 
     Fill(notice, "", "", "7", "8", "50%");
     EXPECT_EQ(notice.Edit2->toolTip(), "") << "no tooltip left from the notice before";
@@ -281,4 +292,43 @@ TEST(TRecommendation, IdsLinkToTheirPagesOnlyWithAnAddressAndTheEmailToTheMailPr
     notice.SetRecommendedBugId("34/../../admin");
     EXPECT_TRUE(notice.LinkOf(notice.Edit1).isEmpty());
     EXPECT_EQ(notice.LinkOf(notice.Edit5).toString(), "https://tracker.example.com/view.php?id=12");
+}
+
+// The figure at a glance, whole in its field, and exact in its tooltip; a
+// pair of two own bugs says so instead of naming whom to be in touch with;
+// a fold says how many more there are, and its OK (only) accepts.
+TEST(TRecommendation, RoundedFigureAlsoYoursAndTheFold)
+{
+    TRecommendation notice;
+    Fill(notice, "alice", "alice@example.org", "12", "23", "");
+    notice.SetPercentText("89.66 %", "89.6551728248596%");
+    EXPECT_EQ(notice.Edit4->text(), "89.66 %");
+    EXPECT_LE(notice.Edit4->fontMetrics().horizontalAdvance(notice.Edit4->text()),
+              notice.Edit4->width());
+    EXPECT_EQ(ShownToolTip(notice.Edit4->toolTip()), "89.6551728248596%");
+    EXPECT_EQ(LineText(notice, 32), "it is 89.66 % similar to bug 12 assigned to you.");
+
+    notice.SetAlsoYours(true);
+    EXPECT_EQ(LineText(notice, 56), "It is also assigned to you.");
+    EXPECT_EQ(LineText(notice, 80), "");
+    notice.SetAlsoYours(false);
+    EXPECT_EQ(LineText(notice, 56), "Be in touch with alice ( alice@example.org )");
+
+    notice.SetFolded(497);
+    EXPECT_EQ(LineText(notice, 8), "497 more similar bugs");
+    EXPECT_EQ(LineText(notice, 32), "Open the list of recommendations to see them all.");
+    const struct
+    {
+        const char* way;
+        std::function<void(TRecommendation&)> close;
+        int result;
+    } cases[] = {{"OK", [](TRecommendation& n) { n.BitBtn1->click(); }, QDialog::Accepted},
+                 {"close box", [](TRecommendation& n) { n.close(); }, QDialog::Rejected}};
+    for (const auto& c : cases) {
+        StrayModalGuard guard(3000);
+        WhenModal([&](QWidget*) { c.close(notice); });
+        EXPECT_EQ(notice.exec(), c.result) << c.way;
+    }
+    notice.SetFolded(0);
+    EXPECT_EQ(LineText(notice, 8), "Bug 23 is being recommended to you because");
 }

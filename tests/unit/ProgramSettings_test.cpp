@@ -344,3 +344,42 @@ TEST(ProgramSettingsFile, TheApiTokenIsKeptProtectedBesideTheAddress)
     broken.Load();
     EXPECT_EQ(broken.ApiToken(), "");
 }
+
+// The list window's size and column widths: kept as written, read back, and
+// a value that does not check leaves that setting unset without touching the
+// link's protection; a quiet save tells nothing.
+TEST(ProgramSettingsFile, ListLayoutRoundTripsAndBadValuesAreLeftOut)
+{
+    TempFolder folder(true);
+    ProgramSettings settings;
+    ASSERT_TRUE(settings.SetListSize(800, 400));
+    ASSERT_TRUE(settings.SetListColumnWidths({70, 90, 48, 134, 148, 80, 300}));
+    EXPECT_FALSE(settings.SetListSize(0, 400));
+    EXPECT_FALSE(settings.SetListColumnWidths({70, -1}));
+    MessageCapture capture;
+    ASSERT_TRUE(settings.SaveQuietly());
+    const std::string saved = ReadBytes(ProgramSettings::FileName);
+    EXPECT_NE(saved.find("list_size=800x400\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("list_columns=70,90,48,134,148,80,300\n"), std::string::npos);
+    ProgramSettings again;
+    EXPECT_TRUE(again.Load());
+    EXPECT_EQ(again.ListWidth(), 800);
+    EXPECT_EQ(again.ListHeight(), 400);
+    EXPECT_EQ(again.ListColumnWidths(), (std::vector<int>{70, 90, 48, 134, 148, 80, 300}));
+
+    for (const char* bad : {"list_size=800\n", "list_size=0x400\n", "list_size=800x400x3\n",
+                            "list_columns=70,,80\n", "list_columns=wide\n"}) {
+        WriteBytes(ProgramSettings::FileName, std::string("version=1\ndb_tls=required\n") + bad);
+        ProgramSettings damaged;
+        EXPECT_FALSE(damaged.Load()) << bad;
+        EXPECT_EQ(damaged.ListWidth(), 0) << bad;
+        EXPECT_TRUE(damaged.ListColumnWidths().empty()) << bad;
+        EXPECT_EQ(damaged.Tls(), TlsMode::Required) << bad;
+        EXPECT_TRUE(damaged.LinkProblem().empty()) << bad;
+    }
+    // A quiet save that cannot write says nothing.
+    std::filesystem::create_directory("blocked");
+    ProgramSettings quiet;
+    EXPECT_FALSE(quiet.SaveQuietly("blocked/sub/tagwise.ini"));
+    EXPECT_TRUE(capture.texts.empty());
+}

@@ -19,6 +19,7 @@
 #include <initializer_list>
 #include <map>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -240,26 +241,78 @@ TEST_F(RecommendationScanTest, ThresholdIsComparedWithTheSinglePrecisionScore)
     }
 }
 
-TEST_F(RecommendationScanTest, BothOrderedPairsAreToldInListOrder)
+// Two of the user's bugs alike are one piece of news: told once, as "also
+// yours", and never again the other way round while the log holds it; a log
+// written before keeps both of its records.
+TEST_F(RecommendationScanTest, TwoOwnBugsAreToldOnceAsAlsoYours)
 {
+    using Pairs = std::vector<std::pair<int32_t, int32_t>>;
+    struct Case
+    {
+        const char* what;
+        TaggedBugList own;
+        TaggedBugList all;
+        Pairs loggedBefore;
+        // Told, in order, with whether the other bug is the user's too.
+        std::vector<std::tuple<int32_t, int32_t, bool>> told;
+    };
+    const std::vector<Case> cases = {
+        {"own and other", List({{"1", Ab}}), List({{"1", Ab}, {"2", Ab}}), {}, {{1, 2, false}}},
+        {"both own",
+         List({{"1", Ab}, {"3", Ab}}),
+         List({{"1", Ab}, {"3", Ab}}),
+         {},
+         {{1, 3, true}}},
+        {"both own, and a third bug like both",
+         List({{"1", Ab}, {"-3", Ab}}),
+         List({{"5", Ab}, {"1", Ab}, {"-3", Ab}, {"8", " xyz "}}),
+         {},
+         {{1, 5, false}, {1, -3, true}, {-3, 5, false}}},
+        {"mirrored pair in the log",
+         List({{"1", Ab}, {"3", Ab}}),
+         List({{"1", Ab}, {"3", Ab}}),
+         {{3, 1}},
+         {}},
+        {"both directions in an older log",
+         List({{"1", Ab}, {"3", Ab}}),
+         List({{"1", Ab}, {"3", Ab}}),
+         {{1, 3}, {3, 1}},
+         {}},
+        {"mirrored pair, the other bug no longer the user's",
+         List({{"1", Ab}}),
+         List({{"1", Ab}, {"3", Ab}}),
+         {{3, 1}},
+         {{1, 3, false}}},
+    };
     SaveThreshold(0.5);
-    // Two of the user's bugs alike, and a third bug like both.
-    Scan(List({{"1", Ab}, {"-3", Ab}}), List({{"5", Ab}, {"1", Ab}, {"-3", Ab}, {"8", " xyz "}}));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove("bugs_recomm.bug");
+        for (const auto& [own, other] : c.loggedBefore) {
+            AppendRecommendation(own, other, 1.0, "alice", "alice@example.org");
+        }
+        struct Told : RecordingListener
+        {
+            void ShowRecommendation(const NoticeTexts& notice) override
+            {
+                told.emplace_back(std::stoi(notice.ownBugId), std::stoi(notice.recommendedBugId),
+                                  notice.alsoYours);
+            }
+            std::vector<std::tuple<int32_t, int32_t, bool>> told;
+        } told;
+        ScanForRecommendations(c.own, c.all, told, lookup);
+        EXPECT_EQ(told.told, c.told);
 
-    std::vector<std::pair<std::string, std::string>> told;
-    for (const Notice& notice : listener.notices) {
-        told.emplace_back(notice.ownBugId, notice.recommendedBugId);
+        Pairs logged;
+        for (const RecommendationRecord& record : ReadRecommendations()) {
+            logged.emplace_back(record.OwnBugId, record.RecommendedBugId);
+        }
+        Pairs expected = c.loggedBefore;
+        for (const auto& [own, other, alsoYours] : c.told) {
+            expected.emplace_back(own, other);
+        }
+        EXPECT_EQ(logged, expected);
     }
-    const std::vector<std::pair<std::string, std::string>> expected = {
-        {"1", "5"}, {"1", "-3"}, {"-3", "5"}, {"-3", "1"}};
-    EXPECT_EQ(told, expected);
-
-    std::vector<std::pair<std::string, std::string>> logged;
-    for (const RecommendationRecord& record : ReadRecommendations()) {
-        logged.emplace_back(std::to_string(record.OwnBugId),
-                            std::to_string(record.RecommendedBugId));
-    }
-    EXPECT_EQ(logged, expected);
 }
 
 TEST_F(RecommendationScanTest, EachOrderedPairIsToldOnce)
