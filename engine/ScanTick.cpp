@@ -401,12 +401,14 @@ void ScanTick::ReportEnd(std::exception_ptr failure)
         return;
     }
     if (failure) {
+        const std::chrono::milliseconds retryIn =
+            nextInterval_ ? nextInterval_() : std::chrono::minutes(1);
         try {
             std::rethrow_exception(failure);
         } catch (const std::exception& error) {
-            status_->TrackerFailed(error.what());
+            status_->TrackerFailed(error.what(), retryIn);
         } catch (...) {
-            status_->TrackerFailed(std::string());
+            status_->TrackerFailed(std::string(), retryIn);
         }
     } else if (loaded_ && !findings_.userFound) {
         status_->UserNotFound(mantisUser_);

@@ -120,6 +120,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, Presence::WindowFlags(false))
         },
         source_->Loader(), [this] { source_->Interrupt(); }, this);
     scanTick_->SetStatus(status_);
+    scanTick_->SetNextInterval([this] { return NextTickInterval(); });
 
     BuildTray();
     presence_ = new Presence(*TrayIcon1, *this, *this, this);
@@ -696,14 +697,18 @@ void TForm1::Timer1Timer()
         // Armed again however the tick ended, so a passing database failure
         // does not end scanning; the next tick comes a whole interval from
         // now, longer for a tracker whose reads are costly.
-        Timer1->setInterval(
-            static_cast<int>(source_->TickInterval(std::chrono::milliseconds(60000)).count()));
+        Timer1->setInterval(static_cast<int>(NextTickInterval().count()));
         if (!ApplicationEndRequested()) {
             Timer1->start();
         }
         // Summaries asked for while the tick had the connection.
         summaries_->Resume();
     });
+}
+
+std::chrono::milliseconds TForm1::NextTickInterval() const
+{
+    return source_->TickInterval(std::chrono::minutes(1));
 }
 
 bool TForm1::ScanRunning() const

@@ -11,6 +11,7 @@
 #include <QList>
 #include <QWidget>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -190,6 +191,9 @@ private:
     ScanTick* scanTick_ = nullptr;
     // Connects through the REST API; empty, or why not.
     std::string ConnectTrackerApi();
+    // The wait from the end of a tick to the next: the standard minute,
+    // longer where the source spaces the ticks.
+    std::chrono::milliseconds NextTickInterval() const;
     RecommendationListModel* listModel_ = nullptr;
     RecommendationSortModel* shownList_ = nullptr;
     RecommendationListMenu* listMenu_ = nullptr;

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <csignal>
@@ -339,6 +340,13 @@ TEST_F(ScanTickTest, TheStatusHearsHowEachTickEnded)
     EXPECT_TRUE(RunTick(tick));
     EXPECT_EQ(status.Current(), ProgramStatus::State::TrackerFailed);
     EXPECT_TRUE(status.Text().contains("Lost connection to server during query"));
+    EXPECT_TRUE(status.Text().endsWith("trying again in a minute")) << status.Text().toStdString();
+
+    // Where the ticks are spaced further apart, the failed tick says the
+    // wait that follows it, asked for as the tick ends.
+    tick.SetNextInterval([] { return std::chrono::seconds(150); });
+    EXPECT_TRUE(RunTick(tick));
+    EXPECT_TRUE(status.Text().endsWith("trying again in 3 minutes")) << status.Text().toStdString();
 }
 
 // What the worker raises reaches `finished` as it was raised, so the error
