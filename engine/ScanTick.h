@@ -141,7 +141,8 @@ private:
     SearchSkip skip_;
     bool loaded_ = false;
     bool skipped_ = false;
-    int told_ = 0;
+    int told_ = 0;  // pairs looked up to be told
+    int shown_ = 0; // pairs told
     LoadFindings findings_;
     std::string mantisUser_;
     ProgramStatus* status_ = nullptr;

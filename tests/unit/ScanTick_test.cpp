@@ -349,6 +349,30 @@ TEST_F(ScanTickTest, TheStatusHearsHowEachTickEnded)
     EXPECT_TRUE(status.Text().endsWith("trying again in 3 minutes")) << status.Text().toStdString();
 }
 
+// A pair whose other bug has gone from sight at its lookup (deleted, moved
+// out of reach) is not told, nor counted among the scan's new ones.
+TEST_F(ScanTickTest, APairGoneFromSightIsNotCountedAsTold)
+{
+    ScanTick tick(
+        listener_,
+        [this](int32_t bug, std::string& name, std::string& email, std::string& summary) {
+            if (bug == 3) {
+                throw BugOutOfSight();
+            }
+            lookup_(bug, name, email, summary);
+        },
+        [](TaggedBugList& own, TaggedBugList& all, const std::string&) {
+            Fill(own, all);
+            return LoadFindings{true};
+        },
+        {});
+    ProgramStatus status;
+    tick.SetStatus(&status);
+    EXPECT_FALSE(RunTick(tick));
+    ASSERT_EQ(listener_.Notices().size(), 1u) << "1>2 told, 1>3 gone";
+    EXPECT_TRUE(status.Text().endsWith(": 1 new recommendation")) << status.Text().toStdString();
+}
+
 // What the worker raises reaches `finished` as it was raised, so the error
 // display shows the server's own text.
 TEST_F(ScanTickTest, DatabaseErrorOfTheWorkerReachesTheEndUnwrapped)
