@@ -663,6 +663,16 @@ void TForm1::View1Click()
 void TForm1::Options1Click()
 {
     if (Form2 != nullptr && Form2->exec() == QDialog::Accepted) {
+        ReadMantisUser();
+    }
+}
+
+void TForm1::ReadMantisUser()
+{
+    // The token's user where the tracker is read with one: the name the
+    // tracker gives handlers, whatever "mr.cfg" says.
+    mantisUser_ = source_->UserName();
+    if (mantisUser_.empty()) {
         Config config;
         if (config.Load("mr.cfg")) {
             mantisUser_ = config.MantisUser();
@@ -840,17 +850,13 @@ void TForm1::ConnectDatabase()
     // why, and the dialog, with the stored values, lets them mend it.
     for (;;) {
         status_->Connecting();
-        {
-            // Whose bugs the tooltips call "yours".
-            Config config;
-            if (config.Load("mr.cfg")) {
-                mantisUser_ = config.MantisUser();
-            }
-        }
+        // Whose bugs the tooltips call "yours".
+        ReadMantisUser();
         std::string reason;
         if (source_->Which() == TrackerSource::Kind::RestApi) {
             reason = ConnectTrackerApi();
             if (reason.empty()) {
+                ReadMantisUser(); // the token's user, known now
                 status_->Connected(QDateTime::currentDateTime().addMSecs(Timer1->interval()));
                 SwitchScanTimer(true);
                 return;

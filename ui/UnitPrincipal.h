@@ -216,9 +216,11 @@ private:
     void KeepListLayout();
     RecommendationListModel::PairFacts FactsOf(const RecommendationRecord& record) const;
     bool fixedSize_ = false;
-    // The configured Mantis user, for the list's tooltips: read at the
-    // connection and after the dialog.
+    // The user, for the list's tooltips: the API token's user on that way
+    // in, else the Mantis user of "mr.cfg"; read at the connection and after
+    // the dialog.
     std::string mantisUser_;
+    void ReadMantisUser();
 };
 
 extern TForm1* Form1;
