@@ -80,11 +80,19 @@ void Telling::Tell(const NoticeTexts& notice)
     }
     ++noticesThisTick_;
     // Pairs logged before this one, whose notifications the server did not
-    // take, are told first, each in its turn: an open one becomes modal, so
-    // that it is read before this pair takes its place.
+    // take, are told first. Exit chosen meanwhile: the scan stops after this pair.
+    AfterWaitingNotices([this, &notice] {
+        FillNotice(notice);
+        Recommendation->exec();
+    });
+}
+
+void Telling::AfterWaitingNotices(const std::function<void()>& last)
+{
     WatchNotice();
     modalNotice_ = true;
     const auto modalEnds = qScopeGuard([this] { modalNotice_ = false; });
+    // An open one becomes modal, so that it is read before the next takes its place.
     if (Recommendation->isVisible()) {
         Recommendation->hide();
         Recommendation->exec();
@@ -95,11 +103,9 @@ void Telling::Tell(const NoticeTexts& notice)
         FillNotice(earlier);
         Recommendation->exec();
     }
-    if (ApplicationEndRequested()) {
-        return; // Exit was chosen meanwhile: the scan stops after this pair
+    if (!ApplicationEndRequested()) {
+        last();
     }
-    FillNotice(notice);
-    Recommendation->exec();
 }
 
 void Telling::FillNotice(const NoticeTexts& notice)
@@ -149,28 +155,14 @@ void Telling::TellFolded()
         return;
     }
     // Told after the notices the tick showed, the ones waiting included.
-    WatchNotice();
-    modalNotice_ = true;
-    const auto modalEnds = qScopeGuard([this] { modalNotice_ = false; });
-    if (Recommendation->isVisible()) {
-        Recommendation->hide();
-        Recommendation->exec();
-    }
-    while (!waitingNotices_.empty() && !ApplicationEndRequested()) {
-        const NoticeTexts earlier = std::move(waitingNotices_.front());
-        waitingNotices_.pop_front();
-        FillNotice(earlier);
-        Recommendation->exec();
-    }
-    if (ApplicationEndRequested()) {
-        return;
-    }
-    Recommendation->SetFolded(static_cast<int>(pairs.size()));
-    const bool open = Recommendation->exec() == QDialog::Accepted;
-    Recommendation->SetFolded(0);
-    if (open && !ApplicationEndRequested()) {
-        owner_.ShowListWith(pairs);
-    }
+    AfterWaitingNotices([this, &pairs] {
+        Recommendation->SetFolded(static_cast<int>(pairs.size()));
+        const bool open = Recommendation->exec() == QDialog::Accepted;
+        Recommendation->SetFolded(0);
+        if (open && !ApplicationEndRequested()) {
+            owner_.ShowListWith(pairs);
+        }
+    });
 }
 
 void Telling::ShowNoticeWindow(const NoticeTexts& notice)

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -71,6 +72,10 @@ private:
     void WatchNotice();
     void FillNotice(const NoticeTexts& notice);
     void TellFolded();
+    // Shows the notices waiting (an open one first, made modal), each
+    // modally in its turn, then runs `last`; nothing more once Exit has been
+    // chosen.
+    void AfterWaitingNotices(const std::function<void()>& last);
     // A pair no notification server took: told by the notice, folded as a
     // tick's pairs are while its tick runs.
     void TellUntaken(const NoticeTexts& notice);
