@@ -22,7 +22,10 @@ Telling::Telling(TTrayIcon& tray, TellingWindow& owner, QObject* parent)
 {
     notifications_ = new DesktopNotifications(this);
     notifier_ = new RecommendationNotifier(*notifications_, this);
-    notifier_->showList = [this] { owner_.ShowList(); };
+    // A fold opens the list with its pairs selected, however it was told.
+    notifier_->showList = [this](const RecommendationNotifier::Pairs& pairs) {
+        owner_.ShowListWith(pairs);
+    };
     notifier_->openLink = [](const QString& url) { OpenLink(QUrl(url)); };
     notifier_->showNotice = [this](const NoticeTexts& pair) { ShowNoticeWindow(pair); };
     notifier_->showFailed = [this](const NoticeTexts& pair) { TellUntaken(pair); };
@@ -56,10 +59,9 @@ void Telling::StopAnimation()
 
 void Telling::Tell(const NoticeTexts& notice)
 {
-    bool isNumber = false;
-    const int32_t id = QString::fromStdString(notice.recommendedBugId).toInt(&isNumber);
-    if (isNumber && !notice.summary.empty()) {
-        owner_.KnowSummary(id, notice.summary);
+    const auto ids = PairIdsOf(notice);
+    if (ids && !notice.summary.empty()) {
+        owner_.KnowSummary(ids->second, notice.summary);
     }
     // Read for every pair, so a saved change applies from the next one.
     ProgramSettings settings;
@@ -71,10 +73,8 @@ void Telling::Tell(const NoticeTexts& notice)
     }
     if (noticesThisTick_ >= NoticesPerTick) {
         // Logged already; told with the others when the tick ends.
-        bool ownIsNumber = false;
-        const int32_t own = QString::fromStdString(notice.ownBugId).toInt(&ownIsNumber);
-        if (isNumber && ownIsNumber) {
-            folded_.emplace_back(own, id);
+        if (ids) {
+            folded_.push_back(*ids);
         }
         return;
     }
@@ -130,12 +130,8 @@ void Telling::FillNotice(const NoticeTexts& notice)
 void Telling::TellUntaken(const NoticeTexts& notice)
 {
     if (inTick_ && noticesThisTick_ >= NoticesPerTick) {
-        bool ownIsNumber = false;
-        bool otherIsNumber = false;
-        const int32_t own = QString::fromStdString(notice.ownBugId).toInt(&ownIsNumber);
-        const int32_t other = QString::fromStdString(notice.recommendedBugId).toInt(&otherIsNumber);
-        if (ownIsNumber && otherIsNumber) {
-            folded_.emplace_back(own, other);
+        if (const auto ids = PairIdsOf(notice)) {
+            folded_.push_back(*ids);
             return;
         }
     }

@@ -24,9 +24,8 @@ class TellingWindow
 public:
     virtual ~TellingWindow() = default;
 
-    // The list, shown and brought forward as View does.
-    virtual void ShowList() = 0;
-    // The same with the rows of these pairs (own id, other id) selected.
+    // The list, shown and brought forward as View does, with the rows of
+    // these pairs (own id, other id) selected.
     virtual void ShowListWith(const std::vector<std::pair<int32_t, int32_t>>& pairs) = 0;
     // The recommended bug's summary, read with its handler: the list has it
     // without asking the tracker again.
