@@ -240,7 +240,17 @@ void TForm1::BuildGrid()
     listMenu_ = new RecommendationListMenu(StringGrid1, shownList_, listModel_);
     listFilter_ = new RecommendationListFilter(*listModel_, *shownList_, this);
     listModel_->SetFacts([this](const RecommendationRecord& record) { return FactsOf(record); });
-    listMenu_->markDone = [this] { MarkSelectedDone(); };
+    listMenu_->markDone = [this](bool done) { MarkSelectedDone(done); };
+    listMenu_->selectedMarks = [this] {
+        RecommendationListMenu::SelectedMarks marks{false, false};
+        for (const int row : SelectedSourceRows()) {
+            if (const auto record = listModel_->Record(row)) {
+                const bool done = listFilter_->IsDone(record->OwnBugId, record->RecommendedBugId);
+                (done ? marks.someDone : marks.someNotDone) = true;
+            }
+        }
+        return marks;
+    };
     listMenu_->doneHidden = [this] { return listFilter_->HideDone(); };
     listMenu_->hideDone = [this](bool hide) {
         HideDoneBox->setChecked(hide);
@@ -319,7 +329,7 @@ void TForm1::ShowFilter(const QString& typed)
     }
 }
 
-void TForm1::MarkSelectedDone()
+std::vector<int> TForm1::SelectedSourceRows() const
 {
     std::vector<int> rows;
     QModelIndexList selected = StringGrid1->selectionModel()->selectedRows();
@@ -328,11 +338,17 @@ void TForm1::MarkSelectedDone()
     }
     for (const QModelIndex& index : selected) {
         const QModelIndex source = shownList_->mapToSource(index);
-        if (source.isValid() && listModel_->Record(source.row())) {
+        if (source.isValid()) {
             rows.push_back(source.row());
         }
     }
-    if (!rows.empty() && !listFilter_->MarkDone(rows)) {
+    return rows;
+}
+
+void TForm1::MarkSelectedDone(bool done)
+{
+    const std::vector<int> rows = SelectedSourceRows();
+    if (!rows.empty() && !listFilter_->MarkDone(rows, done)) {
         ShowMessage(tr("Could not write the done marks!").toStdString());
     }
 }
