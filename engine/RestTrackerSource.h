@@ -44,6 +44,7 @@ public:
     std::chrono::milliseconds TickInterval(std::chrono::milliseconds standard) const override;
     QString State() const override;
     bool Pacing() const override;
+    std::string UserName() const override { return copy_ ? copy_->UserName() : std::string(); }
 
     RestTrackerCopy* Copy() const { return copy_.get(); }
 

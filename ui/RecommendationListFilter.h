@@ -41,8 +41,9 @@ public:
     bool HideDone() const { return how_.hideDone; }
     bool IsDone(int32_t ownBugId, int32_t recommendedBugId) const;
     // Marks the records of these source rows done (greyed, and hidden while
-    // done rows are); false when the marks could not be written.
-    bool MarkDone(const std::vector<int>& sourceRows);
+    // done rows are), or not done again; false when the marks could not be
+    // written.
+    bool MarkDone(const std::vector<int>& sourceRows, bool done = true);
 
     // True while a pass is running or its result has not been applied yet.
     bool Narrowing() const { return pending_; }
