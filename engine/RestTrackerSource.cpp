@@ -164,12 +164,9 @@ void RestTrackerSource::SetState(const QString& state)
         }
         state_ = state;
     }
-    QMetaObject::invokeMethod(
-        &context_,
-        [this] {
-            if (stateChanged) {
-                stateChanged();
-            }
-        },
-        Qt::QueuedConnection);
+    mailbox_.Post([this] {
+        if (stateChanged) {
+            stateChanged();
+        }
+    });
 }

@@ -151,9 +151,8 @@ void RecommendationListFilter::Start()
             return;
         }
         // Applied on the window's thread; dropped with this object.
-        QMetaObject::invokeMethod(
-            this, [this, generation, result] { RunHandler([&] { Apply(generation, result); }); },
-            Qt::QueuedConnection);
+        mailbox_->Post(
+            [this, generation, result] { RunHandler([&] { Apply(generation, result); }); });
     });
 }
 

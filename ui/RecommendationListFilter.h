@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ThreadMailbox.h"
 #include "ui/ListNarrowing.h"
 
 #include <QObject>
@@ -77,6 +78,8 @@ private:
     bool twinsFound_ = false;
     QTimer* twinsLater_ = nullptr;
     std::thread worker_;
+    // The worker's result reaches the window's thread through it.
+    ThreadMailbox* mailbox_ = new ThreadMailbox(this);
     std::atomic<bool> stop_{false};
     uint64_t generation_ = 0;
     bool pending_ = false;
