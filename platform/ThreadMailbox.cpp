@@ -4,12 +4,11 @@ ThreadMailbox::ThreadMailbox(QObject* parent) : QObject(parent) {}
 
 void ThreadMailbox::Post(std::function<void()> work)
 {
-    bool first = false;
-    {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        first = waiting_.empty();
-        waiting_.push_back(std::move(work));
-    }
+    // The call is made under the lock too: the object may be deleted on its
+    // own thread right after its next Drain, which takes the lock first.
+    const std::lock_guard<std::mutex> lock(mutex_);
+    const bool first = waiting_.empty();
+    waiting_.push_back(std::move(work));
     // One call drains all that came meanwhile. Named, not a functor: nothing
     // of ours rides on Qt's queue.
     if (first) {
