@@ -283,11 +283,14 @@ std::vector<RangeFingerprint> ReadFingerprints(TZReadOnlyQuery& query, TrackerTa
 namespace {
 
 // " IN (a,b,...)" of the ids.
-std::string InList(const std::vector<uint32_t>& ids)
+template <typename Id> std::string InList(const std::vector<Id>& ids)
 {
     std::string list = " IN (";
     for (std::size_t k = 0; k < ids.size(); ++k) {
-        list += (k == 0 ? "" : ",") + std::to_string(ids[k]);
+        if (k > 0) {
+            list += ',';
+        }
+        list += std::to_string(ids[k]);
     }
     return list + ")";
 }
@@ -373,12 +376,8 @@ std::map<int32_t, std::string> ReadBugSummaries(TZReadOnlyQuery& query,
     if (bugIds.empty()) {
         return summaries;
     }
-    std::string statement = "SELECT " + ColumnList({BugId, BugSummary}) + " FROM " + BugTable +
-                            " WHERE " + BugId.name + " IN (";
-    for (std::size_t i = 0; i < bugIds.size(); ++i) {
-        statement += (i == 0 ? "" : ",") + std::to_string(bugIds[i]);
-    }
-    statement += ")";
+    const std::string statement = "SELECT " + ColumnList({BugId, BugSummary}) + " FROM " +
+                                  BugTable + " WHERE " + BugId.name + InList(bugIds);
     query.ClearSQL();
     query.AddSQL(statement);
     query.Open();
