@@ -172,8 +172,8 @@ std::string AccountTestReport::Text() const
         }
         text += "\n";
     }
+    text += "\n";
     text +=
-        "\n" +
         (Passed() ? QCoreApplication::translate("AccountTest", "The account works.")
          : userMissing
              ? QCoreApplication::translate(

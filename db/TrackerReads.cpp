@@ -170,13 +170,15 @@ std::vector<uint32_t> ReadUserIds(TZReadOnlyQuery& query, const std::string& use
     return ids;
 }
 
-std::vector<BugRow> ReadBugs(TZReadOnlyQuery& query, int32_t nullStatus,
-                             const std::vector<RangeSpan>& spans)
+// The bug table's rows that `where` picks, in id order: one statement for
+// the ranges and for single bugs.
+std::vector<BugRow> ReadBugsWhere(TZReadOnlyQuery& query, int32_t nullStatus,
+                                  const std::string& where)
 {
     std::vector<BugRow> rows;
     EachRawRow(query,
                "SELECT " + ColumnList({BugId, BugHandler, BugStatus}) + " FROM " + BugTable +
-                   Where(BugId.name, spans) + " ORDER BY " + BugId.name,
+                   where + " ORDER BY " + BugId.name,
                [&](const char* const* values, const unsigned long* lengths) {
                    if (values[0] == nullptr || values[1] == nullptr) {
                        return;
@@ -190,12 +192,19 @@ std::vector<BugRow> ReadBugs(TZReadOnlyQuery& query, int32_t nullStatus,
     return rows;
 }
 
-std::vector<BugTagRow> ReadBugTags(TZReadOnlyQuery& query, const std::vector<RangeSpan>& spans)
+std::vector<BugRow> ReadBugs(TZReadOnlyQuery& query, int32_t nullStatus,
+                             const std::vector<RangeSpan>& spans)
+{
+    return ReadBugsWhere(query, nullStatus, Where(BugId.name, spans));
+}
+
+// The same for the bug-tag rows, in (bug, tag) order.
+std::vector<BugTagRow> ReadBugTagsWhere(TZReadOnlyQuery& query, const std::string& where)
 {
     std::vector<BugTagRow> rows;
     EachRawRow(query,
-               "SELECT " + ColumnList({BugTagBug, BugTagTag}) + " FROM " + BugTagTable +
-                   Where(BugTagBug.name, spans) + " ORDER BY " + ColumnList({BugTagBug, BugTagTag}),
+               "SELECT " + ColumnList({BugTagBug, BugTagTag}) + " FROM " + BugTagTable + where +
+                   " ORDER BY " + ColumnList({BugTagBug, BugTagTag}),
                [&](const char* const* values, const unsigned long* lengths) {
                    if (values[0] == nullptr || values[1] == nullptr) {
                        return;
@@ -204,6 +213,11 @@ std::vector<BugTagRow> ReadBugTags(TZReadOnlyQuery& query, const std::vector<Ran
                                    AsNumber<uint32_t>(values[1], lengths[1])});
                });
     return rows;
+}
+
+std::vector<BugTagRow> ReadBugTags(TZReadOnlyQuery& query, const std::vector<RangeSpan>& spans)
+{
+    return ReadBugTagsWhere(query, Where(BugTagBug.name, spans));
 }
 
 std::vector<TagRow> ReadTags(TZReadOnlyQuery& query, const std::vector<RangeSpan>& spans)
@@ -269,11 +283,14 @@ std::vector<RangeFingerprint> ReadFingerprints(TZReadOnlyQuery& query, TrackerTa
 namespace {
 
 // " IN (a,b,...)" of the ids.
-std::string InList(const std::vector<uint32_t>& ids)
+template <typename Id> std::string InList(const std::vector<Id>& ids)
 {
     std::string list = " IN (";
     for (std::size_t k = 0; k < ids.size(); ++k) {
-        list += (k == 0 ? "" : ",") + std::to_string(ids[k]);
+        if (k > 0) {
+            list += ',';
+        }
+        list += std::to_string(ids[k]);
     }
     return list + ")";
 }
@@ -320,44 +337,18 @@ std::vector<JournalRow> ReadJournalRows(TZReadOnlyQuery& query, const std::strin
 std::vector<BugRow> ReadBugsOf(TZReadOnlyQuery& query, int32_t nullStatus,
                                const std::vector<uint32_t>& bugIds)
 {
-    std::vector<BugRow> rows;
     if (bugIds.empty()) {
-        return rows;
+        return {};
     }
-    EachRawRow(query,
-               "SELECT " + ColumnList({BugId, BugHandler, BugStatus}) + " FROM " + BugTable +
-                   " WHERE " + BugId.name + InList(bugIds) + " ORDER BY " + BugId.name,
-               [&](const char* const* values, const unsigned long* lengths) {
-                   if (values[0] == nullptr || values[1] == nullptr) {
-                       return;
-                   }
-                   rows.push_back({AsNumber<uint32_t>(values[0], lengths[0]),
-                                   AsNumber<uint32_t>(values[1], lengths[1]),
-                                   values[2] == nullptr
-                                       ? nullStatus
-                                       : AsNumber<int32_t>(values[2], lengths[2])});
-               });
-    return rows;
+    return ReadBugsWhere(query, nullStatus, std::string(" WHERE ") + BugId.name + InList(bugIds));
 }
 
 std::vector<BugTagRow> ReadBugTagsOf(TZReadOnlyQuery& query, const std::vector<uint32_t>& bugIds)
 {
-    std::vector<BugTagRow> rows;
     if (bugIds.empty()) {
-        return rows;
+        return {};
     }
-    EachRawRow(query,
-               "SELECT " + ColumnList({BugTagBug, BugTagTag}) + " FROM " + BugTagTable + " WHERE " +
-                   BugTagBug.name + InList(bugIds) + " ORDER BY " +
-                   ColumnList({BugTagBug, BugTagTag}),
-               [&](const char* const* values, const unsigned long* lengths) {
-                   if (values[0] == nullptr || values[1] == nullptr) {
-                       return;
-                   }
-                   rows.push_back({AsNumber<uint32_t>(values[0], lengths[0]),
-                                   AsNumber<uint32_t>(values[1], lengths[1])});
-               });
-    return rows;
+    return ReadBugTagsWhere(query, std::string(" WHERE ") + BugTagBug.name + InList(bugIds));
 }
 
 std::vector<JournalRow> ReadJournalHead(TZReadOnlyQuery& query, int count)
@@ -385,12 +376,8 @@ std::map<int32_t, std::string> ReadBugSummaries(TZReadOnlyQuery& query,
     if (bugIds.empty()) {
         return summaries;
     }
-    std::string statement = "SELECT " + ColumnList({BugId, BugSummary}) + " FROM " + BugTable +
-                            " WHERE " + BugId.name + " IN (";
-    for (std::size_t i = 0; i < bugIds.size(); ++i) {
-        statement += (i == 0 ? "" : ",") + std::to_string(bugIds[i]);
-    }
-    statement += ")";
+    const std::string statement = "SELECT " + ColumnList({BugId, BugSummary}) + " FROM " +
+                                  BugTable + " WHERE " + BugId.name + InList(bugIds);
     query.ClearSQL();
     query.AddSQL(statement);
     query.Open();

@@ -11,6 +11,9 @@ struct LoadFindings
     // False when no tracker user has the Mantis user name, as the tracker
     // compares names: the user's list is then empty for that reason alone.
     bool userFound = true;
+    // The user's name on the tracker where the way in knows it better than
+    // "mr.cfg" does (the API token's user); empty: the name of "mr.cfg".
+    std::string userName = {};
 };
 
 // Fills the two lists for the given Mantis user name (the user's open

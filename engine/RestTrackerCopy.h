@@ -60,6 +60,7 @@ public:
         userName_ = std::move(userName);
     }
     int32_t User() const { return userId_; }
+    const std::string& UserName() const { return userName_; }
 
     // Brings the copy up to date and fills the lists, as TrackerCopy::Load
     // does: lists this copy built and that nothing touched since are left

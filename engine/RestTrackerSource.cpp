@@ -77,7 +77,9 @@ ScanTick::Loader RestTrackerSource::Loader()
             throw;
         }
         NoteLoad(copy_->LastWork());
-        return {}; // the token's user is there: the tracker answered as them
+        // The token's user is there (the tracker answered as them), and
+        // their name is the one handlers are compared with.
+        return {true, copy_->UserName()};
     };
 }
 
@@ -162,12 +164,9 @@ void RestTrackerSource::SetState(const QString& state)
         }
         state_ = state;
     }
-    QMetaObject::invokeMethod(
-        &context_,
-        [this] {
-            if (stateChanged) {
-                stateChanged();
-            }
-        },
-        Qt::QueuedConnection);
+    mailbox_.Post([this] {
+        if (stateChanged) {
+            stateChanged();
+        }
+    });
 }

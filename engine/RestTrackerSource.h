@@ -2,6 +2,7 @@
 
 #include "engine/RestTrackerCopy.h"
 #include "engine/TrackerSource.h"
+#include "platform/ThreadMailbox.h"
 #include "rest/MantisRestClient.h"
 
 #include <QObject>
@@ -44,6 +45,7 @@ public:
     std::chrono::milliseconds TickInterval(std::chrono::milliseconds standard) const override;
     QString State() const override;
     bool Pacing() const override;
+    std::string UserName() const override { return copy_ ? copy_->UserName() : std::string(); }
 
     RestTrackerCopy* Copy() const { return copy_.get(); }
 
@@ -54,7 +56,7 @@ private:
     std::unique_ptr<MantisRestClient> client_;
     std::unique_ptr<RestTrackerCopy> copy_;
     // Lives on the window's thread: what the worker tells goes there.
-    QObject context_;
+    ThreadMailbox mailbox_;
     mutable std::mutex mutex_;
     QString state_;
     double busySeconds_ = 0.0; // the list requests of the last tick; 0 unless slow

@@ -114,7 +114,7 @@ bool ScanSession::ReadThreshold()
         return false;
     }
     threshold_ = config.Threshold();
-    mantisUser_ = config.MantisUser();
+    mantisUser_ = userName_.empty() ? config.MantisUser() : userName_;
     return IsUsableThreshold(threshold_);
 }
 

@@ -89,6 +89,9 @@ public:
     // message) or when the threshold can judge nothing.
     bool ReadThreshold();
     void SetThreshold(double threshold) { threshold_ = threshold; }
+    // Whose handled bugs are also the user's, where the tracker named the
+    // user (the API token's user): kept over the name of "mr.cfg".
+    void SetUserName(std::string userName) { userName_ = std::move(userName); }
     double Threshold() const { return threshold_; }
 
     // The next candidates from Position() on. With `stop` raised it returns
@@ -144,7 +147,8 @@ private:
     RecommendedPairs logged_;
     LogReadResult logRead_;
     double threshold_ = 0.0;
-    std::string mantisUser_; // of "mr.cfg", read with the threshold
+    std::string mantisUser_; // of "mr.cfg", read with the threshold, unless userName_ is set
+    std::string userName_;
     ScanPosition position_;
     ScanBatch batch_;
     ScanPosition batchStart_;

@@ -183,6 +183,7 @@ void ScanTick::Start(TaggedBugList& lista1, TaggedBugList& lista2, Finished fini
                     session_->SearchOnlyPairsOf(changes.bugIds, skip_.JudgedAt());
                 }
                 session_->SetThreshold(threshold);
+                session_->SetUserName(findings_.userName);
                 session_->KnowPairs(unlogged_);
                 if (session_->HasComparablePair() && session_->LogRead().Ok()) {
                     session_->Search(&stop_);

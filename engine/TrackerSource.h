@@ -54,6 +54,9 @@ public:
     virtual QString State() const { return {}; }
     // Whether State() says how the ticks are spaced (rather than progress).
     virtual bool Pacing() const { return false; }
+    // The user's name as the tracker gave it (the API token's user) once
+    // connected; empty where "mr.cfg" names the user.
+    virtual std::string UserName() const { return {}; }
     // Called on the window's thread when State() has changed.
     std::function<void()> stateChanged;
 };

@@ -1,5 +1,7 @@
 #include "rest/MantisRestClient.h"
 
+#include "platform/ThreadMailbox.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -56,8 +58,14 @@ public:
             const std::lock_guard<std::mutex> lock(handedMutex_);
             handed_.push_back(std::move(batch));
         }
-        QMetaObject::invokeMethod(
-            this, [this] { TakeHanded(); }, Qt::QueuedConnection);
+        mailbox_->Post([this] { TakeHanded(); });
+    }
+
+    // Called from any thread: the requests in flight are aborted on the
+    // client's thread.
+    void Abort()
+    {
+        mailbox_->Post([this] { AbortAll(); });
     }
 
 private:
@@ -180,8 +188,8 @@ private:
             const std::lock_guard<std::mutex> lock(batch->mutex);
             batch->done = true;
             if (batch->loop != nullptr) {
-                QMetaObject::invokeMethod(batch->loop.data(), &QEventLoop::quit,
-                                          Qt::QueuedConnection);
+                // By name: nothing of ours rides on Qt's queue (see ThreadMailbox).
+                QMetaObject::invokeMethod(batch->loop.data(), "quit", Qt::QueuedConnection);
             }
         }
         batch->ended.notify_all();
@@ -195,6 +203,8 @@ private:
     QList<QPointer<QNetworkReply>> inFlight_;
     std::mutex handedMutex_;
     std::deque<std::shared_ptr<Batch>> handed_;
+    // A child: it moves to the client's thread with the engine.
+    ThreadMailbox* mailbox_ = new ThreadMailbox(this);
 };
 
 MantisRestClient::MantisRestClient(RestAccess access) : access_(std::move(access))
@@ -209,9 +219,8 @@ MantisRestClient::MantisRestClient(RestAccess access) : access_(std::move(access
 MantisRestClient::~MantisRestClient()
 {
     Interrupt();
-    Engine* engine = engine_;
-    QMetaObject::invokeMethod(
-        engine, [engine] { delete engine; }, Qt::BlockingQueuedConnection);
+    // Deleted on its own thread, at the latest when that thread finishes.
+    engine_->deleteLater();
     thread_->quit();
     thread_->wait();
     delete thread_;
@@ -258,7 +267,5 @@ RestAnswer MantisRestClient::Get(const QString& path, bool withToken)
 void MantisRestClient::Interrupt()
 {
     interrupted_ = true;
-    Engine* engine = engine_;
-    QMetaObject::invokeMethod(
-        engine, [engine] { engine->AbortAll(); }, Qt::QueuedConnection);
+    engine_->Abort();
 }

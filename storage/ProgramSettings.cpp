@@ -328,7 +328,10 @@ bool ProgramSettings::SaveFile(const std::string& fileName, bool tell) const
     if (!listColumnWidths_.empty()) {
         std::string widths;
         for (const int width : listColumnWidths_) {
-            widths += (widths.empty() ? "" : ",") + std::to_string(width);
+            if (!widths.empty()) {
+                widths += ',';
+            }
+            widths += std::to_string(width);
         }
         content += std::string(ListColumnsKey) + "=" + widths + "\n";
     }

@@ -75,7 +75,7 @@ bool RecommendationListFilter::IsDone(int32_t ownBugId, int32_t recommendedBugId
     return done_->Contains(ownBugId, recommendedBugId);
 }
 
-bool RecommendationListFilter::MarkDone(const std::vector<int>& sourceRows)
+bool RecommendationListFilter::MarkDone(const std::vector<int>& sourceRows, bool done)
 {
     std::vector<std::pair<int32_t, int32_t>> pairs;
     std::vector<int> rows;
@@ -86,12 +86,11 @@ bool RecommendationListFilter::MarkDone(const std::vector<int>& sourceRows)
             rows.push_back(row);
         }
     }
-    // Another program's marks too, before the file is written.
-    done_->Load();
-    if (!done_->Mark(pairs)) {
+    // Another program's marks are read first, under the file's lock.
+    if (!(done ? done_->Mark(pairs) : done_->Unmark(pairs))) {
         return false;
     }
-    if (how_.hideDone) {
+    if (done && how_.hideDone) {
         shown_.HideRows(std::vector<int32_t>(rows.begin(), rows.end()));
     }
     records_.DoneChanged(rows);
@@ -152,9 +151,8 @@ void RecommendationListFilter::Start()
             return;
         }
         // Applied on the window's thread; dropped with this object.
-        QMetaObject::invokeMethod(
-            this, [this, generation, result] { RunHandler([&] { Apply(generation, result); }); },
-            Qt::QueuedConnection);
+        mailbox_->Post(
+            [this, generation, result] { RunHandler([&] { Apply(generation, result); }); });
     });
 }
 

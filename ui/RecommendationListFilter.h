@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ThreadMailbox.h"
 #include "ui/ListNarrowing.h"
 
 #include <QObject>
@@ -41,8 +42,9 @@ public:
     bool HideDone() const { return how_.hideDone; }
     bool IsDone(int32_t ownBugId, int32_t recommendedBugId) const;
     // Marks the records of these source rows done (greyed, and hidden while
-    // done rows are); false when the marks could not be written.
-    bool MarkDone(const std::vector<int>& sourceRows);
+    // done rows are), or not done again; false when the marks could not be
+    // written.
+    bool MarkDone(const std::vector<int>& sourceRows, bool done = true);
 
     // True while a pass is running or its result has not been applied yet.
     bool Narrowing() const { return pending_; }
@@ -76,6 +78,8 @@ private:
     bool twinsFound_ = false;
     QTimer* twinsLater_ = nullptr;
     std::thread worker_;
+    // The worker's result reaches the window's thread through it.
+    ThreadMailbox* mailbox_ = new ThreadMailbox(this);
     std::atomic<bool> stop_{false};
     uint64_t generation_ = 0;
     bool pending_ = false;

@@ -143,9 +143,20 @@ QMenu* RecommendationListMenu::MenuFor(const QModelIndex& index) const
     });
     if (markDone) {
         menu->addSeparator();
-        QAction* done =
-            menu->addAction(QCoreApplication::translate("RecommendationListMenu", "Mark as &done"));
-        connect(done, &QAction::triggered, menu, [this] { RunHandler([this] { markDone(); }); });
+        const SelectedMarks marks = selectedMarks ? selectedMarks() : SelectedMarks{};
+        const auto addMark = [this, menu](const QString& text, bool done) {
+            QAction* action = menu->addAction(text);
+            connect(action, &QAction::triggered, menu,
+                    [this, done] { RunHandler([this, done] { markDone(done); }); });
+        };
+        if (marks.someNotDone) {
+            addMark(QCoreApplication::translate("RecommendationListMenu", "Mark as &done"), true);
+        }
+        // A misclick is taken back.
+        if (marks.someDone) {
+            addMark(QCoreApplication::translate("RecommendationListMenu", "Mark as &not done"),
+                    false);
+        }
     }
     if (doneHidden && hideDone) {
         QAction* hide = menu->addAction(

@@ -33,8 +33,16 @@ public:
     // the tracker, says where to set one.
     void OpenRecommendedBug(const QModelIndex& index) const;
 
-    // "Mark as done" for the selected rows, and the switch that hides them.
-    std::function<void()> markDone;
+    // "Mark as done" (true) and "Mark as not done" (false) for the selected
+    // rows; which of the two the menu offers (both for a mixed selection);
+    // and the switch that hides done rows.
+    std::function<void(bool done)> markDone;
+    struct SelectedMarks
+    {
+        bool someNotDone = true;
+        bool someDone = false;
+    };
+    std::function<SelectedMarks()> selectedMarks;
     std::function<bool()> doneHidden;
     std::function<void(bool hide)> hideDone;
 

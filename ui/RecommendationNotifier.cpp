@@ -22,6 +22,18 @@ QString Q(const std::string& text)
 
 } // namespace
 
+std::optional<std::pair<int32_t, int32_t>> PairIdsOf(const NoticeTexts& notice)
+{
+    bool ownIsNumber = false;
+    bool otherIsNumber = false;
+    const int32_t own = Q(notice.ownBugId).toInt(&ownIsNumber);
+    const int32_t other = Q(notice.recommendedBugId).toInt(&otherIsNumber);
+    if (!ownIsNumber || !otherIsNumber) {
+        return std::nullopt;
+    }
+    return std::make_pair(own, other);
+}
+
 RecommendationNotifier::RecommendationNotifier(DesktopNotifications& client, QObject* parent)
     : QObject(parent), client_(client)
 {
@@ -48,7 +60,7 @@ void RecommendationNotifier::TickBegins()
 
 void RecommendationNotifier::TickEnds()
 {
-    if (waiting_.empty() && folded_ == 0) {
+    if (waiting_.empty() && folded_.empty()) {
         return; // nothing to send: the bus is not asked (a tick of the notice mode ends here too)
     }
     waiting_.push_back({Step::Kind::End, {}, {}});
@@ -97,31 +109,33 @@ void RecommendationNotifier::Run(const Step& step, bool present)
     switch (step.kind) {
     case Step::Kind::Begin:
         toldThisTick_ = 0;
-        folded_ = 0;
+        folded_.clear();
         TellFailed(); // forgets what has been shown long enough
         break;
     case Step::Kind::Pair:
         if (!present) {
-            owed_.push_back({0, false, step.pair, Fate::Failed, {}});
+            owed_.push_back({0, false, step.pair, {}, Fate::Failed, {}});
             TellFailed();
         } else if (toldThisTick_ >= PairsPerTick) {
-            ++folded_;
+            if (const auto ids = PairIdsOf(step.pair)) {
+                folded_.push_back(*ids);
+            }
         } else {
             ++toldThisTick_;
             Send(step.pair, step.trackerAddress);
         }
         break;
     case Step::Kind::End:
-        if (folded_ == 0) {
+        if (folded_.empty()) {
             break;
         }
         if (present) {
             SendFold();
         } else {
-            owed_.push_back({0, true, {}, Fate::Failed, {}});
+            owed_.push_back({0, true, {}, std::move(folded_), Fate::Failed, {}});
             TellFailed();
         }
-        folded_ = 0;
+        folded_.clear();
         break;
     }
 }
@@ -178,15 +192,15 @@ void RecommendationNotifier::Send(const NoticeTexts& pair, const std::string& tr
         sent_.erase(sent_.begin());
     }
     const uint64_t token = client_.Notify(notification);
-    sent_[token] = Sent{pair, page.toString(), false};
-    owed_.push_back({token, false, pair, Fate::Waiting, std::chrono::steady_clock::now()});
+    sent_[token] = Sent{pair, page.toString(), false, {}};
+    owed_.push_back({token, false, pair, {}, Fate::Waiting, std::chrono::steady_clock::now()});
 }
 
 void RecommendationNotifier::SendFold()
 {
     DesktopNotifications::Notification fold;
     fold.summary = QCoreApplication::translate("RecommendationNotifier", "%n more similar bugs",
-                                               nullptr, folded_);
+                                               nullptr, static_cast<int>(folded_.size()));
     fold.body = QCoreApplication::translate("RecommendationNotifier",
                                             "Open the list of recommendations to see them all.");
     fold.appIcon = DesktopEntry;
@@ -199,8 +213,8 @@ void RecommendationNotifier::SendFold()
         sent_.erase(sent_.begin());
     }
     const uint64_t token = client_.Notify(fold);
-    sent_[token] = Sent{{}, {}, true};
-    owed_.push_back({token, true, {}, Fate::Waiting, std::chrono::steady_clock::now()});
+    sent_[token] = Sent{{}, {}, true, folded_};
+    owed_.push_back({token, true, {}, folded_, Fate::Waiting, std::chrono::steady_clock::now()});
 }
 
 void RecommendationNotifier::Decided(uint64_t token, Fate fate)
@@ -244,7 +258,9 @@ void RecommendationNotifier::TellFailed()
             ++owed; // kept in case its server leaves soon
         }
     }
-    bool listShown = false;
+    // The folds not taken open the list once, with all their pairs.
+    bool foldFailed = false;
+    Pairs folded;
     for (const Owed& owed : failed) {
         if (!owed.fold) {
             if (showFailed) {
@@ -252,11 +268,13 @@ void RecommendationNotifier::TellFailed()
             } else if (showNotice) {
                 showNotice(owed.pair);
             }
-        } else if (!listShown && showList) {
-            // Its pairs are the newest rows of the list.
-            listShown = true;
-            showList();
+        } else {
+            foldFailed = true;
+            folded.insert(folded.end(), owed.folded.begin(), owed.folded.end());
         }
+    }
+    if (foldFailed && showList) {
+        showList(folded);
     }
 }
 
@@ -269,7 +287,7 @@ void RecommendationNotifier::ActionInvoked(uint64_t token, const QString& action
     const Sent sent = found->second;
     if (sent.fold) {
         if (actionKey == "list" && showList) {
-            showList();
+            showList(sent.folded);
         }
     } else if (actionKey == "open" && openLink && !sent.bugUrl.isEmpty()) {
         openLink(sent.bugUrl);

@@ -10,7 +10,10 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 class DesktopNotifications;
 
@@ -26,7 +29,8 @@ class DesktopNotifications;
 // the tick's pairs are held, in order, and sent (or told through the notice)
 // when it answers. A pair whose notification the server refused, never
 // answered, or took shortly before it left is told through the notice, each
-// in the order they were logged; a fold that is not taken opens the list.
+// in the order they were logged; a fold that is not taken opens the list with
+// its pairs selected, as its "Show list" does.
 class RecommendationNotifier : public QObject
 {
 public:
@@ -39,12 +43,14 @@ public:
 
     RecommendationNotifier(DesktopNotifications& client, QObject* parent = nullptr);
 
+    using Pairs = std::vector<std::pair<int32_t, int32_t>>;
     // What the actions do, and what tells a pair or a fold that no server took:
-    // `showNotice` for a pair (it must not wait for the user), `showList` for a fold.
+    // `showNotice` for a pair (it must not wait for the user), `showList` for a
+    // fold, with its pairs (own id, other id) to select.
     std::function<void(const NoticeTexts&)> showNotice;
     // A pair no server took, when set (else `showNotice`): the caller may fold it.
     std::function<void(const NoticeTexts&)> showFailed;
-    std::function<void()> showList;
+    std::function<void(const Pairs& folded)> showList;
     std::function<void(const QString& url)> openLink;
 
     // A tick starts: the count starts again, and the server is asked anew
@@ -88,6 +94,7 @@ private:
         uint64_t token = 0; // 0: never sent
         bool fold = false;
         NoticeTexts pair;
+        Pairs folded; // a fold's pairs
         Fate fate = Fate::Waiting;
         std::chrono::steady_clock::time_point sent;
     };
@@ -103,7 +110,7 @@ private:
     std::deque<Step> waiting_;
     bool going_ = false;
     int toldThisTick_ = 0;
-    int folded_ = 0;
+    Pairs folded_;
     std::deque<Owed> owed_;
     // What the actions of the notifications sent act on.
     struct Sent
@@ -111,6 +118,10 @@ private:
         NoticeTexts pair;
         QString bugUrl;
         bool fold = false;
+        Pairs folded;
     };
     std::map<uint64_t, Sent> sent_;
 };
+
+// A notice's two ids, own bug first; nothing where either is no number.
+std::optional<std::pair<int32_t, int32_t>> PairIdsOf(const NoticeTexts& notice);

@@ -22,7 +22,10 @@ Telling::Telling(TTrayIcon& tray, TellingWindow& owner, QObject* parent)
 {
     notifications_ = new DesktopNotifications(this);
     notifier_ = new RecommendationNotifier(*notifications_, this);
-    notifier_->showList = [this] { owner_.ShowList(); };
+    // A fold opens the list with its pairs selected, however it was told.
+    notifier_->showList = [this](const RecommendationNotifier::Pairs& pairs) {
+        owner_.ShowListWith(pairs);
+    };
     notifier_->openLink = [](const QString& url) { OpenLink(QUrl(url)); };
     notifier_->showNotice = [this](const NoticeTexts& pair) { ShowNoticeWindow(pair); };
     notifier_->showFailed = [this](const NoticeTexts& pair) { TellUntaken(pair); };
@@ -56,10 +59,9 @@ void Telling::StopAnimation()
 
 void Telling::Tell(const NoticeTexts& notice)
 {
-    bool isNumber = false;
-    const int32_t id = QString::fromStdString(notice.recommendedBugId).toInt(&isNumber);
-    if (isNumber && !notice.summary.empty()) {
-        owner_.KnowSummary(id, notice.summary);
+    const auto ids = PairIdsOf(notice);
+    if (ids && !notice.summary.empty()) {
+        owner_.KnowSummary(ids->second, notice.summary);
     }
     // Read for every pair, so a saved change applies from the next one.
     ProgramSettings settings;
@@ -71,20 +73,26 @@ void Telling::Tell(const NoticeTexts& notice)
     }
     if (noticesThisTick_ >= NoticesPerTick) {
         // Logged already; told with the others when the tick ends.
-        bool ownIsNumber = false;
-        const int32_t own = QString::fromStdString(notice.ownBugId).toInt(&ownIsNumber);
-        if (isNumber && ownIsNumber) {
-            folded_.emplace_back(own, id);
+        if (ids) {
+            folded_.push_back(*ids);
         }
         return;
     }
     ++noticesThisTick_;
     // Pairs logged before this one, whose notifications the server did not
-    // take, are told first, each in its turn: an open one becomes modal, so
-    // that it is read before this pair takes its place.
+    // take, are told first. Exit chosen meanwhile: the scan stops after this pair.
+    AfterWaitingNotices([this, &notice] {
+        FillNotice(notice);
+        Recommendation->exec();
+    });
+}
+
+void Telling::AfterWaitingNotices(const std::function<void()>& last)
+{
     WatchNotice();
     modalNotice_ = true;
     const auto modalEnds = qScopeGuard([this] { modalNotice_ = false; });
+    // An open one becomes modal, so that it is read before the next takes its place.
     if (Recommendation->isVisible()) {
         Recommendation->hide();
         Recommendation->exec();
@@ -95,11 +103,9 @@ void Telling::Tell(const NoticeTexts& notice)
         FillNotice(earlier);
         Recommendation->exec();
     }
-    if (ApplicationEndRequested()) {
-        return; // Exit was chosen meanwhile: the scan stops after this pair
+    if (!ApplicationEndRequested()) {
+        last();
     }
-    FillNotice(notice);
-    Recommendation->exec();
 }
 
 void Telling::FillNotice(const NoticeTexts& notice)
@@ -124,12 +130,8 @@ void Telling::FillNotice(const NoticeTexts& notice)
 void Telling::TellUntaken(const NoticeTexts& notice)
 {
     if (inTick_ && noticesThisTick_ >= NoticesPerTick) {
-        bool ownIsNumber = false;
-        bool otherIsNumber = false;
-        const int32_t own = QString::fromStdString(notice.ownBugId).toInt(&ownIsNumber);
-        const int32_t other = QString::fromStdString(notice.recommendedBugId).toInt(&otherIsNumber);
-        if (ownIsNumber && otherIsNumber) {
-            folded_.emplace_back(own, other);
+        if (const auto ids = PairIdsOf(notice)) {
+            folded_.push_back(*ids);
             return;
         }
     }
@@ -149,28 +151,14 @@ void Telling::TellFolded()
         return;
     }
     // Told after the notices the tick showed, the ones waiting included.
-    WatchNotice();
-    modalNotice_ = true;
-    const auto modalEnds = qScopeGuard([this] { modalNotice_ = false; });
-    if (Recommendation->isVisible()) {
-        Recommendation->hide();
-        Recommendation->exec();
-    }
-    while (!waitingNotices_.empty() && !ApplicationEndRequested()) {
-        const NoticeTexts earlier = std::move(waitingNotices_.front());
-        waitingNotices_.pop_front();
-        FillNotice(earlier);
-        Recommendation->exec();
-    }
-    if (ApplicationEndRequested()) {
-        return;
-    }
-    Recommendation->SetFolded(static_cast<int>(pairs.size()));
-    const bool open = Recommendation->exec() == QDialog::Accepted;
-    Recommendation->SetFolded(0);
-    if (open && !ApplicationEndRequested()) {
-        owner_.ShowListWith(pairs);
-    }
+    AfterWaitingNotices([this, &pairs] {
+        Recommendation->SetFolded(static_cast<int>(pairs.size()));
+        const bool open = Recommendation->exec() == QDialog::Accepted;
+        Recommendation->SetFolded(0);
+        if (open && !ApplicationEndRequested()) {
+            owner_.ShowListWith(pairs);
+        }
+    });
 }
 
 void Telling::ShowNoticeWindow(const NoticeTexts& notice)

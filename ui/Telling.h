@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,9 +24,8 @@ class TellingWindow
 public:
     virtual ~TellingWindow() = default;
 
-    // The list, shown and brought forward as View does.
-    virtual void ShowList() = 0;
-    // The same with the rows of these pairs (own id, other id) selected.
+    // The list, shown and brought forward as View does, with the rows of
+    // these pairs (own id, other id) selected.
     virtual void ShowListWith(const std::vector<std::pair<int32_t, int32_t>>& pairs) = 0;
     // The recommended bug's summary, read with its handler: the list has it
     // without asking the tracker again.
@@ -71,6 +71,10 @@ private:
     void WatchNotice();
     void FillNotice(const NoticeTexts& notice);
     void TellFolded();
+    // Shows the notices waiting (an open one first, made modal), each
+    // modally in its turn, then runs `last`; nothing more once Exit has been
+    // chosen.
+    void AfterWaitingNotices(const std::function<void()>& last);
     // A pair no notification server took: told by the notice, folded as a
     // tick's pairs are while its tick runs.
     void TellUntaken(const NoticeTexts& notice);

@@ -585,9 +585,10 @@ void TForm2::TestApiToken()
                       .arg(QString::fromStdString(check.user.name))
                       .toStdString();
         if (plain) {
-            *report += "\n" + QCoreApplication::translate(
-                                  "TForm2", "A plain http:// address: the token travels in clear.")
-                                  .toStdString();
+            *report += '\n';
+            *report += QCoreApplication::translate(
+                           "TForm2", "A plain http:// address: the token travels in clear.")
+                           .toStdString();
         }
     });
     accountTest_ = worker;

@@ -239,7 +239,17 @@ void TForm1::BuildGrid()
     listMenu_ = new RecommendationListMenu(StringGrid1, shownList_, listModel_);
     listFilter_ = new RecommendationListFilter(*listModel_, *shownList_, this);
     listModel_->SetFacts([this](const RecommendationRecord& record) { return FactsOf(record); });
-    listMenu_->markDone = [this] { MarkSelectedDone(); };
+    listMenu_->markDone = [this](bool done) { MarkSelectedDone(done); };
+    listMenu_->selectedMarks = [this] {
+        RecommendationListMenu::SelectedMarks marks{false, false};
+        for (const int row : SelectedSourceRows()) {
+            if (const auto record = listModel_->Record(row)) {
+                const bool done = listFilter_->IsDone(record->OwnBugId, record->RecommendedBugId);
+                (done ? marks.someDone : marks.someNotDone) = true;
+            }
+        }
+        return marks;
+    };
     listMenu_->doneHidden = [this] { return listFilter_->HideDone(); };
     listMenu_->hideDone = [this](bool hide) {
         HideDoneBox->setChecked(hide);
@@ -318,7 +328,7 @@ void TForm1::ShowFilter(const QString& typed)
     }
 }
 
-void TForm1::MarkSelectedDone()
+std::vector<int> TForm1::SelectedSourceRows() const
 {
     std::vector<int> rows;
     QModelIndexList selected = StringGrid1->selectionModel()->selectedRows();
@@ -327,11 +337,17 @@ void TForm1::MarkSelectedDone()
     }
     for (const QModelIndex& index : selected) {
         const QModelIndex source = shownList_->mapToSource(index);
-        if (source.isValid() && listModel_->Record(source.row())) {
+        if (source.isValid()) {
             rows.push_back(source.row());
         }
     }
-    if (!rows.empty() && !listFilter_->MarkDone(rows)) {
+    return rows;
+}
+
+void TForm1::MarkSelectedDone(bool done)
+{
+    const std::vector<int> rows = SelectedSourceRows();
+    if (!rows.empty() && !listFilter_->MarkDone(rows, done)) {
         ShowMessage(tr("Could not write the done marks!").toStdString());
     }
 }
@@ -662,6 +678,16 @@ void TForm1::View1Click()
 void TForm1::Options1Click()
 {
     if (Form2 != nullptr && Form2->exec() == QDialog::Accepted) {
+        ReadMantisUser();
+    }
+}
+
+void TForm1::ReadMantisUser()
+{
+    // The token's user where the tracker is read with one: the name the
+    // tracker gives handlers, whatever "mr.cfg" says.
+    mantisUser_ = source_->UserName();
+    if (mantisUser_.empty()) {
         Config config;
         if (config.Load("mr.cfg")) {
             mantisUser_ = config.MantisUser();
@@ -863,17 +889,13 @@ void TForm1::ConnectDatabase()
         // later applies at the next start, like the account.
         ChooseTrackerSource();
         status_->Connecting();
-        {
-            // Whose bugs the tooltips call "yours".
-            Config config;
-            if (config.Load("mr.cfg")) {
-                mantisUser_ = config.MantisUser();
-            }
-        }
+        // Whose bugs the tooltips call "yours".
+        ReadMantisUser();
         std::string reason;
         if (source_->Which() == TrackerSource::Kind::RestApi) {
             reason = ConnectTrackerApi();
             if (reason.empty()) {
+                ReadMantisUser(); // the token's user, known now
                 status_->Connected(QDateTime::currentDateTime().addMSecs(Timer1->interval()));
                 SwitchScanTimer(true);
                 return;

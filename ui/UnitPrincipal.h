@@ -150,8 +150,8 @@ public:
     RecommendationListFilter* ListFilter() const { return listFilter_; }
     // Shows the filter bar with the cursor in its field.
     void ShowFilter(const QString& typed = {});
-    // Marks the selected rows (or the current one) done.
-    void MarkSelectedDone();
+    // Marks the selected rows (or the current one) done, or not done again.
+    void MarkSelectedDone(bool done = true);
     // What the program is doing: said in the tray's tooltip and, while the
     // list has no record, in the list itself.
     ProgramStatus& Status() const { return *status_; }
@@ -223,11 +223,15 @@ private:
     // The size and the column widths the user left, from "tagwise.ini".
     void RestoreListLayout();
     void KeepListLayout();
+    // The source rows of the selection (or of the current row).
+    std::vector<int> SelectedSourceRows() const;
     RecommendationListModel::PairFacts FactsOf(const RecommendationRecord& record) const;
     bool fixedSize_ = false;
-    // The configured Mantis user, for the list's tooltips: read at the
-    // connection and after the dialog.
+    // The user, for the list's tooltips: the API token's user on that way
+    // in, else the Mantis user of "mr.cfg"; read at the connection and after
+    // the dialog.
     std::string mantisUser_;
+    void ReadMantisUser();
 };
 
 extern TForm1* Form1;

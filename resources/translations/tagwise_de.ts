@@ -394,6 +394,10 @@ Grund: %2.</translation>
         <source>&amp;Hide done rows</source>
         <translation>Erledigte &amp;ausblenden</translation>
     </message>
+    <message>
+        <source>Mark as &amp;not done</source>
+        <translation>Als &amp;nicht erledigt markieren</translation>
+    </message>
 </context>
 <context>
     <name>RecommendationListModel</name>

@@ -394,6 +394,10 @@ Motivo: %2.</translation>
         <source>&amp;Hide done rows</source>
         <translation>&amp;Ocultar concluídos</translation>
     </message>
+    <message>
+        <source>Mark as &amp;not done</source>
+        <translation>Marcar como &amp;não concluído</translation>
+    </message>
 </context>
 <context>
     <name>RecommendationListModel</name>

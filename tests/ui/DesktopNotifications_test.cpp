@@ -411,6 +411,14 @@ protected:
         return notices_;
     }
 
+    // The list a fold opened: its pairs (bug 5 on) selected, the first current.
+    static void ExpectFoldedSelected(int folded)
+    {
+        const QModelIndexList selected = Form1->StringGrid1->selectionModel()->selectedRows();
+        EXPECT_EQ(selected.size(), folded);
+        EXPECT_EQ(Form1->Cell(1, Form1->Row()), "5") << "the first folded pair is current";
+    }
+
     static void ExpectEveryPairLoggedOnce()
     {
         const std::vector<RecommendationRecord> log = ReadRecommendations();
@@ -449,7 +457,7 @@ TEST_F(FloodTest, InNotificationModeThreePairsAndOneFoldAreSentAndTheFoldOpensTh
     EXPECT_FALSE(Form1->isVisible());
     Invoke(sent[3][0].toUInt(), "list");
     EXPECT_TRUE(WaitFor([] { return Form1->isVisible(); }));
-    EXPECT_EQ(Form1->Row(), Pairs) << "the newest selected";
+    ExpectFoldedSelected(Pairs - 3);
 
     // "Show" brings up the notice of that pair, without waiting on it.
     Invoke(sent[1][0].toUInt(), "show");
@@ -485,9 +493,7 @@ TEST_F(FloodTest, WithTheNoticeChosenOrNoServerThreeNoticesAndOneFoldTellTheFloo
         EXPECT_EQ(ReadRecommendations().size(), static_cast<std::size_t>(Pairs));
         // The folded pairs, selected in the list the fold's OK opened.
         EXPECT_TRUE(Form1->isVisible());
-        const QModelIndexList selected = Form1->StringGrid1->selectionModel()->selectedRows();
-        EXPECT_EQ(selected.size(), Pairs - 3);
-        EXPECT_EQ(Form1->Cell(1, Form1->Row()), "5") << "the first folded pair is current";
+        ExpectFoldedSelected(Pairs - 3);
     }
 }
 
@@ -531,7 +537,7 @@ TEST_F(FloodTest, WhatTheServerDidNotShowIsToldInTheNoticeOrTheList)
         EXPECT_EQ(notices_, (std::vector<std::string>{"2", "3", "4"}));
         EXPECT_TRUE(Form1->isVisible()) << "the folded pairs are in the list";
         EXPECT_EQ(Form1->RowCount(), Five + 1);
-        EXPECT_EQ(Form1->Row(), Five) << "the newest selected";
+        ExpectFoldedSelected(Five - 3);
     }
 }
 

@@ -1038,11 +1038,38 @@ TEST_F(Form1Test, DoneRowsAreGreyedKeptBesideTheLogAndCanBeHidden)
     Form1->HideDoneBox->setChecked(false);
     ASSERT_TRUE(WaitFor([] { return ShownRows() == 3; }));
 
+    // A misclick is taken back: the menu of a selection of done and not done
+    // rows offers both; "Mark as not done" writes the done pairs once more.
+    const auto markEntries = [&] {
+        std::unique_ptr<QMenu> menu(Form1->ListMenu()->MenuFor(shown->index(0, 0)));
+        QStringList texts;
+        for (QAction* action : menu->actions()) {
+            if (action->text().startsWith("Mark as")) {
+                texts << action->text();
+            }
+        }
+        return texts.join(" | ").toStdString();
+    };
+    selection->select(shown->index(0, 0),
+                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    selection->select(shown->index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    EXPECT_EQ(markEntries(), "Mark as &not done");
+    Form1->MarkSelectedDone(false);
+    EXPECT_FALSE(greyed(0));
+    EXPECT_FALSE(greyed(1));
+    EXPECT_TRUE(greyed(2));
+    EXPECT_EQ(FileBytes("bugs_recomm.done").substr(24),
+              std::string("\x01\0\0\0\x02\0\0\0\x03\0\0\0\x04\0\0\0", 16));
+    EXPECT_EQ(markEntries(), "Mark as &done");
+    selection->select(shown->index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    EXPECT_EQ(markEntries(), "Mark as &done | Mark as &not done");
+
     delete Form1;
     Form1 = new TForm1;
     Form1->SetGridHeaders();
     Form1->RefreshRecommendedList();
-    EXPECT_TRUE(Form1->StringGrid1->model()->index(1, 0).data(Qt::ForegroundRole).isValid());
+    EXPECT_FALSE(Form1->StringGrid1->model()->index(1, 0).data(Qt::ForegroundRole).isValid());
+    EXPECT_TRUE(Form1->StringGrid1->model()->index(2, 0).data(Qt::ForegroundRole).isValid());
 }
 
 // The list can be made bigger, the grid growing with it; its size and column

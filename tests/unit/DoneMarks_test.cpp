@@ -58,6 +58,34 @@ TEST(DoneMarks, MarksAreThePairsIdsAppendedOnceAndReadBack)
     EXPECT_TRUE(fresh.Contains(1, 2));
 }
 
+// Each record flips its pair: a pair written an odd number of times is done.
+// A mark is taken back by writing the pair again, only where that changes it,
+// after what another program flipped meanwhile.
+TEST(DoneMarks, APairWrittenAgainIsNotDoneAndCanBeMarkedOnceMore)
+{
+    TempFolder folder(true);
+    DoneMarks marks;
+    ASSERT_TRUE(marks.Mark({{1, 2}, {3, 4}}));
+    ASSERT_TRUE(marks.Unmark({{1, 2}, {5, 6}, {1, 2}}));
+    EXPECT_EQ(ReadBytes(DoneMarks::FileName), Marks({{1, 2}, {3, 4}, {1, 2}}))
+        << "a pair not done is not written";
+    EXPECT_FALSE(marks.Contains(1, 2));
+    EXPECT_TRUE(marks.Contains(3, 4));
+
+    // Another program takes back 3/4: unmarking it here writes nothing.
+    WriteBytes(DoneMarks::FileName, ReadBytes(DoneMarks::FileName) + Marks({{3, 4}}));
+    ASSERT_TRUE(marks.Unmark({{3, 4}}));
+    ASSERT_TRUE(marks.Mark({{1, 2}}));
+    EXPECT_EQ(ReadBytes(DoneMarks::FileName), Marks({{1, 2}, {3, 4}, {1, 2}, {3, 4}, {1, 2}}));
+    EXPECT_TRUE(marks.Contains(1, 2));
+    EXPECT_FALSE(marks.Contains(3, 4));
+
+    DoneMarks fresh;
+    ASSERT_TRUE(fresh.Load());
+    EXPECT_EQ(fresh.Count(), 1u);
+    EXPECT_TRUE(fresh.Contains(1, 2));
+}
+
 TEST(DoneMarks, AFileThatCannotBeWrittenKnowsNothingNew)
 {
     TempFolder folder(true);

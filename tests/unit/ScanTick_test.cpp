@@ -22,6 +22,7 @@
 #include <condition_variable>
 #include <csignal>
 #include <fcntl.h>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -240,6 +241,42 @@ TEST_F(ScanTickTest, LoadsRunOffTheCallingThreadAndNoticesOnIt)
     EXPECT_EQ(lista1_.Count(), 1);
     EXPECT_EQ(lista2_.Count(), 4);
     EXPECT_EQ(ReadRecommendations().size(), 2u);
+}
+
+// A way in that names the user (an API token's user) decides whose handled
+// bugs are also the user's; without one, the Mantis user of "mr.cfg" does.
+TEST_F(ScanTickTest, TheUserTheTrackerNamedDecidesWhatIsAlsoYours)
+{
+    struct Told : RecordingListener
+    {
+        void ShowRecommendation(const NoticeTexts& notice) override
+        {
+            told.push_back(notice.recommendedBugId + (notice.alsoYours ? " also yours" : ""));
+        }
+        std::vector<std::string> told;
+    };
+    const HandlerLookup lookup = [](int32_t bugId, std::string& name, std::string&, std::string&) {
+        name = bugId == 2 ? "Dave" : "alice"; // bug 3 is handled by the user of "mr.cfg"
+    };
+    const struct
+    {
+        const char* userName;
+        std::vector<std::string> told;
+    } cases[] = {{"dave", {"2 also yours", "3"}}, {"", {"2", "3 also yours"}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.userName);
+        std::filesystem::remove("bugs_recomm.bug");
+        Told told;
+        const std::string userName = c.userName;
+        ScanTick tick(told, lookup,
+                      [userName](TaggedBugList& own, TaggedBugList& all, const std::string&) {
+                          Fill(own, all);
+                          return LoadFindings{true, userName};
+                      },
+                      {});
+        EXPECT_FALSE(RunTick(tick));
+        EXPECT_EQ(told.told, c.told);
+    }
 }
 
 // Lists a kept copy patched: after a tick that judged every pair, only the
