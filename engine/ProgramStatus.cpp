@@ -2,6 +2,8 @@
 
 #include <QLocale>
 
+#include <algorithm>
+
 namespace {
 
 QString TimeText(const QDateTime& at)
@@ -73,10 +75,17 @@ void ProgramStatus::UserNotFound(const std::string& mantisUser)
                                .arg(QString::fromStdString(mantisUser)));
 }
 
-void ProgramStatus::TrackerFailed(const std::string& reason)
+void ProgramStatus::TrackerFailed(const std::string& reason, std::chrono::milliseconds retryIn)
 {
-    Set(State::TrackerFailed, tr("The tracker cannot be read (%1); trying again in a minute")
-                                  .arg(QString::fromStdString(reason).simplified()));
+    const QString shown = QString::fromStdString(reason).simplified();
+    // Whole minutes, rounded up as the pace of a slow tracker is: never
+    // sooner than said.
+    const auto minutes =
+        std::max<int64_t>(1, std::chrono::ceil<std::chrono::minutes>(retryIn).count());
+    Set(State::TrackerFailed,
+        minutes == 1 ? tr("The tracker cannot be read (%1); trying again in a minute").arg(shown)
+                     : tr("The tracker cannot be read (%1); trying again in %2 minutes")
+                           .arg(shown, QLocale().toString(static_cast<qlonglong>(minutes))));
 }
 
 void ProgramStatus::SetProgress(const QString& text)

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <string>
 
 // What the program is doing now, decided here and said in one line that the
@@ -47,8 +48,10 @@ public:
     void ScanEnded(const QDateTime& at, int told);
     // A scan found no tracker user of that name, as the tracker compares names.
     void UserNotFound(const std::string& mantisUser);
-    // A scan could not read the tracker; the next one tries again.
-    void TrackerFailed(const std::string& reason);
+    // A scan could not read the tracker; the next one tries again after
+    // `retryIn` (a minute, or longer where a slow tracker spaces the scans).
+    void TrackerFailed(const std::string& reason,
+                       std::chrono::milliseconds retryIn = std::chrono::minutes(1));
     // A text of the lists' source's own (how far a long read has come), shown
     // until the next state.
     void SetProgress(const QString& text);

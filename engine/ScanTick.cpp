@@ -113,6 +113,7 @@ void ScanTick::Start(TaggedBugList& lista1, TaggedBugList& lista2, Finished fini
     loaded_ = false;
     skipped_ = false;
     told_ = 0;
+    shown_ = 0;
     findings_ = {};
     lista1_ = &lista1;
     lista2_ = &lista2;
@@ -256,6 +257,7 @@ void ScanTick::NoteLogRead(const LogReadResult& read)
 
 void ScanTick::NoteAppend(const ScanCandidate& pair, AppendResult result, int writeError)
 {
+    ++shown_; // only a pair told comes here: not one gone from sight at its lookup
     if (result == AppendResult::Appended) {
         appendFailureShown_ = false;
         return;
@@ -402,17 +404,19 @@ void ScanTick::ReportEnd(std::exception_ptr failure)
         return;
     }
     if (failure) {
+        const std::chrono::milliseconds retryIn =
+            nextInterval_ ? nextInterval_() : std::chrono::minutes(1);
         try {
             std::rethrow_exception(failure);
         } catch (const std::exception& error) {
-            status_->TrackerFailed(error.what());
+            status_->TrackerFailed(error.what(), retryIn);
         } catch (...) {
-            status_->TrackerFailed(std::string());
+            status_->TrackerFailed(std::string(), retryIn);
         }
     } else if (loaded_ && !findings_.userFound) {
         status_->UserNotFound(mantisUser_);
     } else if (loaded_) {
-        status_->ScanEnded(QDateTime::currentDateTime(), told_);
+        status_->ScanEnded(QDateTime::currentDateTime(), shown_);
     }
 }
 

@@ -81,6 +81,11 @@ public:
 
     // Told when a tick reads the tracker and how it ended; none by default.
     void SetStatus(ProgramStatus* status) { status_ = status; }
+    // The wait before the next tick, as the one who arms the ticks will
+    // choose it after this one: a failed tick says when it tries again.
+    // The standard minute by default.
+    using IntervalSource = std::function<std::chrono::milliseconds()>;
+    void SetNextInterval(IntervalSource next) { nextInterval_ = std::move(next); }
 
     // For tests: how threads are started, and how long the log is waited for.
     void SetThreadStarter(ThreadStarter starter) { starter_ = std::move(starter); }
@@ -136,10 +141,12 @@ private:
     SearchSkip skip_;
     bool loaded_ = false;
     bool skipped_ = false;
-    int told_ = 0;
+    int told_ = 0;  // pairs looked up to be told
+    int shown_ = 0; // pairs told
     LoadFindings findings_;
     std::string mantisUser_;
     ProgramStatus* status_ = nullptr;
+    IntervalSource nextInterval_;
     SearchSkip::Lists lists_;
     double threshold_ = 0.0;
     // The index of the last lists searched, with their copy's version:

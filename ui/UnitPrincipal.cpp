@@ -107,19 +107,18 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent, Presence::WindowFlags(false))
     // Timer1Timer guards the tick itself, so that a failure is shown before
     // the timer is armed again.
     connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
-    // Chosen once, like the account: a source saved later applies at the next start.
-    if (ChosenTrackerSource() == TrackerSource::Kind::RestApi) {
-        source_ = std::make_unique<RestTrackerSource>();
-    } else {
-        source_ = MakeDatabaseSource();
-    }
+    ChooseTrackerSource();
     scanTick_ = new ScanTick(
         *this,
         [this](int32_t bugId, std::string& name, std::string& email, std::string& summary) {
             source_->LookupHandler(bugId, name, email, summary);
         },
-        source_->Loader(), [this] { source_->Interrupt(); }, this);
+        [this](TaggedBugList& own, TaggedBugList& all, const std::string& mantisUser) {
+            return sourceLoader_(own, all, mantisUser);
+        },
+        [this] { source_->Interrupt(); }, this);
     scanTick_->SetStatus(status_);
+    scanTick_->SetNextInterval([this] { return NextTickInterval(); });
 
     BuildTray();
     presence_ = new Presence(*TrayIcon1, *this, *this, this);
@@ -722,14 +721,18 @@ void TForm1::Timer1Timer()
         // Armed again however the tick ended, so a passing database failure
         // does not end scanning; the next tick comes a whole interval from
         // now, longer for a tracker whose reads are costly.
-        Timer1->setInterval(
-            static_cast<int>(source_->TickInterval(std::chrono::milliseconds(60000)).count()));
+        Timer1->setInterval(static_cast<int>(NextTickInterval().count()));
         if (!ApplicationEndRequested()) {
             Timer1->start();
         }
         // Summaries asked for while the tick had the connection.
         summaries_->Resume();
     });
+}
+
+std::chrono::milliseconds TForm1::NextTickInterval() const
+{
+    return source_->TickInterval(std::chrono::minutes(1));
 }
 
 bool TForm1::ScanRunning() const
@@ -860,11 +863,31 @@ std::string ReasonShown(std::string reason, const std::string& password)
 
 } // namespace
 
+void TForm1::ChooseTrackerSource()
+{
+    const TrackerSource::Kind chosen = ChosenTrackerSource();
+    if (source_ != nullptr && source_->Which() == chosen) {
+        return;
+    }
+    if (chosen == TrackerSource::Kind::RestApi) {
+        source_ = std::make_unique<RestTrackerSource>();
+    } else {
+        source_ = MakeDatabaseSource();
+    }
+    // Made once for the source: the database's loader keeps its copy of
+    // the tracker from tick to tick.
+    sourceLoader_ = source_->Loader();
+}
+
 void TForm1::ConnectDatabase()
 {
     // A wrong value typed once must not lock the user out: the message says
     // why, and the dialog, with the stored values, lets them mend it.
     for (;;) {
+        // Until the first connection, the way in is the one the dialog saved
+        // (a first run's, or one mended after a failure); a source saved
+        // later applies at the next start, like the account.
+        ChooseTrackerSource();
         status_->Connecting();
         // Whose bugs the tooltips call "yours".
         ReadMantisUser();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/ListsLoader.h"
 #include "engine/ScanListener.h"
 #include "engine/TaggedBugList.h"
 #include "storage/RecommendationLog.h"
@@ -11,6 +12,7 @@
 #include <QList>
 #include <QWidget>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -187,9 +189,16 @@ private:
     void EndUnconfigured();
     // Declared before the tick, which uses it until it is stopped.
     std::unique_ptr<TrackerSource> source_;
+    ListsLoader sourceLoader_;
+    // The source "tagwise.ini" names, made anew when it is another than the
+    // one made; only before the first connection, while no tick runs.
+    void ChooseTrackerSource();
     ScanTick* scanTick_ = nullptr;
     // Connects through the REST API; empty, or why not.
     std::string ConnectTrackerApi();
+    // The wait from the end of a tick to the next: the standard minute,
+    // longer where the source spaces the ticks.
+    std::chrono::milliseconds NextTickInterval() const;
     RecommendationListModel* listModel_ = nullptr;
     RecommendationSortModel* shownList_ = nullptr;
     RecommendationListMenu* listMenu_ = nullptr;

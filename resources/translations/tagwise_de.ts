@@ -351,6 +351,10 @@ Grund: %2.</translation>
         <source>The tracker cannot be read (%1); trying again in a minute</source>
         <translation>Der Tracker kann nicht gelesen werden (%1); neuer Versuch in einer Minute</translation>
     </message>
+    <message>
+        <source>The tracker cannot be read (%1); trying again in %2 minutes</source>
+        <translation>Der Tracker kann nicht gelesen werden (%1); neuer Versuch in %2 Minuten</translation>
+    </message>
 </context>
 <context>
     <name>RecommendationListMenu</name>

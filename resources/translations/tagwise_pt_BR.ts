@@ -351,6 +351,10 @@ Motivo: %2.</translation>
         <source>The tracker cannot be read (%1); trying again in a minute</source>
         <translation>Não é possível ler o rastreador (%1); nova tentativa em um minuto</translation>
     </message>
+    <message>
+        <source>The tracker cannot be read (%1); trying again in %2 minutes</source>
+        <translation>Não é possível ler o rastreador (%1); nova tentativa em %2 minutos</translation>
+    </message>
 </context>
 <context>
     <name>RecommendationListMenu</name>

@@ -63,7 +63,8 @@ foreach ($bugs as [$summary, $handler, $tags, $closed]) {
     }
     $id = api('POST', 'issues', $issue)['issue']['id'];
     if ($closed) {
-        api('PATCH', "issues/$id", ['issue' => ['status' => ['name' => 'closed']]]);
+        // The fields to change, at the top level: wrapped in "issue" they are ignored.
+        api('PATCH', "issues/$id", ['status' => ['name' => 'closed']]);
     }
 }
 echo "seed: " . count($bugs) . " bugs\n";

@@ -860,6 +860,19 @@ TEST(Form1ThroughTheWebAddress, ConnectsWithTheTokenAndTicksFromTheTracker)
         ASSERT_TRUE(settings.Save());
     };
     {
+        // A first run: the window is made before its dialog saves the way
+        // in, and the first connection takes the way saved.
+        TForm1 form;
+        chooseToken("good-token");
+        MessageCapture capture;
+        form.ConnectDatabase();
+        EXPECT_EQ(capture.texts, std::vector<std::string>{});
+        EXPECT_TRUE(form.Timer1->isActive());
+        form.Timer1Timer();
+        EXPECT_TRUE(WaitFor([&form] { return !form.ScanRunning(); }));
+        EXPECT_EQ(form.lista2.Count(), 2);
+    }
+    {
         chooseToken("good-token");
         TForm1 form;
         MessageCapture capture;

@@ -4,6 +4,7 @@
 
 #include <QLocale>
 
+#include <chrono>
 #include <functional>
 #include <vector>
 
@@ -46,6 +47,14 @@ TEST(ProgramStatus, EachStateHasItsLine)
          ProgramStatus::State::TrackerFailed,
          "The tracker cannot be read (Lost connection to server during query); trying again in "
          "a minute"},
+        // A slow tracker spaces the ticks: the line says the real wait, in
+        // whole minutes rounded up.
+        {[](ProgramStatus& s) { s.TrackerFailed("timeout", std::chrono::seconds(61)); },
+         ProgramStatus::State::TrackerFailed,
+         "The tracker cannot be read (timeout); trying again in 2 minutes"},
+        {[](ProgramStatus& s) { s.TrackerFailed("timeout", std::chrono::minutes(25)); },
+         ProgramStatus::State::TrackerFailed,
+         "The tracker cannot be read (timeout); trying again in 25 minutes"},
         {[](ProgramStatus& s) { s.SetProgress("Reading bugs: 400 of 1200"); },
          ProgramStatus::State::Progress, "Reading bugs: 400 of 1200"},
     };

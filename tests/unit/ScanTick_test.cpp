@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <csignal>
@@ -376,6 +377,37 @@ TEST_F(ScanTickTest, TheStatusHearsHowEachTickEnded)
     EXPECT_TRUE(RunTick(tick));
     EXPECT_EQ(status.Current(), ProgramStatus::State::TrackerFailed);
     EXPECT_TRUE(status.Text().contains("Lost connection to server during query"));
+    EXPECT_TRUE(status.Text().endsWith("trying again in a minute")) << status.Text().toStdString();
+
+    // Where the ticks are spaced further apart, the failed tick says the
+    // wait that follows it, asked for as the tick ends.
+    tick.SetNextInterval([] { return std::chrono::seconds(150); });
+    EXPECT_TRUE(RunTick(tick));
+    EXPECT_TRUE(status.Text().endsWith("trying again in 3 minutes")) << status.Text().toStdString();
+}
+
+// A pair whose other bug has gone from sight at its lookup (deleted, moved
+// out of reach) is not told, nor counted among the scan's new ones.
+TEST_F(ScanTickTest, APairGoneFromSightIsNotCountedAsTold)
+{
+    ScanTick tick(
+        listener_,
+        [this](int32_t bug, std::string& name, std::string& email, std::string& summary) {
+            if (bug == 3) {
+                throw BugOutOfSight();
+            }
+            lookup_(bug, name, email, summary);
+        },
+        [](TaggedBugList& own, TaggedBugList& all, const std::string&) {
+            Fill(own, all);
+            return LoadFindings{true};
+        },
+        {});
+    ProgramStatus status;
+    tick.SetStatus(&status);
+    EXPECT_FALSE(RunTick(tick));
+    ASSERT_EQ(listener_.Notices().size(), 1u) << "1>2 told, 1>3 gone";
+    EXPECT_TRUE(status.Text().endsWith(": 1 new recommendation")) << status.Text().toStdString();
 }
 
 // What the worker raises reaches `finished` as it was raised, so the error
