@@ -1,6 +1,7 @@
 #include "db/AccountTest.h"
 
 #include "db/TrackerColumns.h"
+#include "db/TrackerReads.h"
 #include "platform/DatabaseError.h"
 #include "platform/TZConnection.h"
 #include "platform/TZReadOnlyQuery.h"
@@ -13,18 +14,28 @@
 
 namespace {
 
-// Every column that a statement of the program reads, table by table, so that
-// an account with rights on only some columns is caught too. LIMIT 0 reads no
-// row; the server still checks the rights.
-std::string TableReadStatement(const char* table)
+// Every column of `table` among `columns`, read with LIMIT 0: no row comes,
+// and the server still checks the rights of each column.
+template <std::size_t Count>
+std::string ColumnsReadStatement(const char* table, const TrackerColumn (&columns)[Count])
 {
-    std::string columns;
-    for (const TrackerColumn& column : TrackerColumns::All) {
+    std::string names;
+    for (const TrackerColumn& column : columns) {
         if (std::string_view(column.table) == table) {
-            columns += (columns.empty() ? "" : ", ") + std::string(column.name);
+            if (!names.empty()) {
+                names += ", ";
+            }
+            names += column.name;
         }
     }
-    return "SELECT " + columns + " FROM " + table + " LIMIT 0";
+    return "SELECT " + names + " FROM " + table + " LIMIT 0";
+}
+
+// Every column that a statement of the program reads, table by table, so that
+// an account with rights on only some columns is caught too.
+std::string TableReadStatement(const char* table)
+{
+    return ColumnsReadStatement(table, TrackerColumns::All);
 }
 constexpr const char* TablesRead[] = {TrackerColumns::BugTable, TrackerColumns::UserTable,
                                       TrackerColumns::BugTagTable, TrackerColumns::TagTable};
@@ -32,11 +43,7 @@ constexpr const char* TablesRead[] = {TrackerColumns::BugTable, TrackerColumns::
 // The journal's columns, read when the account may.
 std::string JournalReadStatement()
 {
-    std::string columns;
-    for (const TrackerColumn& column : TrackerColumns::Journal) {
-        columns += (columns.empty() ? "" : ", ") + std::string(column.name);
-    }
-    return "SELECT " + columns + " FROM " + TrackerColumns::HistoryTable + " LIMIT 0";
+    return ColumnsReadStatement(TrackerColumns::HistoryTable, TrackerColumns::Journal);
 }
 
 std::string ErrorText(const std::exception& error)
@@ -52,14 +59,16 @@ std::string ErrorText(const std::exception& error)
     return error.what();
 }
 
-// The user's open tagged bugs, with the joins and the name comparison of the
-// scan's own statement: the server's collation decides who the user is.
-const char* const UsersOpenTaggedBugs =
-    "SELECT COUNT(DISTINCT bug.id) AS bugs"
-    " FROM mantis_bug_table bug, mantis_user_table user,"
-    " mantis_bug_tag_table bug_tag, mantis_tag_table tag"
-    " WHERE bug.handler_id = user.id AND bug.id = bug_tag.bug_id AND bug_tag.tag_id = tag.id"
-    " AND user.username = :username AND bug.status != :status";
+// The user's open tagged bugs, through the scan's own statement: the
+// server's collation decides who the user is.
+std::string UsersOpenTaggedBugs()
+{
+    std::string statement;
+    for (const std::string& line : TaggedBugsStatement(true, true)) {
+        statement += line + "\n";
+    }
+    return "SELECT COUNT(DISTINCT id) AS bugs FROM (" + statement + ") AS own";
+}
 constexpr int32_t ClosedStatus = 90;
 
 // Runs `step` as one line of the report; false when it failed.
@@ -102,7 +111,7 @@ void LookUpMantisUser(AccountTestReport& report, TZConnection& connection,
                                   return;
                               }
                               query.ClearSQL();
-                              query.AddSQL(UsersOpenTaggedBugs);
+                              query.AddSQL(UsersOpenTaggedBugs());
                               query.SetParamAsString(0, mantisUser);
                               query.SetParamAsInteger(1, ClosedStatus);
                               query.Open();

@@ -387,3 +387,24 @@ std::map<int32_t, std::string> ReadBugSummaries(TZReadOnlyQuery& query,
     query.Close();
     return summaries;
 }
+
+std::vector<std::string> TaggedBugsStatement(bool userFilter, bool statusFilter)
+{
+    using namespace TrackerColumns;
+    // As the tracker has always been queried, runs of spaces included.
+    std::vector<std::string> lines{
+        "SELECT " + ColumnOf(BugId, "bug") + ", " + ColumnOf(TagName, "tag") +
+        "                 FROM    " + BugTable + " bug, " + UserTable + " user," +
+        "                         " + BugTagTable + " bug_tag, " + TagTable + " tag" +
+        "                 WHERE   " + ColumnOf(BugHandler, "bug") + " = " +
+        ColumnOf(UserId, "user") + " AND" + "                         " + ColumnOf(BugId, "bug") +
+        " = " + ColumnOf(BugTagBug, "bug_tag") + " AND" + "                         " +
+        ColumnOf(BugTagTag, "bug_tag") + " = " + ColumnOf(TagId, "tag")};
+    if (userFilter) {
+        lines.push_back(" AND " + ColumnOf(UserName, "user") + " = :username");
+    }
+    if (statusFilter) {
+        lines.push_back(" AND " + ColumnOf(BugStatus, "bug") + " != :status");
+    }
+    return lines;
+}

@@ -14,6 +14,12 @@
 // from numbers and fixed texts only; the one outside text, the user name, goes
 // in as a parameter.
 
+// The joined statement of the scan's lists, line by line: each tagged bug
+// with a handler, one row a tag, with the user filter (:username) and the
+// status filter (:status, excluded) where asked for. The account test counts
+// through the same text, so it finds the user as the scan does.
+std::vector<std::string> TaggedBugsStatement(bool userFilter, bool statusFilter);
+
 enum class TrackerTable
 {
     Bugs,    // mantis_bug_table: id, handler_id, status

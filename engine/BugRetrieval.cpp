@@ -1,6 +1,7 @@
 #include "engine/BugRetrieval.h"
 
 #include "db/TrackerColumns.h"
+#include "db/TrackerReads.h"
 #include "db/UnitData.h"
 #include "engine/TrackerCopy.h"
 #include "storage/Config.h"
@@ -11,18 +12,9 @@ namespace {
 
 using namespace TrackerColumns;
 
-// Both texts are kept as the tracker has always been queried, runs of spaces
-// included; the handler's also reads the bug's summary, so that the notice
-// can say what the bug is about without one more round trip.
-const std::string TaggedBugsStatement =
-    "SELECT " + ColumnOf(BugId, "bug") + ", " + ColumnOf(TagName, "tag") +
-    "                 FROM    " + TrackerColumns::BugTable + " bug, " + UserTable + " user," +
-    "                         " + BugTagTable + " bug_tag, " + TagTable + " tag" +
-    "                 WHERE   " + ColumnOf(BugHandler, "bug") + " = " + ColumnOf(UserId, "user") +
-    " AND" + "                         " + ColumnOf(BugId, "bug") + " = " +
-    ColumnOf(BugTagBug, "bug_tag") + " AND" + "                         " +
-    ColumnOf(BugTagTag, "bug_tag") + " = " + ColumnOf(TagId, "tag");
-
+// Kept as the tracker has always been queried, runs of spaces included; it
+// also reads the bug's summary, so that the notice can say what the bug is
+// about without one more round trip.
 const std::string HandlerStatement =
     "SELECT " + ColumnOf(BugId, "bug") + ", " + ColumnList({UserName, UserEmail}, "user") + ", " +
     ColumnOf(BugSummary, "bug") + "                  FROM   " + TrackerColumns::BugTable +
@@ -55,13 +47,13 @@ void LoadTaggedBugsOf(TaggedBugList& list, const std::string* userName, int32_t 
 {
     TZReadOnlyQuery& query = DataModule1->ZReadOnlyQuery1;
     query.ClearSQL();
-    query.AddSQL(TaggedBugsStatement);
+    for (const std::string& line : TaggedBugsStatement(userName != nullptr, excludedStatus != -1)) {
+        query.AddSQL(line);
+    }
     if (userName != nullptr) {
-        query.AddSQL(" AND " + ColumnOf(UserName, "user") + " = :username");
         query.SetParamAsString(0, *userName);
     }
     if (excludedStatus != -1) {
-        query.AddSQL(" AND " + ColumnOf(BugStatus, "bug") + " != :status");
         // Without the user filter :status is the only parameter.
         query.SetParamAsInteger(userName != nullptr ? 1 : 0, excludedStatus);
     }
