@@ -69,7 +69,6 @@ std::string UsersOpenTaggedBugs()
     }
     return "SELECT COUNT(DISTINCT id) AS bugs FROM (" + statement + ") AS own";
 }
-constexpr int32_t ClosedStatus = 90;
 
 // Runs `step` as one line of the report; false when it failed.
 bool Run(AccountTestReport& report, std::string what, const std::function<void()>& step)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 
@@ -15,6 +16,9 @@ struct TrackerColumn
 // name their tables and columns through these, and the account test reads
 // each table's columns from All: a column that a statement comes to read is
 // one whose right the test checks, so an account it approves can run them all.
+// Mantis marks a closed bug with this status.
+constexpr int32_t ClosedStatus = 90;
+
 namespace TrackerColumns {
 
 inline constexpr const char* BugTable = "mantis_bug_table";

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/TrackerColumns.h"
 #include "engine/BugRetrieval.h"
 #include "engine/ScanListener.h"
 #include "engine/ScanSession.h"
@@ -8,8 +9,7 @@
 #include <cstdint>
 #include <string>
 
-// Mantis marks a closed bug with this status; -1 filters no status.
-constexpr int32_t ClosedStatus = 90;
+// -1 filters no status (ClosedStatus is the tracker's, beside its columns).
 constexpr int32_t NoStatusFilter = -1;
 
 // Compares every row of `own` with every row of `all` (other ids only) and

@@ -1,5 +1,6 @@
 #include "engine/RestTrackerCopy.h"
 
+#include "db/TrackerColumns.h"
 #include "rest/RestChecks.h"
 
 #include <QCoreApplication>

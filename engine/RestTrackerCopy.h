@@ -43,8 +43,6 @@ public:
     // A tick's pages: a quiet tick reads one, and its fixed cost on the
     // server does not hang on the size.
     static constexpr int TickPageSize = 100;
-    // The status Mantis gives a closed bug.
-    static constexpr int32_t ClosedStatus = 90;
     // Between two full reads: three hours, each drawn anew within a quarter
     // of it either side.
     static constexpr std::chrono::minutes FullReadEvery{180};
